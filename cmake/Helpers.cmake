@@ -1,0 +1,59 @@
+# Test helpers shared by every folder.
+#
+#   qw_native_test(NAME src... [LIBS lib...])   a GoogleTest program run natively
+#   qw_wine_test(NAME src... [LIBS lib...] [TIMEOUT s] [ARGS a...])
+#                                                a GoogleTest program for Windows,
+#                                                run under Wine by cmake/wine-run
+#   qw_wine_command(NAME target-or-file [TIMEOUT s] [ARGS a...])
+#                                                any Windows program run under Wine
+#
+# Windows tests share one Wine prefix and one Xvfb display, set up and torn
+# down around them by the ctest fixture "wine".
+
+set(QW_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run)
+set(QW_WINE_ENV ${CMAKE_SOURCE_DIR}/cmake/wine-env)
+
+function(qw_native_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "LIBS;ARGS" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+function(qw_wine_command name exe)
+  cmake_parse_arguments(T "" "TIMEOUT" "ARGS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  if(TARGET ${exe})
+    set(exe $<TARGET_FILE:${exe}>)
+  endif()
+  add_test(NAME ${name} COMMAND ${QW_WINE_RUN} ${CMAKE_BINARY_DIR} ${T_TIMEOUT} ${exe} ${T_ARGS})
+  # ctest's own limit is a little longer than the launcher's, so the
+  # launcher reports the time-out and kills the Wine process tree itself.
+  math(EXPR ctest_limit "${T_TIMEOUT} + 30")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ctest_limit} FIXTURES_REQUIRED wine)
+endfunction()
+
+function(qw_wine_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "LIBS;ARGS" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  set(extra)
+  if(T_TIMEOUT)
+    set(extra TIMEOUT ${T_TIMEOUT})
+  endif()
+  qw_wine_command(${name} ${name} ${extra} ARGS ${T_ARGS})
+endfunction()
+
+if(WIN32 AND NOT QW_WINE_FIXTURE_DEFINED)
+  set(QW_WINE_FIXTURE_DEFINED ON)
+  add_test(NAME wine_setup COMMAND ${QW_WINE_ENV} start ${CMAKE_BINARY_DIR})
+  add_test(NAME wine_cleanup COMMAND ${QW_WINE_ENV} stop ${CMAKE_BINARY_DIR})
+  set_tests_properties(wine_setup PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+  set_tests_properties(wine_cleanup PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+endif()

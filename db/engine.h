@@ -1,0 +1,154 @@
+// The dBASE IV table engine: tables (.dbf with .dbt memo), fields, memos,
+// queries with a filter and a sort key, and raw file blocks.
+//
+// Conventions: functions returning a handle return null on failure; functions
+// returning int return 0 for success and non-zero otherwise.  The last error
+// is kept in the context's error_code (negative on failure, 0 when fine).
+//
+// Portable C++: no windows.h here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Error codes stored in EngineContext::error_code.
+enum EngineError {
+  e4ok = 0,
+  e4open = -10,      // file cannot be opened
+  e4create = -20,    // file cannot be created
+  e4read = -30,      // read failed
+  e4write = -40,     // write failed
+  e4data = -50,      // file is not a (valid) table
+  e4memo = -60,      // memo file missing or damaged
+  e4field = -70,     // unknown field name
+  e4expr = -80,      // malformed expression
+  e4type = -85,      // type mismatch in an expression
+  e4memory = -90,    // out of memory
+  e4param = -100,    // bad parameter (null handle, bad value)
+  e4record = -110,   // no current record / record out of range
+};
+
+struct EngineState;
+struct TableImpl;
+struct QueryImpl;
+
+struct EngineContext {
+  int error_code = 0;         // last error: 0 fine, negative failure
+  // Stored by the program between EngineStart and EngineStartFinish.
+  void *hWnd = nullptr;       // the program's main window (for the engine's own boxes; unused)
+  void *hInst = nullptr;      // the program's instance (unused)
+  int safety = 0;             // 1: TableCreate refuses to overwrite an existing file
+  int accessMode = 0;         // 0: open tables for reading and writing
+  int readOnly = 0;           // 1: open tables read-only
+  int errorBoxes = 0;         // 0: the engine never shows messages of its own
+  EngineState *state = nullptr;
+};
+
+// One row of a table layout handed to TableCreate; the list ends with a row
+// whose name is null.
+struct FieldDescriptor {
+  const char *name;
+  int16_t type;      // 'N', 'C', 'M' (also 'D', 'L', 'F' when reading)
+  int16_t length;
+  int16_t decimals;
+};
+
+struct TableHandle {
+  EngineContext *code_base;
+  int32_t rec_num;           // current record number, 1-based; 0 while appending
+  TableImpl *impl;
+};
+
+struct FieldHandle;          // owned by its table; valid until TableClose
+
+struct QueryHandle {
+  EngineContext *code_base;
+  TableHandle *table;
+  QueryImpl *impl;
+};
+
+// A raw file opened or created through the engine; owned by the caller.
+struct FileBlock {
+  EngineContext *code_base = nullptr;
+  void *fp = nullptr;        // the open file, null when closed
+  int error = 0;             // set when a read, write or close failed
+};
+
+// Engine.
+int EngineStart(EngineContext *ctx);
+int EngineStartFinish(EngineContext *ctx);
+int EngineShutdown(EngineContext *ctx);   // closes every table still open
+void EngineCleanup();
+
+// Tables.
+TableHandle *TableOpen(EngineContext *ctx, const char *path);
+TableHandle *TableCreate(EngineContext *ctx, const char *path,
+                         const FieldDescriptor *fields, const void *index);
+int TableClose(TableHandle *t);
+int TableFieldCount(TableHandle *t);
+int32_t TableRecordWidth(TableHandle *t);    // deletion byte included
+int32_t TableRecordCount(TableHandle *t);
+
+// Passes in record order (deleted records included, as dBASE does).
+int TableGoFirst(TableHandle *t);            // non-zero: table empty
+int TableSkip(TableHandle *t, int32_t n);    // non-zero: moved past either end
+int TableGo(TableHandle *t, int32_t recno);  // non-zero: no such record
+
+// Adding a record: TableAppendStart, TableBlank / TableRecall, field stores,
+// TableAppend.
+int TableAppendStart(TableHandle *t, int useMemoEntries);
+void TableBlank(TableHandle *t);
+void TableRecall(TableHandle *t);
+int TableAppend(TableHandle *t);
+
+// Changing.
+int TableFlush(TableHandle *t);              // writes the edited current record
+void TableDelete(TableHandle *t);            // marks the current record deleted
+int TableDeleted(TableHandle *t);            // 1 when the current record is marked
+int TablePack(TableHandle *t);               // removes the marked records
+int TableCompressMemo(TableHandle *t);       // rewrites the .dbt without unused blocks
+
+// Fields.  Field handles stay valid until the table is closed.
+FieldHandle *TableFieldByName(TableHandle *t, const char *name);  // case-insensitive
+FieldHandle *TableFieldByIndex(TableHandle *t, int index);        // 0-based
+const char *FieldName(FieldHandle *f);
+char FieldType(FieldHandle *f);
+int FieldLength(FieldHandle *f);
+int FieldDecimals(FieldHandle *f);
+
+int FieldInt(FieldHandle *f);
+int32_t FieldLong(FieldHandle *f);
+// The stored characters of the field (its whole width, blanks included),
+// NUL-terminated, in a buffer of the field that the next read overwrites.
+const char *FieldString(FieldHandle *f);
+void FieldAssignInt(FieldHandle *f, int value);
+void FieldAssignLong(FieldHandle *f, int32_t value);
+void FieldAssignString(FieldHandle *f, const char *value);  // cut or blank-padded to the width
+
+// Memo fields.  MemoString and MemoData give the whole text, NUL-terminated,
+// in a buffer of the field valid until the record moves or the memo changes.
+uint32_t MemoLength(FieldHandle *f);
+const char *MemoString(FieldHandle *f);
+const char *MemoData(FieldHandle *f);
+int MemoAssign(FieldHandle *f, const char *text);
+
+// Queries over one table: a filter expression, a sort key, and the table's
+// current record moved along the result rows.
+QueryHandle *QueryCreate(TableHandle *t);
+int QuerySetFilter(QueryHandle *q, const char *expression);  // "" = every record
+int QuerySetSort(QueryHandle *q, const char *keyExpression); // "" = record order
+int QueryFirst(QueryHandle *q);              // 0: the table stands on the first row
+int QuerySkip(QueryHandle *q, int32_t n);    // non-zero: moved past either end
+int QueryRelease(QueryHandle *q);
+int QueryFree(QueryHandle *q, int closeTable);
+// Extensions for large tables: the result is built once, so these cost
+// constant time afterwards.
+int32_t QueryCount(QueryHandle *q);          // rows the query yields
+int QueryGoRow(QueryHandle *q, int32_t row); // 0-based; non-zero: no such row
+
+// Raw files.
+int FileOpen(FileBlock *b, EngineContext *ctx, const char *path, int readOnly);
+int FileCreate(FileBlock *b, EngineContext *ctx, const char *path, int safety);
+uint32_t FileRead(FileBlock *b, int32_t position, void *buffer, uint32_t count);  // bytes read, 0 at end
+int FileWrite(FileBlock *b, int32_t position, const void *buffer, uint32_t count);
+int FileClose(FileBlock *b);
