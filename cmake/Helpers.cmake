@@ -10,8 +10,8 @@
 # Windows tests share one Wine prefix and one Xvfb display, set up and torn
 # down around them by the ctest fixture "wine".
 
-set(QW_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run)
-set(QW_WINE_ENV ${CMAKE_SOURCE_DIR}/cmake/wine-env)
+set(QW_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/wine-run)
+set(QW_WINE_ENV ${CMAKE_CURRENT_LIST_DIR}/wine-env)
 
 function(qw_native_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "LIBS;ARGS" ${ARGN})
