@@ -1,0 +1,49 @@
+// The search criteria and the filter and sort expressions built from them
+// for the engine's dBASE expression language.  Pure: no windows.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Field choices of a search row: 0 "Joke" (TEXT), 1 "Memo" (MEMO),
+// 2 "Title" (TITL); -1 none chosen.
+struct SearchRow {
+  int field = 0;
+  std::string text;   // empty: the row has no text
+};
+
+enum { SearchRowCount = 5, SearchTypeCount = 2 };
+
+struct SearchCriteria {
+  SearchRow rows[SearchRowCount];
+  int SearchTypes[SearchTypeCount] = {-1, -1};   // type number or -1
+};
+
+// Field name of a field choice ("TEXT", "MEMO", "TITL"), null for others.
+const char *SearchFieldName(int field);
+
+// `text` as a string literal of the expression language that no character of
+// the text can end early: 'text' when it holds no single quote, "text" when
+// it holds a single quote but no double quote, otherwise pieces each lacking
+// one quote character, each delimited by the one it lacks, joined by " + "
+// and enclosed in parentheses.
+std::string QuoteLiteral(const std::string &text);
+
+// ('TEXT' $ UPPER(FIELD)) for a row (its text as stored, not upper-cased here).
+std::string TextTerm(const SearchRow &row);
+
+// Upper-cases (a-z only) the text of every row in place, then builds the
+// filter: the text terms joined by " .OR. " (in parentheses when there are
+// two or more and a type filter follows), then " .AND. (" the type terms
+// "(TYPE = n)" joined by " .OR. " ")".  `anyTerm` tells whether a term was
+// added (the "Full Database" command is enabled then).
+std::string BuildFilterExpression(SearchCriteria &criteria, bool *anyTerm);
+
+// Sort expression of a sort command: 110 type, 111 title, else number.
+const char *SortExpression(int sortCmd);
+
+// "NUMB = <n>" with all 32 bits and a minus sign for negative numbers.
+std::string NumberFilter(int32_t number);
+
+void ClearSearchRows(SearchCriteria &criteria);   // field 0, no text
+void ClearSearchTypes(SearchCriteria &criteria);  // both -1
