@@ -10,7 +10,8 @@
 //   + - (numbers: add, subtract; strings: concatenate, and "-" moves the
 //   trailing blanks of the left side to the end of the result)
 //   $ (left contained in right)
-//   = <> # < <= > >=  (numbers, strings, dates as text; = and <> also logicals)
+//   = == <> # < <= > >=  (numbers, strings, dates as text; = and <> also
+//   logicals; == compares strings exactly)
 //   .NOT. (also !), .AND., .OR.; parentheses
 //   functions UPPER LOWER TRIM RTRIM LTRIM ALLTRIM STR VAL LEN SUBSTR LEFT
 //   RIGHT IIF
@@ -87,6 +88,10 @@ class Expr {
   static std::unique_ptr<Expr> Compile(std::string_view text,
                                        const ExprSchema &schema, int *error,
                                        std::string *message = nullptr);
+  // As Compile, and also refuses (e4type) an expression that is not logical.
+  static std::unique_ptr<Expr> CompileFilter(std::string_view text,
+                                             const ExprSchema &schema, int *error,
+                                             std::string *message = nullptr);
   ~Expr();
   Expr(const Expr &) = delete;
   Expr &operator=(const Expr &) = delete;

@@ -1,0 +1,7 @@
+# The dBASE expression language: compiled filters and sort keys (portable,
+# both trees).
+add_library(qwexpr STATIC ${CMAKE_CURRENT_SOURCE_DIR}/expr.cpp)
+target_include_directories(qwexpr PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+if(NOT MSVC)
+  target_compile_options(qwexpr PRIVATE -Wall -Wextra)
+endif()
