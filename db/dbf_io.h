@@ -1,0 +1,45 @@
+// Small file layer used by the table engine: positioned reads and writes on
+// one open file, its size, truncation and replacement.  Portable (stdio plus
+// the one truncate call of each platform).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class RawFile {
+ public:
+  RawFile() = default;
+  ~RawFile() { Close(); }
+  RawFile(const RawFile &) = delete;
+  RawFile &operator=(const RawFile &) = delete;
+
+  // Opens an existing file; read-only when readOnly, else for update.
+  bool Open(const std::string &path, bool readOnly);
+  // Creates the file (emptying an existing one) for update.
+  bool Create(const std::string &path);
+  void Close();
+  bool IsOpen() const { return fp_ != nullptr; }
+  bool ReadOnly() const { return readOnly_; }
+
+  uint64_t Size() const { return size_; }
+  // Reads up to count bytes at pos; returns the bytes read (0 past the end).
+  size_t ReadAt(uint64_t pos, void *buf, size_t count);
+  // Reads exactly count bytes at pos or fails.
+  bool ReadExact(uint64_t pos, void *buf, size_t count);
+  // Writes count bytes at pos in one write and pushes them to the system.
+  bool WriteAt(uint64_t pos, const void *buf, size_t count);
+  bool Truncate(uint64_t size);
+  bool Flush();
+
+ private:
+  bool Seek(uint64_t pos);
+  FILE *fp_ = nullptr;
+  bool readOnly_ = false;
+  uint64_t size_ = 0;
+};
+
+bool FileExists(const std::string &path);
+// Replaces target by source (source is renamed; target need not exist).
+bool ReplaceFile(const std::string &source, const std::string &target);
+bool RemoveFile(const std::string &path);

@@ -1,0 +1,441 @@
+// The public table, field, memo and raw-file operations of engine.h.
+#include "engine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "table.h"
+
+namespace {
+
+TableImpl *Impl(TableHandle *t) { return t ? t->impl : nullptr; }
+
+EngineState *StateOf(EngineContext *ctx) {
+  if (!ctx->state) ctx->state = new (std::nothrow) EngineState;
+  return ctx->state;
+}
+
+void Forget(TableImpl *impl) {
+  if (!impl->ctx || !impl->ctx->state) return;
+  auto &tables = impl->ctx->state->tables;
+  tables.erase(std::remove(tables.begin(), tables.end(), impl), tables.end());
+}
+
+TableHandle *Register(EngineContext *ctx, TableImpl *impl) {
+  EngineState *state = StateOf(ctx);
+  if (!state) {
+    delete impl;
+    SetError(ctx, e4memory);
+    return nullptr;
+  }
+  state->tables.push_back(impl);
+  impl->handle.code_base = ctx;
+  impl->handle.rec_num = 0;
+  impl->handle.impl = impl;
+  SetError(ctx, e4ok);
+  return &impl->handle;
+}
+
+int Result(EngineContext *ctx, int rc) {
+  SetError(ctx, rc);
+  return rc == e4ok ? 0 : rc;
+}
+
+bool Writable(FieldHandle *f) { return f && f->table; }
+
+void StoreBytes(FieldHandle *f, const char *bytes, size_t n) {
+  TableImpl *t = f->table;
+  uint8_t *dst = t->cur.data() + f->def.offset;
+  std::memset(dst, ' ', f->def.length);
+  std::memcpy(dst, bytes, std::min<size_t>(n, f->def.length));
+  t->changed = true;
+}
+
+void StoreNumber(FieldHandle *f, double value) {
+  std::string text = FormatNumber(value, f->def.length, f->def.decimals);
+  StoreBytes(f, text.data(), text.size());
+}
+
+}  // namespace
+
+void QueryDetachAll(TableImpl *impl);  // query.cpp
+
+// Engine.
+
+int EngineStart(EngineContext *ctx) {
+  if (!ctx) return e4param;
+  ctx->error_code = 0;
+  return StateOf(ctx) ? 0 : Result(ctx, e4memory);
+}
+
+int EngineStartFinish(EngineContext *ctx) {
+  if (!ctx) return e4param;
+  ctx->error_code = 0;
+  return 0;
+}
+
+int EngineShutdown(EngineContext *ctx) {
+  if (!ctx) return e4param;
+  int rc = 0;
+  if (ctx->state) {
+    std::vector<TableImpl *> open = ctx->state->tables;
+    for (TableImpl *t : open) {
+      int r = TableClose(&t->handle);
+      if (r != 0 && rc == 0) rc = r;
+    }
+    delete ctx->state;
+    ctx->state = nullptr;
+  }
+  ctx->error_code = rc;
+  return rc;
+}
+
+void EngineCleanup() {}
+
+// Tables.
+
+TableHandle *TableOpen(EngineContext *ctx, const char *path) {
+  if (!ctx) return nullptr;
+  if (!path || !*path) {
+    SetError(ctx, e4param);
+    return nullptr;
+  }
+  TableImpl *impl = new (std::nothrow) TableImpl;
+  if (!impl) {
+    SetError(ctx, e4memory);
+    return nullptr;
+  }
+  impl->ctx = ctx;
+  int rc = impl->Open(path);
+  if (rc != e4ok) {
+    delete impl;
+    SetError(ctx, rc);
+    return nullptr;
+  }
+  return Register(ctx, impl);
+}
+
+TableHandle *TableCreate(EngineContext *ctx, const char *path, const FieldDescriptor *fields,
+                         const void * /*index*/) {
+  if (!ctx) return nullptr;
+  if (!path || !*path) {
+    SetError(ctx, e4param);
+    return nullptr;
+  }
+  TableImpl *impl = new (std::nothrow) TableImpl;
+  if (!impl) {
+    SetError(ctx, e4memory);
+    return nullptr;
+  }
+  impl->ctx = ctx;
+  int rc = impl->Create(path, fields);
+  if (rc != e4ok) {
+    delete impl;
+    SetError(ctx, rc);
+    return nullptr;
+  }
+  return Register(ctx, impl);
+}
+
+int TableClose(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  EngineContext *ctx = impl->ctx;
+  int rc = impl->appending ? e4ok : impl->Flush();
+  QueryDetachAll(impl);
+  impl->CloseFiles();
+  Forget(impl);
+  delete impl;
+  return Result(ctx, rc);
+}
+
+int TableFieldCount(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  return impl ? static_cast<int>(impl->fields.size()) : 0;
+}
+
+int32_t TableRecordWidth(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  return impl ? impl->layout.recordLength : 0;
+}
+
+int32_t TableRecordCount(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  return impl ? static_cast<int32_t>(impl->count) : 0;
+}
+
+int TableGoFirst(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  if (impl->count == 0) {
+    int rc = impl->Flush();
+    SetError(impl->ctx, rc);
+    return rc == e4ok ? 1 : rc;
+  }
+  return Result(impl->ctx, impl->Go(1));
+}
+
+int TableSkip(TableHandle *t, int32_t n) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  int64_t target = int64_t(impl->recno) + n;
+  if (impl->recno == 0 || target < 1 || target > int64_t(impl->count)) {
+    int rc = impl->Flush();
+    SetError(impl->ctx, rc);
+    return rc == e4ok ? 1 : rc;
+  }
+  return Result(impl->ctx, impl->Go(static_cast<uint32_t>(target)));
+}
+
+int TableGo(TableHandle *t, int32_t recno) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  if (recno < 1) return Result(impl->ctx, e4record);
+  return Result(impl->ctx, impl->Go(static_cast<uint32_t>(recno)));
+}
+
+int TableAppendStart(TableHandle *t, int useMemoEntries) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  return Result(impl->ctx, impl->AppendStart(useMemoEntries != 0));
+}
+
+void TableBlank(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (impl) impl->Blank();
+}
+
+void TableRecall(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl || impl->cur[0] == ' ') return;
+  impl->cur[0] = ' ';
+  impl->changed = true;
+}
+
+int TableAppend(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  return Result(impl->ctx, impl->Append());
+}
+
+int TableFlush(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  return Result(impl->ctx, impl->Flush());
+}
+
+void TableDelete(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl || (impl->recno == 0 && !impl->appending) || impl->cur[0] == '*') return;
+  impl->cur[0] = '*';
+  impl->changed = true;
+}
+
+int TableDeleted(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  return impl && impl->cur[0] == '*' ? 1 : 0;
+}
+
+int TablePack(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  return Result(impl->ctx, impl->Pack());
+}
+
+int TableCompressMemo(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  return Result(impl->ctx, impl->CompressMemo());
+}
+
+// Fields.
+
+FieldHandle *TableFieldByName(TableHandle *t, const char *name) {
+  TableImpl *impl = Impl(t);
+  if (!impl || !name) return nullptr;
+  for (auto &f : impl->fields) {
+    const std::string &n = f->def.name;
+    size_t len = std::strlen(name);
+    if (len != n.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < len && same; ++i)
+      same = std::toupper(static_cast<unsigned char>(n[i])) == std::toupper(static_cast<unsigned char>(name[i]));
+    if (same) return f.get();
+  }
+  SetError(impl->ctx, e4field);
+  return nullptr;
+}
+
+FieldHandle *TableFieldByIndex(TableHandle *t, int index) {
+  TableImpl *impl = Impl(t);
+  if (!impl || index < 0 || index >= static_cast<int>(impl->fields.size())) return nullptr;
+  return impl->fields[index].get();
+}
+
+const char *FieldName(FieldHandle *f) { return f ? f->def.name.c_str() : ""; }
+char FieldType(FieldHandle *f) { return f ? f->def.type : 0; }
+int FieldLength(FieldHandle *f) { return f ? f->def.length : 0; }
+int FieldDecimals(FieldHandle *f) { return f ? f->def.decimals : 0; }
+
+int32_t FieldLong(FieldHandle *f) {
+  if (!f) return 0;
+  const char *p = reinterpret_cast<const char *>(f->table->cur.data()) + f->def.offset;
+  int64_t v = ParseLong(p, f->def.length);
+  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+int FieldInt(FieldHandle *f) { return static_cast<int>(FieldLong(f)); }
+
+const char *FieldString(FieldHandle *f) {
+  if (!f) return "";
+  const char *p = reinterpret_cast<const char *>(f->table->cur.data()) + f->def.offset;
+  f->text.assign(p, f->def.length);
+  return f->text.c_str();
+}
+
+void FieldAssignLong(FieldHandle *f, int32_t value) {
+  if (!Writable(f)) return;
+  if (f->def.type == 'M') {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(value));
+    MemoAssign(f, buf);
+    return;
+  }
+  if (f->def.type == 'N' || f->def.type == 'F') {
+    StoreNumber(f, value);
+    return;
+  }
+  char buf[16];
+  int n = std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(value));
+  if (f->def.type == 'C') {
+    StoreBytes(f, buf, n);
+  } else {
+    std::string text = FormatNumber(value, f->def.length, 0);
+    StoreBytes(f, text.data(), text.size());
+  }
+}
+
+void FieldAssignInt(FieldHandle *f, int value) { FieldAssignLong(f, value); }
+
+void FieldAssignString(FieldHandle *f, const char *value) {
+  if (!Writable(f)) return;
+  if (!value) value = "";
+  if (f->def.type == 'M') {
+    MemoAssign(f, value);
+    return;
+  }
+  if (f->def.type == 'N' || f->def.type == 'F') {
+    // Numbers are stored right-aligned; text too wide is shown as overflow
+    // rather than cut, so a wrong value is never stored silently.
+    std::string s(value);
+    size_t b = s.find_first_not_of(' ');
+    size_t e = s.find_last_not_of(' ');
+    s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+    const size_t w = f->def.length;
+    if (s.size() > w) s.assign(w, '*');
+    else s.insert(0, w - s.size(), ' ');
+    StoreBytes(f, s.data(), s.size());
+    return;
+  }
+  StoreBytes(f, value, std::strlen(value));
+}
+
+// Memo fields.
+
+uint32_t MemoLength(FieldHandle *f) {
+  if (!f) return 0;
+  if (f->def.type != 'M') return static_cast<uint32_t>(f->def.length);
+  return static_cast<uint32_t>(f->table->CurrentMemo(f).size());
+}
+
+const char *MemoString(FieldHandle *f) {
+  if (!f) return "";
+  if (f->def.type != 'M') return FieldString(f);
+  return f->table->CurrentMemo(f).c_str();
+}
+
+const char *MemoData(FieldHandle *f) { return MemoString(f); }
+
+int MemoAssign(FieldHandle *f, const char *text) {
+  if (!Writable(f)) return e4param;
+  TableImpl *t = f->table;
+  if (f->def.type != 'M') {
+    FieldAssignString(f, text);
+    return Result(t->ctx, e4ok);
+  }
+  if (!text) text = "";
+  if (std::strlen(text) > MemoFile::kMaxMemo) return Result(t->ctx, e4param);
+  f->memoText.assign(text);
+  f->memoPending = true;
+  f->memoLoaded = true;
+  t->changed = true;
+  return Result(t->ctx, e4ok);
+}
+
+// Raw files.
+
+int FileOpen(FileBlock *b, EngineContext *ctx, const char *path, int readOnly) {
+  if (!b) return e4param;
+  b->code_base = ctx;
+  b->error = 0;
+  b->fp = nullptr;
+  if (!path || !*path) return Result(ctx, e4param);
+  FILE *fp = std::fopen(path, readOnly ? "rb" : "r+b");
+  if (!fp) return Result(ctx, e4open);
+  b->fp = fp;
+  return Result(ctx, e4ok);
+}
+
+int FileCreate(FileBlock *b, EngineContext *ctx, const char *path, int safety) {
+  if (!b) return e4param;
+  b->code_base = ctx;
+  b->error = 0;
+  b->fp = nullptr;
+  if (!path || !*path) return Result(ctx, e4param);
+  if (safety && FileExists(path)) return Result(ctx, e4create);
+  FILE *fp = std::fopen(path, "w+b");
+  if (!fp) return Result(ctx, e4create);
+  b->fp = fp;
+  return Result(ctx, e4ok);
+}
+
+uint32_t FileRead(FileBlock *b, int32_t position, void *buffer, uint32_t count) {
+  if (!b || !b->fp || !buffer || position < 0) return 0;
+  FILE *fp = static_cast<FILE *>(b->fp);
+  if (std::fseek(fp, position, SEEK_SET) != 0) {
+    b->error = e4read;
+    return 0;
+  }
+  size_t n = std::fread(buffer, 1, count, fp);
+  if (n < count && std::ferror(fp)) {
+    b->error = e4read;
+    std::clearerr(fp);
+  }
+  return static_cast<uint32_t>(n);
+}
+
+int FileWrite(FileBlock *b, int32_t position, const void *buffer, uint32_t count) {
+  if (!b || !b->fp || (!buffer && count) || position < 0) return e4param;
+  FILE *fp = static_cast<FILE *>(b->fp);
+  if (std::fseek(fp, position, SEEK_SET) != 0 || std::fwrite(buffer, 1, count, fp) != count ||
+      std::fflush(fp) != 0) {
+    std::clearerr(fp);
+    b->error = e4write;
+    return Result(b->code_base, e4write);
+  }
+  return Result(b->code_base, e4ok);
+}
+
+int FileClose(FileBlock *b) {
+  if (!b || !b->fp) return e4param;
+  int rc = std::fclose(static_cast<FILE *>(b->fp)) == 0 ? e4ok : e4write;
+  b->fp = nullptr;
+  if (rc != e4ok) b->error = rc;
+  return Result(b->code_base, rc);
+}

@@ -1,0 +1,168 @@
+#include "memo_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "engine.h"
+
+namespace {
+const size_t kCacheSize = 64 * 1024;
+const uint32_t kDbase3Block = 512;
+const uint32_t kMaxDbase3 = 4u * 1024 * 1024;  // a III memo with no 1A ends here
+}  // namespace
+
+int MemoFile::Open(const std::string &path, bool readOnly, MemoKind kind) {
+  Close();
+  if (!file_.Open(path, readOnly)) return e4open;
+  kind_ = kind;
+  blockSize_ = 512;
+  uint8_t h[22];
+  if (kind != MemoKind::kDbase3 && file_.ReadExact(0, h, sizeof h)) {
+    uint32_t bs = GetLE16(h + 20);
+    // Only whole multiples of 512 are believable; anything else is read as
+    // 512, which is what most tools write.
+    if (bs >= 512 && bs % 512 == 0) blockSize_ = bs;
+  }
+  if (kind == MemoKind::kDbase3) blockSize_ = kDbase3Block;
+  return e4ok;
+}
+
+int MemoFile::Create(const std::string &path, const std::string &baseName) {
+  Close();
+  if (!file_.Create(path)) return e4create;
+  kind_ = MemoKind::kDbase4;
+  blockSize_ = 512;
+  std::vector<uint8_t> h = Dbase4Header(baseName, 1);
+  if (!file_.WriteAt(0, h.data(), h.size())) {
+    Close();
+    return e4write;
+  }
+  return e4ok;
+}
+
+void MemoFile::Close() {
+  file_.Close();
+  cache_.clear();
+  cacheLen_ = 0;
+  cachePos_ = 0;
+}
+
+bool MemoFile::ReadBytes(uint64_t pos, size_t count, uint8_t *out) {
+  const uint64_t size = file_.Size();
+  if (pos > size || count > size - pos) return false;
+  if (count == 0) return true;
+  if (pos >= cachePos_ && pos + count <= cachePos_ + cacheLen_) {
+    std::memcpy(out, cache_.data() + (pos - cachePos_), count);
+    return true;
+  }
+  if (count >= kCacheSize / 2) return file_.ReadExact(pos, out, count);
+  cache_.resize(kCacheSize);
+  cachePos_ = pos - pos % 4096;
+  cacheLen_ = file_.ReadAt(cachePos_, cache_.data(), kCacheSize);
+  if (pos + count > cachePos_ + cacheLen_) {
+    cacheLen_ = 0;
+    return false;
+  }
+  std::memcpy(out, cache_.data() + (pos - cachePos_), count);
+  return true;
+}
+
+int MemoFile::ReadDbase3(uint64_t pos, std::string *out) {
+  const uint64_t size = file_.Size();
+  uint8_t chunk[4096];
+  while (pos < size && out->size() < kMaxDbase3) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, size - pos));
+    if (!ReadBytes(pos, n, chunk)) return e4memo;
+    const uint8_t *end = static_cast<const uint8_t *>(std::memchr(chunk, 0x1A, n));
+    if (end) {
+      out->append(reinterpret_cast<const char *>(chunk), end - chunk);
+      return e4ok;
+    }
+    out->append(reinterpret_cast<const char *>(chunk), n);
+    pos += n;
+  }
+  return e4ok;
+}
+
+int MemoFile::Read(uint32_t block, std::string *out) {
+  out->clear();
+  if (!file_.IsOpen() || block == 0) return e4memo;
+  const uint64_t size = file_.Size();
+  const uint64_t pos = uint64_t(block) * blockSize_;
+  if (pos >= size) return e4memo;
+  if (kind_ == MemoKind::kDbase3) return ReadDbase3(pos, out);
+
+  uint8_t h[8];
+  const bool haveHeader = ReadBytes(pos, sizeof h, h);
+  const bool signed4 = haveHeader && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00;
+  if (!signed4) {
+    if (kind_ == MemoKind::kProbe) return ReadDbase3(pos, out);
+    return e4memo;
+  }
+  const uint32_t length = GetLE32(h + 4);
+  if (length < 8 || length - 8 > kMaxMemo || pos + length > size) return e4memo;
+  out->resize(length - 8);
+  if (!ReadBytes(pos + 8, length - 8, reinterpret_cast<uint8_t *>(&(*out)[0]))) {
+    out->clear();
+    return e4memo;
+  }
+  return e4ok;
+}
+
+uint32_t MemoFile::EndBlock() const {
+  // New text goes after the last block in use, whatever the header says: a
+  // header pointing into the file (another tool's free chain) would lead to
+  // live text being overwritten.
+  uint64_t blocks = (file_.Size() + blockSize_ - 1) / blockSize_;
+  return static_cast<uint32_t>(std::max<uint64_t>(1, blocks));
+}
+
+int MemoFile::Append(const std::string &text, uint32_t *block) {
+  if (!file_.IsOpen() || file_.ReadOnly()) return e4write;
+  if (text.size() > kMaxMemo) return e4write;
+  const uint32_t start = EndBlock();
+  std::vector<uint8_t> bytes;
+  if (kind_ == MemoKind::kDbase3) {
+    bytes.assign(text.begin(), text.end());
+    bytes.push_back(0x1A);
+    bytes.push_back(0x1A);
+    bytes.resize((bytes.size() + kDbase3Block - 1) / kDbase3Block * kDbase3Block, 0);
+  } else {
+    bytes = Dbase4Memo(text, blockSize_);
+  }
+  const uint64_t pos = uint64_t(start) * blockSize_;
+  if (!file_.WriteAt(pos, bytes.data(), bytes.size())) return e4write;
+  cacheLen_ = 0;
+  uint8_t next[4];
+  PutLE32(next, static_cast<uint32_t>(start + bytes.size() / blockSize_));
+  if (!file_.WriteAt(0, next, 4)) return e4write;
+  *block = start;
+  return e4ok;
+}
+
+std::vector<uint8_t> MemoFile::Dbase4Header(const std::string &baseName, uint32_t nextFree) {
+  std::vector<uint8_t> h(512, 0);
+  PutLE32(&h[0], nextFree);
+  for (size_t i = 0; i < baseName.size() && i < 8; ++i)
+    h[8 + i] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(baseName[i])));
+  h[17] = 0x02;
+  h[18] = 0x01;
+  PutLE16(&h[20], 512);
+  return h;
+}
+
+std::vector<uint8_t> MemoFile::Dbase4Memo(const std::string &text, uint32_t blockSize) {
+  // One block more than the text needs when it ends exactly on a block
+  // boundary: some readers look for a following block in that case.
+  const size_t total = text.size() + 8;
+  const size_t blocks = total / blockSize + 1;
+  std::vector<uint8_t> b(blocks * blockSize, 0);
+  b[0] = 0xFF;
+  b[1] = 0xFF;
+  b[2] = 0x08;
+  b[3] = 0x00;
+  PutLE32(&b[4], static_cast<uint32_t>(total));
+  if (!text.empty()) std::memcpy(&b[8], text.data(), text.size());
+  return b;
+}

@@ -1,0 +1,318 @@
+// Queries: a filter and a sort key over one table.  The filter is evaluated
+// once per build, the matching record numbers are kept in key order (ties in
+// record order), and moving along the rows costs constant time.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+
+#include "engine.h"
+#include "expr.h"
+#include "table.h"
+
+namespace {
+
+class TableSchema : public ExprSchema {
+ public:
+  explicit TableSchema(const TableImpl &t) : t_(t) {}
+  int FieldIndex(std::string_view name) const override {
+    for (size_t i = 0; i < t_.layout.fields.size(); ++i) {
+      const std::string &n = t_.layout.fields[i].name;
+      if (n.size() != name.size()) continue;
+      bool same = true;
+      for (size_t k = 0; k < n.size() && same; ++k)
+        same = std::toupper(static_cast<unsigned char>(n[k])) == std::toupper(static_cast<unsigned char>(name[k]));
+      if (same) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  ExprFieldKind FieldKind(int index) const override {
+    switch (t_.layout.fields[index].type) {
+      case 'N': case 'F': return ExprFieldKind::Number;
+      case 'M': return ExprFieldKind::Memo;
+      case 'D': return ExprFieldKind::Date;
+      case 'L': return ExprFieldKind::Logical;
+      default: return ExprFieldKind::Char;
+    }
+  }
+  int FieldWidth(int index) const override { return t_.layout.fields[index].length; }
+  int FieldDecimals(int index) const override { return t_.layout.fields[index].decimals; }
+
+ private:
+  const TableImpl &t_;
+};
+
+// One stored record as the expression evaluator reads it.
+class StoredRecord : public ExprRecord {
+ public:
+  explicit StoredRecord(TableImpl &t) : t_(t), memos_(t.layout.fields.size()) {}
+  void Set(const uint8_t *record) { rec_ = record; }
+  std::string_view FieldBytes(int index) override {
+    const DbfField &f = t_.layout.fields[index];
+    return std::string_view(reinterpret_cast<const char *>(rec_) + f.offset, f.length);
+  }
+  std::string_view FieldMemo(int index) override {
+    std::string &text = memos_[index];
+    // An unreadable memo reads as empty text; the table stays usable.
+    t_.ReadMemo(rec_, t_.layout.fields[index], &text);
+    return text;
+  }
+
+ private:
+  TableImpl &t_;
+  const uint8_t *rec_ = nullptr;
+  std::vector<std::string> memos_;
+};
+
+}  // namespace
+
+struct QueryImpl {
+  QueryHandle handle{};
+  TableImpl *table = nullptr;
+  std::unique_ptr<Expr> filter, sort;
+  bool badFilter = false;    // the filter or the key was refused: no rows
+  bool badSort = false;
+  bool built = false;
+  uint64_t builtGeneration = 0;
+  std::vector<uint32_t> rows;
+  int64_t row = -1;          // -1: before the first row
+};
+
+void QueryDetachAll(TableImpl *impl) {
+  for (QueryImpl *q : impl->queries) {
+    q->table = nullptr;
+    q->handle.table = nullptr;
+    q->built = false;
+    q->rows.clear();
+  }
+  impl->queries.clear();
+}
+
+namespace {
+
+QueryImpl *Impl(QueryHandle *q) { return q ? q->impl : nullptr; }
+
+int Result(QueryImpl *q, int rc) {
+  SetError(q->handle.code_base, rc);
+  return rc == e4ok ? 0 : rc;
+}
+
+// Record numbers whose filter is true, in record order.  Deleted records are
+// left out.
+int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
+  TableImpl &t = *q->table;
+  out->clear();
+  StoredRecord rec(t);
+  int fieldIndex = -1;
+  double value = 0;
+  if (q->filter && q->filter->MatchesFieldEqualsNumber(&fieldIndex, &value)) {
+    NumericIndex *index = t.IndexOf(fieldIndex);
+    if (!index) return e4memory;
+    auto it = index->byValue.find(value);
+    if (it != index->byValue.end())
+      for (uint32_t n : it->second)
+        if (t.Record(n)[0] != '*') out->push_back(n);
+    return e4ok;
+  }
+  out->reserve(t.count);
+  for (uint32_t n = 1; n <= t.count; ++n) {
+    const uint8_t *r = t.Record(n);
+    if (r[0] == '*') continue;
+    if (q->filter) {
+      rec.Set(r);
+      if (!q->filter->IsTrue(rec)) continue;
+    }
+    out->push_back(n);
+  }
+  return e4ok;
+}
+
+int Build(QueryImpl *q) {
+  if (!q->table) return e4param;
+  TableImpl &t = *q->table;
+  if (q->built && q->builtGeneration == t.generation) return e4ok;
+  q->rows.clear();
+  q->row = -1;
+  q->built = false;
+  if (q->badFilter || q->badSort) {
+    q->built = true;
+    q->builtGeneration = t.generation;
+    return e4ok;
+  }
+  int rc = t.EnsureLoaded();
+  if (rc != e4ok) return rc;
+  std::vector<uint32_t> found;
+  try {
+    rc = Candidates(q, &found);
+    if (rc != e4ok) return rc;
+    if (q->sort && found.size() > 1) {
+      // Keys go into one buffer; a stable sort of positions keeps records
+      // with equal keys in record order.
+      StoredRecord rec(t);
+      std::string keys, key;
+      std::vector<size_t> start(found.size() + 1);
+      for (size_t i = 0; i < found.size(); ++i) {
+        rec.Set(t.Record(found[i]));
+        q->sort->BuildKey(rec, &key);
+        start[i] = keys.size();
+        keys += key;
+      }
+      start[found.size()] = keys.size();
+      std::vector<uint32_t> order(found.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+      const char *base = keys.data();
+      std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        size_t la = start[a + 1] - start[a], lb = start[b + 1] - start[b];
+        int c = std::memcmp(base + start[a], base + start[b], la < lb ? la : lb);
+        if (c != 0) return c < 0;
+        return la < lb;
+      });
+      q->rows.resize(found.size());
+      for (size_t i = 0; i < order.size(); ++i) q->rows[i] = found[order[i]];
+    } else {
+      q->rows.swap(found);
+    }
+  } catch (const std::bad_alloc &) {
+    q->rows.clear();
+    return e4memory;
+  }
+  q->built = true;
+  q->builtGeneration = t.generation;
+  return e4ok;
+}
+
+// Flushes an edited current record so the build sees it, then builds.
+int Prepare(QueryImpl *q) {
+  if (!q->table) return e4param;
+  int rc = q->table->Flush();
+  if (rc != e4ok) return rc;
+  return Build(q);
+}
+
+int MoveTo(QueryImpl *q, int64_t row) {
+  if (row < 0 || row >= static_cast<int64_t>(q->rows.size())) return 1;
+  int rc = q->table->Go(q->rows[static_cast<size_t>(row)]);
+  if (rc != e4ok) return rc;
+  q->row = row;
+  return e4ok;
+}
+
+int Compile(QueryImpl *q, const char *text, bool isFilter, std::unique_ptr<Expr> *out) {
+  out->reset();
+  q->built = false;
+  if (!text) text = "";
+  std::string_view s(text);
+  if (s.find_first_not_of(" \t\r\n") == std::string_view::npos) return e4ok;
+  TableSchema schema(*q->table);
+  int error = 0;
+  *out = isFilter ? Expr::CompileFilter(s, schema, &error) : Expr::Compile(s, schema, &error);
+  if (!*out) return error < 0 ? error : e4expr;
+  return e4ok;
+}
+
+}  // namespace
+
+QueryHandle *QueryCreate(TableHandle *t) {
+  if (!t || !t->impl) return nullptr;
+  QueryImpl *q = new (std::nothrow) QueryImpl;
+  if (!q) {
+    SetError(t->code_base, e4memory);
+    return nullptr;
+  }
+  q->table = t->impl;
+  q->handle.code_base = t->code_base;
+  q->handle.table = t;
+  q->handle.impl = q;
+  t->impl->queries.push_back(q);
+  SetError(t->code_base, e4ok);
+  return &q->handle;
+}
+
+int QuerySetFilter(QueryHandle *h, const char *expression) {
+  QueryImpl *q = Impl(h);
+  if (!q) return e4param;
+  if (!q->table) return Result(q, e4param);
+  int rc = Compile(q, expression, true, &q->filter);
+  q->badFilter = rc != e4ok;
+  return Result(q, rc);
+}
+
+int QuerySetSort(QueryHandle *h, const char *keyExpression) {
+  QueryImpl *q = Impl(h);
+  if (!q) return e4param;
+  if (!q->table) return Result(q, e4param);
+  int rc = Compile(q, keyExpression, false, &q->sort);
+  q->badSort = rc != e4ok;
+  return Result(q, rc);
+}
+
+int QueryFirst(QueryHandle *h) {
+  QueryImpl *q = Impl(h);
+  if (!q) return e4param;
+  int rc = Prepare(q);
+  if (rc != e4ok) return Result(q, rc);
+  rc = MoveTo(q, 0);
+  SetError(h->code_base, rc < 0 ? rc : 0);
+  return rc;
+}
+
+int QuerySkip(QueryHandle *h, int32_t n) {
+  QueryImpl *q = Impl(h);
+  if (!q) return e4param;
+  if (!q->table) return Result(q, e4param);
+  // A walk continues over the rows it started on; only a fresh start
+  // (QueryFirst, QueryGoRow) picks up later changes of the table.
+  if (!q->built) {
+    int rc = Prepare(q);
+    if (rc != e4ok) return Result(q, rc);
+  }
+  int rc = MoveTo(q, q->row + n);
+  SetError(h->code_base, rc < 0 ? rc : 0);
+  return rc;
+}
+
+int QueryRelease(QueryHandle *h) {
+  QueryImpl *q = Impl(h);
+  if (!q) return e4param;
+  q->rows.clear();
+  q->rows.shrink_to_fit();
+  q->built = false;
+  q->row = -1;
+  return Result(q, e4ok);
+}
+
+int QueryFree(QueryHandle *h, int closeTable) {
+  QueryImpl *q = Impl(h);
+  if (!q) return e4param;
+  EngineContext *ctx = h->code_base;
+  TableImpl *t = q->table;
+  int rc = e4ok;
+  if (t) {
+    t->queries.erase(std::remove(t->queries.begin(), t->queries.end(), q), t->queries.end());
+    if (closeTable) rc = TableClose(&t->handle);
+  }
+  delete q;
+  SetError(ctx, rc);
+  return rc == e4ok ? 0 : rc;
+}
+
+int32_t QueryCount(QueryHandle *h) {
+  QueryImpl *q = Impl(h);
+  if (!q || !q->table) return 0;
+  int rc = Build(q);
+  if (rc != e4ok) {
+    SetError(h->code_base, rc);
+    return 0;
+  }
+  return static_cast<int32_t>(q->rows.size());
+}
+
+int QueryGoRow(QueryHandle *h, int32_t row) {
+  QueryImpl *q = Impl(h);
+  if (!q) return e4param;
+  int rc = Prepare(q);
+  if (rc != e4ok) return Result(q, rc);
+  rc = MoveTo(q, row);
+  SetError(h->code_base, rc < 0 ? rc : 0);
+  return rc;
+}
