@@ -6,6 +6,6 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/prompts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/settings.cpp)
   target_include_directories(qwcommon PUBLIC
-    ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/resources)
+    ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/../resources)
   target_link_libraries(qwcommon PUBLIC comdlg32 shell32 user32 kernel32)
 endif()

@@ -1,0 +1,517 @@
+// Module "utils": the working copy and the database files.
+#include "utils.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common.h"
+#include "dbstate.h"
+#include "jokequery.h"
+#include "strings.h"
+
+namespace {
+
+// Longest tail a working-copy name adds to its folder: "\qwk99999.dbf".
+const size_t kWorkingTail = 13;
+const uint32_t kCopyBlock = 1024;
+
+// Test faults: the n-th FileWrite / FileClose of a copy target fails.
+int failWriteAt = 0, failCloseAt = 0;
+int writeCount = 0, closeCount = 0;
+
+struct WaitCursor {
+  HCURSOR previous;
+  WaitCursor() : previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
+  ~WaitCursor() { SetCursor(previous); }
+};
+
+bool FileExists(const char *path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+// Writes `ext` over the last three characters of `name`; false when the
+// name is shorter than that.
+bool SetExtension(char *name, const char *ext) {
+  size_t len = std::strlen(name);
+  if (len < 3) return false;
+  std::memcpy(name + len - 3, ext, 3);
+  return true;
+}
+
+bool CopyPath(char *out, const char *in) {
+  size_t len = std::strlen(in);
+  if (len >= MAX_PATH) return false;
+  std::memcpy(out, in, len + 1);
+  return true;
+}
+
+// The engine keeps its last error in the context; once a failure has been
+// reported here it must not make later, unrelated operations look failed.
+void ForgetEngineError() {
+  if (CodeBase.error_code < 0) CodeBase.error_code = 0;
+}
+
+int TargetWrite(FileBlock *b, int32_t position, const void *data, uint32_t count) {
+  ++writeCount;
+  if (failWriteAt > 0 && writeCount == failWriteAt) return -1;
+  return FileWrite(b, position, data, count);
+}
+
+int TargetClose(FileBlock *b) {
+  ++closeCount;
+  int rc = FileClose(b);
+  if (failCloseAt > 0 && closeCount == failCloseAt) return -1;
+  return rc;
+}
+
+// Copies the file `from` to `to` 1024 bytes at a time through the engine.
+// 1 copied; 0 failed, with the message shown and a half-written `to` removed.
+int CopyFileBlocks(const char *from, const char *to) {
+  FileBlock source, target;
+  if (FileOpen(&source, &CodeBase, from, 1) != 0) {
+    ForgetEngineError();
+    ErrorBox(LoadText(IDS_CANT_OPEN_FILE));
+    return 0;
+  }
+  if (FileCreate(&target, &CodeBase, to, 0) != 0) {
+    FileClose(&source);
+    ForgetEngineError();
+    ErrorBox(LoadText(IDS_CANT_CREATE_TEMP));
+    return 0;
+  }
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kCopyBlock);
+  char *block = memory ? static_cast<char *>(GlobalLock(memory)) : nullptr;
+  int failure = 0;   // a string-table text, 0 when the copy went well
+  if (!block) {
+    failure = IDS_NO_COPY_MEMORY;
+  } else {
+    int32_t position = 0;
+    for (;;) {
+      uint32_t k = FileRead(&source, position, block, kCopyBlock);
+      if (k == 0) {
+        if (source.error) failure = IDS_CANT_READ_FILE;
+        break;
+      }
+      if (k > kCopyBlock || TargetWrite(&target, position, block, k) != 0) {
+        failure = IDS_CANT_WRITE_FILE;
+        break;
+      }
+      if (position > INT32_MAX - static_cast<int32_t>(kCopyBlock)) {
+        failure = IDS_CANT_READ_FILE;   // beyond what a table file can hold
+        break;
+      }
+      position += static_cast<int32_t>(k);
+    }
+  }
+  if (memory) {
+    GlobalUnlock(memory);
+    GlobalFree(memory);
+  }
+  if (TargetClose(&target) != 0 && !failure) failure = IDS_CANT_WRITE_FILE;
+  FileClose(&source);
+  if (failure) {
+    DeleteFileA(to);
+    ForgetEngineError();
+    ErrorBox(LoadText(failure));
+    return 0;
+  }
+  return 1;
+}
+
+void ClearFields() { Jokes = JokeFields{}; }
+
+void SetPane(int pane, const char *text) {
+  if (statusPanes) statusPanes->SetPaneText(pane, text);
+}
+
+void WriteRecordCount() {
+  if (!WorkingTable) {
+    SetPane(2, "");
+    return;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%ld of %ld recs", static_cast<long>(CountQueryRows()),
+                static_cast<long>(TableRecordCount(WorkingTable)));
+  SetPane(2, text);
+}
+
+// Deletes both files of the working copy and forgets its name.
+void RemoveWorkingCopy() {
+  if (workingName[0]) {
+    DeleteTableFile(workingName, "dbt");
+    DeleteTableFile(workingName, "dbf");
+  }
+  workingName[0] = '\0';
+}
+
+// The state "no database": nothing open, nothing to save.
+void EnterNoDatabase() {
+  WorkingTable = nullptr;
+  ClearFields();
+  databaseName[0] = '\0';
+  savedFlag = 1;
+  SetPane(0, "");
+  SetPane(1, "");
+  SetPane(2, "");
+}
+
+// Closes the working table (the query goes first: it must not outlive it).
+// 1 closed cleanly; 0 when the engine could not write it out completely.
+int CloseWorkingTable() {
+  DiscardQuery();
+  int rc = 0;
+  if (WorkingTable) {
+    rc = TableClose(WorkingTable);
+    ForgetEngineError();
+  }
+  WorkingTable = nullptr;
+  ClearFields();
+  return rc == 0;
+}
+
+// Opens the working copy again after a copy back.  1 open; 0 not, with the
+// message shown and the state "no database".  The files stay where they
+// are when `keepFiles` (they may hold the only copy of the user's changes).
+int ReopenWorkingCopy(bool keepFiles) {
+  WorkingTable = TableOpen(&CodeBase, workingName);
+  if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) return 1;
+  if (WorkingTable) TableClose(WorkingTable);
+  ForgetEngineError();
+  ErrorBox(LoadText(IDS_SAVE_REOPEN_FAILED));
+  if (!keepFiles) RemoveWorkingCopy();
+  EnterNoDatabase();
+  return 0;
+}
+
+// Folder part of `path` with its trailing backslash ("C:\JOKES\"), or "".
+std::string FolderOf(const char *path) {
+  const char *cut = nullptr;
+  for (const char *p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') cut = p;
+  if (!cut) return ".\\";
+  std::string folder(path, cut - path + 1);
+  if (folder.back() == ':') folder += '.';   // "C:" alone means C:'s current folder
+  if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  return folder;
+}
+
+struct TempFile {
+  char path[MAX_PATH] = "";
+  ~TempFile() {
+    if (path[0]) DeleteFileA(path);
+  }
+  // A fresh, unique, empty file in `folder`.  false: cannot be had.
+  bool Make(const std::string &folder) {
+    if (folder.size() >= MAX_PATH - 14) return false;
+    if (!GetTempFileNameA(folder.c_str(), "qws", 0, path)) {
+      path[0] = '\0';
+      return false;
+    }
+    return true;
+  }
+  void Forget() { path[0] = '\0'; }
+};
+
+bool Replace(const char *from, const char *to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// Copies the closed working copy over the table pair named by `target`
+// (its last three characters are written over with dbt and dbf, as for any
+// table pair).  Each file is first written completely under a temporary
+// name in the target's folder and only then moved over the target, the memo
+// file first; should the second move fail, the first target is put back from
+// a copy taken beforehand.  So on every failure the pair at `target` is
+// exactly as it was.  1 written; 0 not (message shown).
+int WriteBack(const char *target) {
+  char work[MAX_PATH], destT[MAX_PATH], destF[MAX_PATH];
+  if (!CopyPath(work, workingName) || !CopyPath(destT, target) || !CopyPath(destF, target) ||
+      !SetExtension(destT, "dbt") || !SetExtension(destF, "dbf")) {
+    ErrorBox(LoadText(IDS_PATH_TOO_LONG));
+    return 0;
+  }
+  WaitCursor wait;
+  std::string folder = FolderOf(target);
+  TempFile newT, newF, oldT;
+  if (!newT.Make(folder) || !newF.Make(folder)) {
+    ErrorBox(LoadText(IDS_CANT_CREATE_TEMP));
+    return 0;
+  }
+  SetExtension(work, "dbt");
+  Trace("Copying %s to %s", work, destT);
+  if (!CopyFileBlocks(work, newT.path)) return 0;
+  SetExtension(work, "dbf");
+  Trace("Copying %s to %s", work, destF);
+  if (!CopyFileBlocks(work, newF.path)) return 0;
+
+  const bool hadT = FileExists(destT);
+  if (hadT && (!oldT.Make(folder) || !CopyFileA(destT, oldT.path, FALSE))) {
+    ErrorBox(LoadText(IDS_CANT_REPLACE_FILE));
+    return 0;
+  }
+  if (!Replace(newT.path, destT)) {
+    ErrorBox(LoadText(IDS_CANT_REPLACE_FILE));
+    return 0;
+  }
+  newT.Forget();
+  if (!Replace(newF.path, destF)) {
+    // Put the old memo file back; should even that fail, its copy is kept.
+    if (hadT) {
+      Replace(oldT.path, destT);
+      oldT.Forget();
+    } else {
+      DeleteFileA(destT);
+    }
+    ErrorBox(LoadText(IDS_CANT_REPLACE_FILE));
+    return 0;
+  }
+  newF.Forget();
+  return 1;
+}
+
+// Only names the program itself gives its working copies: qwk<digits>.dbf.
+bool IsWorkingCopyName(const char *name) {
+  if (_strnicmp(name, "qwk", 3) != 0) return false;
+  const char *p = name + 3;
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+  return _stricmp(p, ".dbf") == 0;
+}
+
+}  // namespace
+
+int WorkingDirectory(char *out) {
+  char dir[MAX_PATH];
+  DWORD n = GetEnvironmentVariableA("TEMP", dir, sizeof dir);
+  if (n == 0) n = GetEnvironmentVariableA("TMP", dir, sizeof dir);
+  if (n >= sizeof dir) {
+    out[0] = '\0';
+    return 0;
+  }
+  if (n == 0) std::strcpy(dir, ".");
+  size_t len = std::strlen(dir);
+  while (len > 0 && (dir[len - 1] == '\\' || dir[len - 1] == '/')) dir[--len] = '\0';
+  if (len + kWorkingTail >= MAX_PATH) {
+    out[0] = '\0';
+    return 0;
+  }
+  std::memcpy(out, dir, len + 1);
+  return 1;
+}
+
+void RemoveOldWorkingCopies() {
+  char dir[MAX_PATH];
+  if (!WorkingDirectory(dir)) return;
+  std::string pattern = std::string(dir) + "\\qwk*.dbf";
+  std::vector<std::string> found;
+  WIN32_FIND_DATAA data;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (IsWorkingCopyName(data.cFileName)) found.push_back(data.cFileName);
+  } while (FindNextFileA(search, &data));
+  FindClose(search);
+  if (found.empty()) return;
+  if (WarningBox(LoadText(IDS_OLD_WORKING_COPIES)) != IDOK) return;
+  for (const std::string &name : found) {
+    std::string path = std::string(dir) + "\\" + name;
+    if (path.size() >= MAX_PATH) continue;
+    DeleteFileA(path.c_str());
+    path.back() = 't';
+    DeleteFileA(path.c_str());
+  }
+}
+
+int MakeWorkingName(char *out) {
+  char dir[MAX_PATH];
+  if (!WorkingDirectory(dir)) {
+    ErrorBox(LoadText(IDS_TEMP_TOO_LONG));
+    return 0;
+  }
+  char dbf[MAX_PATH], dbt[MAX_PATH];
+  for (long n = 0; n < 100000; ++n) {
+    std::snprintf(dbf, sizeof dbf, "%s\\qwk%ld.dbf", dir, n);
+    std::snprintf(dbt, sizeof dbt, "%s\\qwk%ld.dbt", dir, n);
+    if (!FileExists(dbf) && !FileExists(dbt)) {
+      std::strcpy(out, dbt);
+      return 1;
+    }
+  }
+  ErrorBox(LoadText(IDS_CANT_CREATE_TEMP));
+  return 0;
+}
+
+int CopyTableFile(char *from, char *to, const char *ext) {
+  if (!from || !to || !ext) return 0;
+  WaitCursor wait;
+  if (!SetExtension(from, ext) || !SetExtension(to, ext)) {
+    ErrorBox(LoadText(IDS_CANT_OPEN_FILE));
+    return 0;
+  }
+  Trace("Copying %s to %s", from, to);
+  return CopyFileBlocks(from, to);
+}
+
+int DeleteTableFile(const char *name, const char *ext) {
+  if (!name || !ext) return 0;
+  WaitCursor wait;
+  char path[MAX_PATH];
+  if (!CopyPath(path, name) || !SetExtension(path, ext)) return 0;
+  Trace("Deleting %s", path);
+  return DeleteFileA(path) ? 1 : 0;
+}
+
+int QualifyPath(const char *path, char *out) {
+  out[0] = '\0';
+  if (!path || !*path) return 0;
+  std::string result;
+  const bool hasDrive = std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+  const bool isUnc = (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
+  if (hasDrive || isUnc) {
+    result = path;
+  } else {
+    char cwd[MAX_PATH];
+    DWORD n = GetCurrentDirectoryA(sizeof cwd, cwd);
+    if (n == 0 || n >= sizeof cwd) return 0;
+    if (path[0] == '\\' || path[0] == '/') {
+      // Rooted on the current drive.
+      result = std::string(cwd, std::isalpha(static_cast<unsigned char>(cwd[0])) && cwd[1] == ':' ? 2 : 0) + path;
+    } else {
+      result = cwd;
+      if (result.back() != '\\' && result.back() != '/') result += '\\';
+      result += path;
+    }
+  }
+  if (result.size() >= MAX_PATH) return 0;
+  std::memcpy(out, result.c_str(), result.size() + 1);
+  return 1;
+}
+
+int32_t CountQueryRows() {
+  if (!WorkingTable) return 0;
+  if (!relation) BuildQuery();
+  if (!relation) return 0;
+  int32_t n = QueryCount(relation);
+  return n < 0 ? 0 : n;
+}
+
+void SetSaved(int flag) {
+  savedFlag = flag;
+  SetPane(1, flag ? "" : "Modified");
+}
+
+void ShowRecordCount() {
+  if (RefreshJokeList) RefreshJokeList();
+  WriteRecordCount();
+}
+
+int OpenDatabase(const char *path) {
+  // Names that cannot be used are refused before anything is closed or copied.
+  char qualified[MAX_PATH], dir[MAX_PATH];
+  if (!QualifyPath(path, qualified)) {
+    ErrorBox(LoadText(IDS_PATH_TOO_LONG));
+    return 0;
+  }
+  if (!WorkingDirectory(dir)) {
+    ErrorBox(LoadText(IDS_TEMP_TOO_LONG));
+    return 0;
+  }
+
+  if (WorkingTable) {
+    if (!savedFlag && WarningBox(LoadText(IDS_UNSAVED_CHANGES)) != IDOK) return 0;
+    CloseWorkingTable();
+    RemoveWorkingCopy();
+  }
+  if (!MakeWorkingName(workingName)) {
+    workingName[0] = '\0';
+    EnterNoDatabase();
+    return 0;
+  }
+  Trace("Temporary file is %s", workingName);
+  std::strcpy(databaseName, qualified);
+  Trace("Opening %s", databaseName);
+  if (!CopyTableFile(databaseName, workingName, "dbt")) {
+    workingName[0] = '\0';
+    EnterNoDatabase();
+    return 0;
+  }
+  if (!CopyTableFile(databaseName, workingName, "dbf")) {
+    DeleteTableFile(workingName, "dbt");
+    workingName[0] = '\0';
+    EnterNoDatabase();
+    return 0;
+  }
+  SetSaved(1);
+  WorkingTable = TableOpen(&CodeBase, workingName);
+  if (!WorkingTable) {
+    ForgetEngineError();
+    ErrorBox(LoadText(IDS_CANT_OPEN_FILE));
+    RemoveWorkingCopy();
+    EnterNoDatabase();
+    return 0;
+  }
+  if (!BindJokeFields(WorkingTable, &Jokes)) {
+    TableClose(WorkingTable);
+    ForgetEngineError();
+    ErrorBox(LoadText(IDS_NOT_JOKE_DATABASE));
+    RemoveWorkingCopy();
+    EnterNoDatabase();
+    return 0;
+  }
+  SetPane(0, databaseName);
+  WriteRecordCount();
+  return 1;
+}
+
+int SaveDatabase() {
+  if (!WorkingTable) return 0;
+  // A working copy that could not be written out completely is not copied
+  // over the user's database.
+  int written = 0;
+  if (CloseWorkingTable())
+    written = WriteBack(databaseName);
+  else
+    ErrorBox(LoadText(IDS_CANT_WRITE_FILE));
+  if (!ReopenWorkingCopy(!written)) return written;
+  if (written) SetSaved(1);
+  return written;
+}
+
+int SaveDatabaseAs(const char *path) {
+  char target[MAX_PATH];
+  if (!QualifyPath(path, target)) {
+    ErrorBox(LoadText(IDS_PATH_TOO_LONG));
+    return 0;
+  }
+  if (!WorkingTable) return 0;
+  if (!CloseWorkingTable()) {
+    ErrorBox(LoadText(IDS_CANT_WRITE_FILE));
+    ReopenWorkingCopy(true);
+    return 0;
+  }
+  if (!WriteBack(target)) {
+    ReopenWorkingCopy(true);
+    return 0;
+  }
+  // The new database is what was just written; open it through a fresh
+  // working copy, as opening any database does.
+  SetExtension(target, "dbf");
+  std::strcpy(databaseName, target);
+  RemoveWorkingCopy();
+  OpenDatabase(databaseName);
+  return 1;
+}
+
+void CloseDatabase() {
+  CloseWorkingTable();
+  RemoveWorkingCopy();
+}
+
+void SetCopyFaults(int writeAt, int closeAt) {
+  failWriteAt = writeAt;
+  failCloseAt = closeAt;
+  writeCount = 0;
+  closeCount = 0;
+}
