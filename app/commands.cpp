@@ -1,0 +1,311 @@
+#include "app/commands.h"
+
+#include <commdlg.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "app/common.h"
+#include "app/dialog_entries.h"
+#include "app/mainwnd.h"
+#include "app/prompts.h"
+#include "app/rows.h"
+#include "app/settings.h"
+#include "app/shellrules.h"
+#include "db/dbstate.h"
+#include "db/joke_layout.h"
+#include "db/jokequery.h"
+#include "db/utils.h"
+#include "resources/qwdesk_res.h"
+#include "resources/strings.h"
+#include "rollx/dlgrollx.h"
+
+namespace {
+
+// The file dialogs' name buffer.
+constexpr DWORD kFileBufferSize = 295;
+const char kDatabaseFilter[] = "dBASE IV (*.dbf)\0*.dbf\0All Files (*.*)\0*.*\0";
+
+HWND List() {
+  MainWindow *m = MainState();
+  return m ? m->list : nullptr;
+}
+
+void ReloadList() {
+  ResetRowPosition();
+  if (HWND list = List()) SendMessageA(list, VLM_RELOAD, 0, 0);
+}
+
+void DropQuery() {
+  DiscardQuery();
+  ResetRowPosition();
+}
+
+enum class FileDialog { Create, Open, SaveAs };
+
+// Shows the file dialog of a database command and leaves the chosen path in
+// `path` (MAX_PATH).  False when the user cancelled or, for a new name, gave
+// an extension other than .dbf (string 30 is shown).
+bool ChooseDatabase(HWND hwnd, FileDialog which, char *path) {
+  char file[kFileBufferSize];
+  char title[kFileBufferSize];
+  std::memset(file, 0, sizeof file);
+  std::memset(title, 0, sizeof title);
+  OPENFILENAMEA ofn;
+  std::memset(&ofn, 0, sizeof ofn);
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = hwnd;
+  ofn.lpstrFilter = kDatabaseFilter;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = kFileBufferSize;
+  // The bare name goes to a buffer of its own: sharing one buffer with the
+  // path would let the name overwrite the path.
+  ofn.lpstrFileTitle = title;
+  ofn.nMaxFileTitle = kFileBufferSize;
+
+  BOOL chosen;
+  switch (which) {
+    case FileDialog::Create:
+      ofn.lpstrTitle = "Create Joke Database";
+      ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
+      ofn.lpstrDefExt = "dbf";
+      chosen = PromptGetSaveFileName(&ofn);
+      break;
+    case FileDialog::Open:
+      ofn.lpstrTitle = "Open Joke Database";
+      ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN;
+      chosen = PromptGetOpenFileName(&ofn);
+      break;
+    case FileDialog::SaveAs:
+    default:
+      ofn.lpstrTitle = "Save Joke Database As";
+      ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
+      ofn.lpstrDefExt = "dbf";
+      chosen = PromptGetSaveFileName(&ofn);
+      break;
+  }
+  if (!chosen) return false;
+  file[kFileBufferSize - 1] = '\0';
+  if (which != FileDialog::Open &&
+      ((ofn.Flags & OFN_EXTENSIONDIFFERENT) || !HasDbfExtension(file))) {
+    ErrorBox(LoadText(IDS_DBF_ONLY));
+    return false;
+  }
+  if (std::strlen(file) >= MAX_PATH) {
+    ErrorBox(LoadText(IDS_PATH_TOO_LONG));
+    return false;
+  }
+  std::strcpy(path, file);
+  return true;
+}
+
+// ---- Joke dialogs ----------------------------------------------------------
+
+void OnNewJoke(HWND hwnd) {
+  if (!WorkingTable || hJokeDlg) return;
+  OpenJokeDialog(hwnd, JokeDlgKind::Editor, nullptr);
+}
+
+void OnEditJoke(HWND hwnd) {
+  if (!WorkingTable || hJokeDlg) return;
+  HWND list = List();
+  if (!list || static_cast<LONG>(SendMessageA(list, VLM_GETSELECTION, 0, 0)) == -1) {
+    ErrorBox(LoadText(IDS_SELECT_JOKE_TO_EDIT));
+    return;
+  }
+  int32_t number;
+  if (!SelectedJokeNumber(hwnd, list, &number)) return;
+  JokeDlgParam joke = MakeJokeDlgParam(number);
+  OpenJokeDialog(hwnd, JokeDlgKind::Editor, &joke);
+}
+
+// An open joke display draws another random joke; an open editor ignores it.
+void ForwardToDisplay() {
+  if (hJokeDlg && jokeDlgKind == JokeDlgKind::Display)
+    SendMessageA(hJokeDlg, WM_COMMAND, CMD_TELL_JOKE, 0);
+}
+
+void OnTellJoke(HWND hwnd) {
+  if (!WorkingTable) return;
+  if (!hJokeDlg)
+    OpenJokeDialog(hwnd, JokeDlgKind::Display, nullptr);
+  else
+    ForwardToDisplay();
+}
+
+void OnListNotification(HWND hwnd, int code) {
+  if (!WorkingTable || code != LBN_DBLCLK) return;
+  int32_t number;
+  if (!SelectedJokeNumber(hwnd, List(), &number)) return;
+  if (!hJokeDlg) {
+    JokeDlgParam joke = MakeJokeDlgParam(number);
+    OpenJokeDialog(hwnd, JokeDlgKind::Display, &joke);
+  } else {
+    ForwardToDisplay();
+  }
+}
+
+// ---- Sorting ---------------------------------------------------------------
+
+void OnSort(int command) {
+  MainWindow *m = MainState();
+  HWND list = List();
+  if (list) {
+    SendMessageA(list, VLM_SELECTROW, static_cast<WPARAM>(-1), 0);
+    SendMessageA(list, VLM_RELOAD, 0, 0);
+  }
+  WriteSettingInt("Sort", command);
+  for (int id = CMD_SORT_NUMBER; id <= CMD_SORT_TITLE; ++id) {
+    HWND button = m ? m->header[id - CMD_SORT_NUMBER] : nullptr;
+    if (id == command) {
+      if (button) SendMessageA(button, BM_SETSTATE, 1, 0);
+      SortCmd = id;
+    } else if (button) {
+      SendMessageA(button, BM_SETSTATE, 0, 0);
+    }
+  }
+  BuildQuery();
+  ReloadList();
+}
+
+// ---- Databases ---------------------------------------------------------------
+
+// New Database.  Returns 1 when a new database was created and opened.
+int OnNewDatabase(HWND hwnd) {
+  ClearSearchRows();
+  DropQuery();
+  char path[MAX_PATH];
+  if (!ChooseDatabase(hwnd, FileDialog::Create, path)) return 0;
+
+  TableHandle *created = TableCreate(&CodeBase, path, JokeLayout, nullptr);
+  if (!created) {
+    ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
+    return 0;
+  }
+  int rc = TableClose(created);
+  QW_ASSERT(rc == 0, "qwdesk");
+  if (rc != 0) return 0;
+
+  if (!OpenDatabase(path)) return 0;
+  ResetRowPosition();
+  ShowRecordCount();
+  ReloadList();
+  SetSaved(1);
+  return 1;
+}
+
+void OnOpenDatabase(HWND hwnd) {
+  ClearSearchRows();
+  DropQuery();
+  char path[MAX_PATH];
+  if (ChooseDatabase(hwnd, FileDialog::Open, path)) OpenDatabase(path);
+  ReloadList();
+}
+
+void OnSaveDatabase() {
+  if (!WorkingTable) return;
+  ResetRowPosition();
+  SaveDatabase();
+  ResetRowPosition();
+}
+
+void OnSaveAs(HWND hwnd) {
+  if (!WorkingTable) return;
+  char path[MAX_PATH];
+  if (!ChooseDatabase(hwnd, FileDialog::SaveAs, path)) return;
+  ResetRowPosition();
+  SaveDatabaseAs(path);
+  ReloadList();
+}
+
+void OnPrintSetup(HWND hwnd) {
+  PRINTDLGA pd;
+  std::memset(&pd, 0, sizeof pd);
+  pd.lStructSize = sizeof pd;
+  pd.hwndOwner = hwnd;
+  pd.Flags = PD_PRINTSETUP;
+  pd.hDevMode = PrinterSetup.devMode;
+  pd.hDevNames = PrinterSetup.devNames;
+  PromptPrintDlg(&pd);
+  // The dialog hands back the handles it keeps, confirmed or cancelled.
+  PrinterSetup.devMode = pd.hDevMode;
+  PrinterSetup.devNames = pd.hDevNames;
+}
+
+void OnSearch(HWND hwnd) {
+  if (!WorkingTable) return;
+  if (RunSearchDialog(hwnd) != 0) ReloadList();
+}
+
+void OnFullDatabase() {
+  ClearSearchRows();
+  ClearSearchTypes();
+  BuildQuery();
+  ReloadList();
+}
+
+void OnHelpIndex(HWND hwnd) {
+  char path[MAX_PATH];
+  HelpFilePath(path);
+  WinHelpA(hwnd, path, HELP_INDEX, 0);
+}
+
+}  // namespace
+
+void HelpFilePath(char *out) {
+  OFSTRUCT of;
+  std::memset(&of, 0, sizeof of);
+  if (OpenFile("qwdesk.hlp", &of, OF_EXIST) != HFILE_ERROR) {
+    std::strcpy(out, "qwdesk.hlp");
+    return;
+  }
+  // Not found by name: the help file beside the program.
+  if (!ProgramFolderFile("qwdesk.hlp", out)) std::strcpy(out, "qwdesk.hlp");
+}
+
+bool OnMainCommand(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT *result) {
+  int id = LOWORD(wParam);
+  int code = HIWORD(wParam);
+  *result = 0;
+  switch (id) {
+    case CMD_NEW_JOKE: OnNewJoke(hwnd); return true;
+    case CMD_EDIT_JOKE: OnEditJoke(hwnd); return true;
+    case CMD_NEW_DATABASE: {
+      int created = OnNewDatabase(hwnd);
+      // A caller that sends the command with a result slot learns whether a
+      // new database was created and opened.
+      if (lParam) *reinterpret_cast<int32_t *>(lParam) = created;
+      return true;
+    }
+    case CMD_OPEN_DATABASE: OnOpenDatabase(hwnd); return true;
+    case CMD_SAVE_DATABASE: OnSaveDatabase(); return true;
+    case CMD_SAVE_AS: OnSaveAs(hwnd); return true;
+    case CMD_PRINT_SETUP:
+      OnPrintSetup(hwnd);
+      *result = 1;
+      return true;
+    case CMD_SEARCH: OnSearch(hwnd); return true;
+    case CMD_SORT_NUMBER:
+    case CMD_SORT_TYPE:
+    case CMD_SORT_TITLE:
+      if (code == BN_CLICKED || code == 1) OnSort(id);
+      return true;
+    case CMD_IMPORT: ImportTextFile(hwnd); return true;
+    case CMD_HELP_INDEX: OnHelpIndex(hwnd); return true;
+    case CMD_ABOUT: RunAboutBox(hwnd); return true;
+    case CMD_FULL_DATABASE: OnFullDatabase(); return true;
+    case CMD_EXIT: SendMessageA(hwnd, WM_CLOSE, 0, 0); return true;
+    case CMD_TELL_JOKE: OnTellJoke(hwnd); return true;
+    case CMD_APPEND:
+      if (WorkingTable) AppendDatabase(hwnd);
+      return true;
+    case CMD_STARTUP_OPTIONS: RunStartupOptions(hwnd); return true;
+    case CMD_OUTPUT_OPTIONS: RunOutputOptions(hwnd); return true;
+    case CMD_TYPE_NAMES: RunTypeNames(hwnd); return true;
+    case CMD_PRINT_JOKES:
+      if (WorkingTable) PrintJokes(hwnd);
+      return true;
+    case ID_JOKES_LIST: OnListNotification(hwnd, code); return true;
+    default: return false;
+  }
+}

@@ -1,0 +1,24 @@
+#include "ctl3d.h"
+
+#include <commctrl.h>
+
+namespace {
+HINSTANCE registeredInstance = nullptr;
+BOOL enabled = FALSE;
+}  // namespace
+
+BOOL Ctl3dRegister(HINSTANCE instance) {
+  registeredInstance = instance;
+  return TRUE;
+}
+
+BOOL Ctl3dAutoSubclass(HINSTANCE instance) {
+  if (instance != registeredInstance) return FALSE;
+  INITCOMMONCONTROLSEX icc = {};
+  icc.dwSize = sizeof icc;
+  icc.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
+  enabled = InitCommonControlsEx(&icc);
+  return enabled;
+}
+
+BOOL Ctl3dEnabled() { return enabled; }

@@ -1,0 +1,31 @@
+// Program entry: the 3-D look, the window classes, the main window, the
+// start-up joke and the message loop.
+#include <windows.h>
+
+#include "app/common.h"
+#include "app/ctl3d.h"
+#include "app/mainwnd.h"
+#include "controls/spinbutton.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int show) {
+  Ctl3dRegister(instance);
+  Ctl3dAutoSubclass(instance);
+  hInst = instance;
+
+  // A Win32 program never sees a previous instance; the class is registered
+  // by every running copy of its own.
+  if (!previous) RegisterMainWindowClass(instance);
+
+  int rc = SpinButtonRegister(instance);
+  QW_ASSERT(rc != FALSE, "qwdesk");
+
+  HWND hwnd = CreateMainWindow(instance);
+  if (!hwnd) return 1;
+  ShowWindow(hwnd, show);
+  UpdateWindow(hwnd);  // the first paint creates the children and opens the default database
+
+  StartJokesAfterShow(hwnd);
+
+  HACCEL accelerators = LoadAcceleratorsA(instance, "QWDESK");
+  return RunMessageLoop(accelerators);
+}

@@ -1,0 +1,419 @@
+#include "app/mainwnd.h"
+
+#include <commdlg.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "app/commands.h"
+#include "app/common.h"
+#include "app/dialog_entries.h"
+#include "app/layout.h"
+#include "app/prompts.h"
+#include "app/random.h"
+#include "app/rows.h"
+#include "app/settings.h"
+#include "app/shellrules.h"
+#include "controls/statusbar.h"
+#include "db/dbstate.h"
+#include "db/jokequery.h"
+#include "db/typenames.h"
+#include "db/utils.h"
+#include "resources/qwdesk_res.h"
+#include "resources/strings.h"
+#include "rollx/dlgrollx.h"
+
+HINSTANCE hInst = nullptr;
+HWND hJokeDlg = nullptr;
+JokeDlgKind jokeDlgKind = JokeDlgKind::None;
+int16_t TimerHits = 0;
+PrinterHandles PrinterSetup = {nullptr, nullptr};
+
+namespace {
+
+MainWindow *state = nullptr;
+
+constexpr const char *kListLibrary = "rollx.dll";
+constexpr const char *kHeaderTexts[3] = {"&Num", "T&ype", "&Title"};
+constexpr DWORD kListStyles = VLBS_NOTIFY | VLBS_USETABSTOPS | VLBS_NOINTEGRALHEIGHT |
+                              VLBS_WANTKEYBOARDINPUT | VLBS_SUNKEN;  // 0x4581
+
+// The status panes of the main window's bar, for the database modules.
+struct MainStatusPanes : StatusPanes {
+  HWND wnd = nullptr;
+  void SetPaneText(int pane, const char *text) override { StatusBarSetPaneText(wnd, text, pane); }
+};
+MainStatusPanes mainPanes;
+
+void RefreshList() {
+  if (state && state->list) SendMessageA(state->list, VLM_REFRESH, 0, 0);
+}
+
+int BaseUnitX() { return LOWORD(GetDialogBaseUnits()); }
+
+void PressSortButton(int sort) {
+  int pressed = HeaderIndexOfSort(sort);
+  if (pressed >= 0 && state->header[pressed])
+    SendMessageA(state->header[pressed], BM_SETSTATE, 1, 0);
+}
+
+void StorePlacement(HWND hwnd) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  WriteSettingInt("APPTOP", r.top);
+  WriteSettingInt("APPLEFT", r.left);
+  WriteSettingInt("APPHEIGHT", r.bottom - r.top);
+  WriteSettingInt("APPWIDTH", r.right - r.left);
+}
+
+// Loads the list library from the program's own folder, never from the
+// current folder or the search path, so a planted rollx.dll is not run.
+HMODULE LoadListLibrary() {
+  char path[MAX_PATH];
+  if (!ProgramFolderFile(kListLibrary, path)) return nullptr;
+  return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+void FetchDefaultPrinter(HWND hwnd) {
+  PRINTDLGA pd;
+  std::memset(&pd, 0, sizeof pd);
+  pd.lStructSize = sizeof pd;
+  pd.hwndOwner = hwnd;
+  pd.Flags = PD_RETURNDEFAULT;
+  if (PromptPrintDlg(&pd)) {
+    PrinterSetup.devMode = pd.hDevMode;
+    PrinterSetup.devNames = pd.hDevNames;
+  }
+}
+
+// ---- Creation -------------------------------------------------------------
+
+LRESULT OnCreate(HWND hwnd) {
+  state = new MainWindow();
+  state->wnd = hwnd;
+  hMainWnd = hwnd;
+  hJokeDlg = nullptr;
+  jokeDlgKind = JokeDlgKind::None;
+  TimerHits = 0;
+  ResetRowPosition();
+
+  LoadTypeNames();
+  RemoveOldWorkingCopies();
+
+  state->listLibrary = LoadListLibrary();
+  if (!state->listLibrary) {
+    ErrorBox(LoadText(IDS_CANT_LOAD_ROLLX));
+    PostQuitMessage(0);
+  }
+
+  SeedRandomGenerator(static_cast<uint32_t>(std::time(nullptr)));
+
+  EngineStart(&CodeBase);
+  CodeBase.hWnd = hwnd;
+  CodeBase.hInst = hInst;
+  CodeBase.safety = 0;      // New Database has asked before overwriting
+  CodeBase.accessMode = 0;  // read and write
+  CodeBase.readOnly = 0;
+  CodeBase.errorBoxes = 0;  // the program shows its own messages
+  EngineStartFinish(&CodeBase);
+
+  SetWindowPos(hwnd, nullptr, GetSettingInt("APPLEFT", 10), GetSettingInt("APPTOP", 10),
+               GetSettingInt("APPWIDTH", 500), GetSettingInt("APPHEIGHT", 300),
+               SWP_NOZORDER | SWP_FRAMECHANGED);
+
+  SortCmd = GetSettingInt("Sort", CMD_SORT_NUMBER);
+  FetchDefaultPrinter(hwnd);
+  return 0;
+}
+
+// ---- First paint: the children and the default database --------------------
+
+void CreateStatusBar(HWND hwnd) {
+  if (!StatusBarCreate(hInst, hwnd, nullptr)) return;
+  StatusBarAddPane(hwnd, nullptr, 300, -1);
+  StatusBarAddPane(hwnd, nullptr, 60, -1);
+  StatusBarSetPaneAlign(hwnd, 1, STATUSBAR_ALIGNCENTER);
+  StatusBarAddPane(hwnd, nullptr, 120, -1);
+  StatusBarSetPaneAlign(hwnd, 2, STATUSBAR_ALIGNCENTER);
+  mainPanes.wnd = hwnd;
+  statusPanes = &mainPanes;
+}
+
+void CreateChildren(HWND hwnd) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  MainLayout layout = ComputeMainLayout(client.right - client.left, client.bottom - client.top,
+                                        StatusBarHeight(hwnd), BaseUnitX());
+
+  const LayoutRect &l = layout.list;
+  state->list = CreateWindowExA(0, ROLLX_CLASSNAME, "Jokes List",
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | kListStyles,
+                                l.x, l.y, l.width, l.height, hwnd,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_JOKES_LIST)),
+                                hInst, nullptr);
+  if (state->list) {
+    RefreshJokeList = RefreshList;
+    SendMessageA(state->list, VLM_START, 0, 0);
+    static const WORD tabs[3] = {kTabStops[0], kTabStops[1], kTabStops[2]};
+    SendMessageA(state->list, VLM_SETTABS, 3, reinterpret_cast<LPARAM>(tabs));
+  }
+
+  HFONT guiFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  for (int i = 0; i < 3; ++i) {
+    const LayoutRect &b = layout.header[i];
+    state->header[i] = CreateWindowExA(
+        0, "BUTTON", kHeaderTexts[i], WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, b.x,
+        b.y, b.width, b.height, hwnd,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(CMD_SORT_NUMBER + i)), hInst, nullptr);
+    if (state->header[i]) SendMessageA(state->header[i], WM_SETFONT, (WPARAM)guiFont, FALSE);
+  }
+  PressSortButton(GetSettingInt("Sort", CMD_SORT_NUMBER));
+}
+
+void FirstPaintSetUp(HWND hwnd) {
+  state->setUp = true;
+  CreateStatusBar(hwnd);
+  CreateChildren(hwnd);
+  SetSaved(1);
+  std::string defaultDb = GetSettingString("OptDefDB", "");
+  if (!defaultDb.empty()) OpenDatabase(defaultDb.c_str());
+}
+
+LRESULT OnPaint(HWND hwnd) {
+  // The first paint is the one that finds the children not made yet.
+  if (!state->setUp) FirstPaintSetUp(hwnd);
+  PAINTSTRUCT ps;
+  BeginPaint(hwnd, &ps);
+  RefreshList();
+  if (WorkingTable) ShowRecordCount();
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+// ---- Geometry, background, keys --------------------------------------------
+
+LRESULT OnSize(HWND hwnd, WPARAM sizeType, int width, int height) {
+  if (sizeType == SIZE_MINIMIZED) return 0;
+  if (state->list) {
+    LayoutRect l = ListRect(width, height, StatusBarHeight(hwnd));
+    SetWindowPos(state->list, nullptr, l.x, l.y, l.width, l.height, SWP_NOZORDER);
+  }
+  if (state->header[2]) {
+    LayoutRect t = TitleButtonRect(width, BaseUnitX());
+    SetWindowPos(state->header[2], nullptr, t.x, t.y, t.width, t.height, SWP_NOZORDER);
+    PressSortButton(GetSettingInt("Sort", CMD_SORT_NUMBER));
+  }
+  StorePlacement(hwnd);
+  return 0;
+}
+
+LRESULT OnMove(HWND hwnd) {
+  if (!IsIconic(hwnd)) StorePlacement(hwnd);
+  return 0;
+}
+
+LRESULT OnEraseBackground(HWND hwnd, HDC dc) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  int sb = StatusBarHeight(hwnd);
+  HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+  HGDIOBJ old = SelectObject(dc, brush);
+  PatBlt(dc, r.left, r.top, r.right - r.left, (r.bottom - r.top) - sb, PATCOPY);
+  SelectObject(dc, old);
+  DeleteObject(brush);
+  return 0;
+}
+
+bool OnKeyDown(WPARAM key) {
+  int code;
+  switch (key) {
+    case VK_PRIOR: code = SB_PAGEUP; break;
+    case VK_NEXT: code = SB_PAGEDOWN; break;
+    case VK_END: code = SB_BOTTOM; break;
+    case VK_HOME: code = SB_TOP; break;
+    case VK_UP: code = SB_LINEUP; break;
+    case VK_DOWN: code = SB_LINEDOWN; break;
+    default: return false;
+  }
+  if (state->list) SendMessageA(state->list, WM_VSCROLL, MAKEWPARAM(code, 0), 0);
+  return true;
+}
+
+// ---- Menu states, closing, timer, destruction --------------------------------
+
+LRESULT OnInitMenu(HWND hwnd, HMENU menu) {
+  if (menu != GetMenu(hwnd)) return 0;
+  const UINT needTable[] = {CMD_SAVE_DATABASE, CMD_SAVE_AS, CMD_SEARCH,
+                            CMD_TELL_JOKE,     CMD_APPEND,  CMD_PRINT_JOKES};
+  bool open = WorkingTable != nullptr;
+  bool dialogOpen = hJokeDlg != nullptr;
+  UINT jokeItems = (open && !dialogOpen) ? MF_ENABLED : MF_GRAYED;
+  EnableMenuItem(menu, CMD_NEW_JOKE, MF_BYCOMMAND | jokeItems);
+  EnableMenuItem(menu, CMD_EDIT_JOKE, MF_BYCOMMAND | jokeItems);
+  for (UINT id : needTable) EnableMenuItem(menu, id, MF_BYCOMMAND | (open ? MF_ENABLED : MF_GRAYED));
+  if (state->list && static_cast<LONG>(SendMessageA(state->list, VLM_GETSELECTION, 0, 0)) == -1)
+    EnableMenuItem(menu, CMD_EDIT_JOKE, MF_BYCOMMAND | MF_GRAYED);
+  return 0;
+}
+
+LRESULT OnClose(HWND hwnd) {
+  if (savedFlag == 0 &&
+      PromptMessageBox(hwnd, "Database not saved!  Lose changes?", "Warning", MB_YESNO) == IDNO)
+    return 0;
+  DestroyWindow(hwnd);
+  return 0;
+}
+
+LRESULT OnTimer(HWND hwnd, WPARAM id) {
+  if (id != kJokeTimerId) return 0;
+  std::string autoRand = GetSettingString("OptAutoRand", "0");
+  JokeTimerStep step = JokeTimerTick(&TimerHits, autoRand.c_str());
+  if (step.stopTimer) {
+    KillTimer(hwnd, kJokeTimerId);
+    return 0;
+  }
+  if (step.tellJoke && WorkingTable) SendMessageA(hwnd, WM_COMMAND, CMD_TELL_JOKE, 0);
+  return 0;
+}
+
+LRESULT OnDestroy(HWND hwnd) {
+  KillTimer(hwnd, kJokeTimerId);
+  FreeRowBuffer();
+  if (relation) DiscardQuery();
+  if (WorkingTable) {
+    CloseDatabase();
+    EngineShutdown(&CodeBase);
+    EngineCleanup();
+  }
+  FreeTypeNames();
+  // The list is destroyed before its library goes, so no window is left
+  // whose procedure has been unloaded.
+  RefreshJokeList = nullptr;
+  if (state->list) {
+    DestroyWindow(state->list);
+    state->list = nullptr;
+  }
+  if (state->listLibrary) {
+    FreeLibrary(state->listLibrary);
+    state->listLibrary = nullptr;
+  }
+  statusPanes = nullptr;
+  PostQuitMessage(0);
+  return 0;
+}
+
+}  // namespace
+
+// ---- Public ------------------------------------------------------------------
+
+MainWindow *MainState() { return state; }
+
+bool ProgramFolderFile(const char *fileName, char *out) {
+  char exe[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return false;
+  char *slash = std::strrchr(exe, '\\');
+  size_t folder = slash ? static_cast<size_t>(slash - exe) + 1 : 0;
+  size_t name = std::strlen(fileName);
+  if (folder + name + 1 > MAX_PATH) return false;
+  std::memcpy(out, exe, folder);
+  std::memcpy(out + folder, fileName, name + 1);
+  return true;
+}
+
+void StartJokeTimer(HWND hwnd) {
+  KillTimer(hwnd, kJokeTimerId);
+  SetTimer(hwnd, kJokeTimerId, kJokeTimerPeriod, nullptr);
+}
+
+void StartJokesAfterShow(HWND hwnd) {
+  if (!WorkingTable) return;
+  if (GetSettingString("OptGenRand", "0") == "1") SendMessageA(hwnd, WM_COMMAND, CMD_TELL_JOKE, 0);
+  if (GetSettingString("OptAutoRand", "0") != "0") SetTimer(hwnd, kJokeTimerId, kJokeTimerPeriod, nullptr);
+}
+
+void OpenJokeDialog(HWND owner, JokeDlgKind kind, const JokeDlgParam *joke) {
+  HWND dlg = kind == JokeDlgKind::Editor ? OpenJokeEditor(owner, joke)
+                                         : OpenJokeDisplay(owner, joke);
+  // A dialog that closes itself during its initialisation (the display of an
+  // empty database) leaves no window behind.
+  if (dlg && IsWindow(dlg)) {
+    hJokeDlg = dlg;
+    jokeDlgKind = kind;
+  }
+}
+
+ATOM RegisterMainWindowClass(HINSTANCE instance) {
+  WNDCLASSA wc;
+  std::memset(&wc, 0, sizeof wc);
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = QWDESKWNDPROC;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconA(instance, "QWDESK");
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszMenuName = "QWX_MENU";
+  wc.lpszClassName = kMainClassName;
+  return RegisterClassA(&wc);
+}
+
+HWND CreateMainWindow(HINSTANCE instance) {
+  hInst = instance;
+  return CreateWindowExA(0, kMainClassName, kMainCaption, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
+                         nullptr);
+}
+
+int RunMessageLoop(HACCEL accelerators) {
+  MSG msg;
+  std::memset(&msg, 0, sizeof msg);
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    HWND active = GetActiveWindow();
+    if (active && TranslateAcceleratorA(active, accelerators, &msg)) continue;
+    if (hJokeDlg && IsWindow(hJokeDlg) && IsDialogMessageA(hJokeDlg, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+LRESULT CALLBACK QWDESKWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CREATE) return OnCreate(hwnd);
+  if (!state || state->wnd != hwnd) return DefWindowProcA(hwnd, msg, wParam, lParam);
+
+  switch (msg) {
+    case WM_PAINT: return OnPaint(hwnd);
+    case WM_SIZE: return OnSize(hwnd, wParam, LOWORD(lParam), HIWORD(lParam));
+    case WM_MOVE: return OnMove(hwnd);
+    case WM_ERASEBKGND: return OnEraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
+    case WM_KEYDOWN:
+      if (OnKeyDown(wParam)) return 0;
+      break;
+    case WM_INITMENU: return OnInitMenu(hwnd, reinterpret_cast<HMENU>(wParam));
+    case WM_CLOSE: return OnClose(hwnd);
+    case WM_TIMER: return OnTimer(hwnd, wParam);
+    case WM_DESTROY: return OnDestroy(hwnd);
+    case WM_NCDESTROY:
+      delete state;
+      state = nullptr;
+      if (hMainWnd == hwnd) hMainWnd = nullptr;
+      break;
+    case WM_COMMAND: {
+      LRESULT result = 0;
+      if (OnMainCommand(hwnd, wParam, lParam, &result)) return result;
+      break;
+    }
+    case VLQ_FIRSTROW:
+    case VLQ_ROWBEFORE:
+    case VLQ_ROWAFTER:
+    case VLQ_LASTROW:
+    case VLQ_ROWAT:
+    case VLQ_TOTAL:
+      if (lParam) AnswerListRequest(hwnd, msg, reinterpret_cast<VLBREQUEST *>(lParam));
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}

@@ -1,0 +1,71 @@
+// The main window "QWDESK": header buttons, the jokes list and the status
+// bar; its window procedure dispatches each message to one small handler.
+#pragma once
+
+#include <windows.h>
+#include <cstdint>
+
+#include "app/jokedlgparam.h"
+
+constexpr const char *kMainClassName = "QWDESK";
+constexpr const char *kMainCaption = "Quipworks";
+constexpr UINT_PTR kJokeTimerId = 2;
+constexpr UINT kJokeTimerPeriod = 60000;  // one minute
+
+// Device mode and device names of the chosen printer.
+struct PrinterHandles {
+  HGLOBAL devMode;
+  HGLOBAL devNames;
+};
+
+// Which joke dialog occupies the single joke-dialog slot.
+enum class JokeDlgKind { None, Editor, Display };
+
+// Program-wide state that the joke dialogs and printing reach directly.
+extern HINSTANCE hInst;
+extern HWND hJokeDlg;            // the open joke dialog; the dialog clears it when it closes
+extern JokeDlgKind jokeDlgKind;  // meaningful while hJokeDlg is set
+extern int16_t TimerHits;        // joke-timer ticks since the last timed joke
+extern PrinterHandles PrinterSetup;
+
+// The main window's own state, one per program.
+struct MainWindow {
+  HWND wnd = nullptr;
+  HMODULE listLibrary = nullptr;  // rollx.dll
+  HWND list = nullptr;            // the "Rollx" control, id 160
+  HWND header[3] = {};            // "&Num", "T&ype", "&Title" (ids 109, 110, 111)
+  bool setUp = false;             // the first paint has created the children
+};
+
+// The state of the running main window, null before WM_CREATE and after
+// destruction.
+MainWindow *MainState();
+
+// The main window procedure.
+LRESULT CALLBACK QWDESKWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Registers the window class "QWDESK" (icon "QWDESK", menu "QWX_MENU").
+ATOM RegisterMainWindowClass(HINSTANCE instance);
+
+// Creates the main window; its creation steps run before this returns.
+HWND CreateMainWindow(HINSTANCE instance);
+
+// After the first paint: tells the start-up joke ("OptGenRand" = "1") and
+// starts the joke timer ("OptAutoRand" not "0"), both only when a database
+// is open.
+void StartJokesAfterShow(HWND hwnd);
+
+// (Re)starts the joke timer: stopped, then started with id 2 and one minute.
+void StartJokeTimer(HWND hwnd);
+
+// Full path of a file beside the program (the folder of its .exe) into out
+// (MAX_PATH).  False when the path would not fit.
+bool ProgramFolderFile(const char *fileName, char *out);
+
+// The message loop: accelerators for the active window, IsDialogMessage for
+// the open joke dialog, then the ordinary dispatch.  Returns the quit code.
+int RunMessageLoop(HACCEL accelerators);
+
+// The joke dialog slot: opens the dialog for a joke (null: new or random)
+// and keeps it in hJokeDlg.
+void OpenJokeDialog(HWND owner, JokeDlgKind kind, const JokeDlgParam *joke);

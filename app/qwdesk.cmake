@@ -1,0 +1,43 @@
+# qwdesk.exe, the program.  Its pure pieces (layout arithmetic, row text,
+# small rules, the random generator) build in both trees so they are tested
+# natively; the windows, the row source and the commands are Windows only.
+add_library(qwdesklogic STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rowtext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shellrules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/random.cpp)
+target_include_directories(qwdesklogic PUBLIC ${CMAKE_SOURCE_DIR})
+
+if(WIN32)
+  enable_language(RC)
+
+  # Everything of the main window except the program entry and the entries
+  # of the dialogs that come with their own modules, so tests link the
+  # window with their own recording dialog entries.
+  add_library(qwdeskcore STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/ctl3d.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mainwnd.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rows.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/commands.cpp)
+  target_include_directories(qwdeskcore PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
+  target_link_libraries(qwdeskcore PUBLIC
+    qwdesklogic qwjokedb qwcommon qwcontrols qwengine comctl32 comdlg32 gdi32 user32 kernel32)
+
+  # The resources: menu, accelerators, icon, manifest and string tables.
+  set(QWDESK_RC ${CMAKE_SOURCE_DIR}/resources/qwdesk.rc PARENT_SCOPE)
+  set(QWDESK_RC ${CMAKE_SOURCE_DIR}/resources/qwdesk.rc)
+  set_property(SOURCE ${QWDESK_RC} APPEND PROPERTY OBJECT_DEPENDS
+    ${CMAKE_SOURCE_DIR}/resources/qwdesk_res.h
+    ${CMAKE_SOURCE_DIR}/resources/strings_app.rc
+    ${CMAKE_SOURCE_DIR}/resources/strings.rc
+    ${CMAKE_SOURCE_DIR}/resources/strings.h
+    ${CMAKE_SOURCE_DIR}/resources/controls.rc
+    ${CMAKE_SOURCE_DIR}/resources/qwdesk.ico
+    ${CMAKE_SOURCE_DIR}/resources/qwdesk.manifest)
+
+  add_executable(qwdesk WIN32
+    ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dialog_entries.cpp
+    ${QWDESK_RC})
+  target_link_libraries(qwdesk PRIVATE qwdeskcore)
+endif()

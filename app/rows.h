@@ -1,0 +1,48 @@
+// The rows of the jokes list.  The list holds no data of its own: it asks
+// the main window for its total and for each row it shows, and the main
+// window answers by walking `relation` in INDEX keying (a row's key is its
+// 0-based position in the query).
+#pragma once
+
+#include <windows.h>
+#include <cstdint>
+
+#include "rollx/dlgrollx.h"
+
+// Index of the row last produced from `relation`; -2 when the next row must
+// be positioned from the query's first row.
+extern int32_t LastRowIndex;
+
+// Produces the row at list position `index` into request->lpszRowText (the
+// text lives in the main window's row buffer until the next row).  While no
+// database is open the list has the two guidance rows.  False when there is
+// no such row.
+bool FillRow(HWND hwnd, VLBREQUEST *request, int32_t index);
+
+// Number of rows the list shows: the rows the query yields with a database
+// open, 2 without.
+int32_t ListTotal();
+
+// Answers one request of the list (VLQ_FIRSTROW ... VLQ_TOTAL).  Returns
+// false for a message that is not one of these requests.
+bool AnswerListRequest(HWND hwnd, UINT msg, VLBREQUEST *request);
+
+// The joke number of the selected row.  False when the list has no
+// selection or the selected row cannot be produced.
+bool SelectedJokeNumber(HWND hwnd, HWND list, int32_t *number);
+
+// The next row is positioned from the query's first row (after the query
+// was rebuilt or the table replaced).
+void ResetRowPosition();
+
+// Frees the row buffer (at destruction).
+void FreeRowBuffer();
+
+// Moves made through the query since the counters were last cleared; for
+// tests of the positioning.
+struct RowMoves {
+  long firsts;  // QueryFirst calls
+  long skips;   // QuerySkip calls
+  long lastSkip;  // the count of the last QuerySkip
+};
+extern RowMoves rowMoves;
