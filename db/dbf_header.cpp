@@ -94,6 +94,10 @@ int ParseDbfHeader(const uint8_t *b, size_t n, uint64_t fileSize, DbfLayout *out
     out->fields.push_back(f);
   }
   if (!terminated || out->fields.empty()) return e4data;
+  // Bytes between the terminator and the records are padding (one NUL from
+  // early dBASE III); anything else means the header length is wrong.
+  for (size_t p = kDbfPrefix + 32 * out->fields.size() + 1; p < hl; ++p)
+    if (b[p] != 0 && b[p] != 0x0D) return e4data;
   if (offset != out->recordLength) return e4data;
   out->memo = anyMemo ? MemoKindOf(out->version) : MemoKind::kNone;
 

@@ -1,0 +1,219 @@
+// Queries: filters, the program's three sort keys, row access, the numeric
+// lookup and refused expressions.
+#include <cstdio>
+
+#include "engine_test_util.h"
+
+namespace {
+
+class Query : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    t = CreateJokeTable(&ctx, Path("q.dbf").c_str());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(BindJokeFields(t, &f), 1);
+    // numb, type, title, text
+    struct { int32_t numb; int type; const char *titl, *text; } rows[] = {
+        {10, 2, "Banana", "yellow memo"},  {9, 1, "apple", "red"},        {100, 2, "Banana", "split"},
+        {-3, 1, "Cherry", "dark memo"},    {55, 12, "Banana", "bread"},   {7, 1, "Zebra's joke", "stripes"},
+        {8, 3, "Ban", "short"}};
+    for (auto &r : rows) ASSERT_EQ(AddJoke(t, r.numb, r.type, r.titl, r.text, ""), 0);
+  }
+  // The NUMB values of the query's rows in order, walked with First/Skip.
+  std::vector<int32_t> Walk(const char *filter, const char *sort) {
+    std::vector<int32_t> out;
+    QueryHandle *q = QueryCreate(t);
+    EXPECT_NE(q, nullptr);
+    EXPECT_EQ(QuerySetFilter(q, filter), 0) << filter;
+    EXPECT_EQ(QuerySetSort(q, sort), 0) << sort;
+    for (int rc = QueryFirst(q); rc == 0; rc = QuerySkip(q, 1)) out.push_back(FieldLong(f.numb));
+    EXPECT_EQ(QueryCount(q), static_cast<int32_t>(out.size()));
+    EXPECT_EQ(QueryFree(q, 0), 0);
+    return out;
+  }
+  TableHandle *t = nullptr;
+  JokeFields f;
+};
+
+using V = std::vector<int32_t>;
+
+TEST_F(Query, TheProgramsSortKeys) {
+  EXPECT_EQ(Walk("", "NUMB"), (V{-3, 7, 8, 9, 10, 55, 100}));
+  // Byte order of the stored, blank-padded titles: "Ban" before "Banana",
+  // upper case before lower case.
+  EXPECT_EQ(Walk("", "TITL + STR(NUMB, 10, 0)"), (V{8, 10, 55, 100, -3, 7, 9}));
+  EXPECT_EQ(Walk("", "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)"), (V{-3, 7, 9, 10, 100, 8, 55}));
+  EXPECT_EQ(Walk("", ""), (V{10, 9, 100, -3, 55, 7, 8}));
+}
+
+TEST_F(Query, EqualKeysKeepRecordOrder) {
+  EXPECT_EQ(Walk("", "TYPE"), (V{9, -3, 7, 10, 100, 8, 55}));
+  EXPECT_EQ(Walk("", "TITL"), (V{8, 10, 100, 55, -3, 7, 9}));
+}
+
+TEST_F(Query, FiltersTheProgramBuilds) {
+  struct { const char *filter; V want; } cases[] = {
+      {"NUMB = 100", {100}},
+      {"NUMB = -3", {-3}},
+      {"NUMB = 4", {}},
+      {"'an' $ TITL", {8, 10, 55, 100}},
+      {"\"an\" $ TITL", {8, 10, 55, 100}},
+      {"'AN' $ UPPER(TITL)", {8, 10, 55, 100}},
+      {"\"'s\" $ TITL", {7}},
+      {"'memo' $ TEXT", {-3, 10}},
+      {"TYPE = 1 .OR. TYPE = 3", {-3, 7, 8, 9}},
+      {"'an' $ TITL .AND. (TYPE = 2 .OR. TYPE = 12)", {10, 55, 100}},
+      {".NOT. 'an' $ TITL", {-3, 7, 9}},
+      {"TITL = 'Ban'", {8, 10, 55, 100}},
+      {"TRIM(TITL) = 'Banana'", {10, 55, 100}},
+  };
+  for (auto &c : cases) EXPECT_EQ(Walk(c.filter, "NUMB"), c.want) << c.filter;
+  // The lookup by number with the sort the list uses.
+  EXPECT_EQ(Walk("NUMB = 55", "TITL + STR(NUMB, 10, 0)"), (V{55}));
+}
+
+TEST_F(Query, RowsCountAndMovingTheTable) {
+  QueryHandle *q = QueryCreate(t);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->table, t);
+  EXPECT_EQ(q->code_base, &ctx);
+  ASSERT_EQ(QuerySetFilter(q, "'an' $ TITL"), 0);
+  ASSERT_EQ(QuerySetSort(q, "NUMB"), 0);
+  EXPECT_EQ(QueryCount(q), 4);
+  ASSERT_EQ(QueryGoRow(q, 3), 0);
+  EXPECT_EQ(t->rec_num, 3);   // NUMB 100 is record 3
+  EXPECT_EQ(FieldLong(f.numb), 100);
+  EXPECT_NE(QuerySkip(q, 1), 0);
+  EXPECT_EQ(QuerySkip(q, -2), 0);
+  EXPECT_EQ(FieldLong(f.numb), 10);
+  EXPECT_NE(QueryGoRow(q, 4), 0);
+  EXPECT_NE(QueryGoRow(q, -1), 0);
+  ASSERT_EQ(QueryFirst(q), 0);
+  EXPECT_EQ(FieldLong(f.numb), 8);
+  EXPECT_EQ(t->rec_num, 7);
+  ASSERT_EQ(QueryRelease(q), 0);
+  EXPECT_EQ(QueryCount(q), 4);  // built again on demand
+  ASSERT_EQ(QuerySetFilter(q, "NUMB = 12345"), 0);
+  EXPECT_NE(QueryFirst(q), 0);
+  EXPECT_EQ(QueryCount(q), 0);
+  EXPECT_EQ(QueryFree(q, 0), 0);
+}
+
+TEST_F(Query, MalformedExpressionsAreRefusedWithANegativeCode) {
+  QueryHandle *q = QueryCreate(t);
+  ASSERT_NE(q, nullptr);
+  const char *bad[] = {"NUMB =", "'open", "NOSUCH = 1", "TITL + 1 = 2", "((NUMB = 1)", "NUMB = 1 .AND.",
+                       "STR(NUMB", "TITL"};
+  for (const char *expr : bad) {
+    EXPECT_NE(QuerySetFilter(q, expr), 0) << expr;
+    EXPECT_LT(q->code_base->error_code, 0) << expr;
+    EXPECT_EQ(QueryCount(q), 0) << expr;
+    EXPECT_NE(QueryFirst(q), 0) << expr;
+  }
+  ASSERT_EQ(QuerySetFilter(q, "NUMB = 9"), 0);
+  EXPECT_EQ(ctx.error_code, 0);
+  EXPECT_EQ(QueryCount(q), 1);
+  EXPECT_NE(QuerySetSort(q, "STR(NUMB,"), 0);
+  EXPECT_LT(ctx.error_code, 0);
+  EXPECT_EQ(QueryCount(q), 0);
+  ASSERT_EQ(QuerySetSort(q, "NUMB"), 0);
+  EXPECT_EQ(QueryCount(q), 1);
+  EXPECT_EQ(QueryFree(q, 0), 0);
+}
+
+TEST_F(Query, LookupByNumberFollowsAppendsEditsAndPacks) {
+  EXPECT_EQ(Walk("NUMB = 55", ""), (V{55}));  // builds the index
+  ASSERT_EQ(AddJoke(t, 56, 1, "New", "", ""), 0);
+  EXPECT_EQ(Walk("NUMB = 56", ""), (V{56}));
+  ASSERT_EQ(TableGo(t, 5), 0);  // NUMB 55
+  FieldAssignLong(f.numb, 57);
+  ASSERT_EQ(TableFlush(t), 0);
+  EXPECT_EQ(Walk("NUMB = 55", ""), (V{}));
+  EXPECT_EQ(Walk("NUMB = 57", ""), (V{57}));
+  ASSERT_EQ(TableGo(t, 1), 0);  // NUMB 10, now two records with 57
+  FieldAssignLong(f.numb, 57);
+  ASSERT_EQ(TableFlush(t), 0);
+  QueryHandle *q = QueryCreate(t);
+  ASSERT_EQ(QuerySetFilter(q, "NUMB = 57"), 0);
+  ASSERT_EQ(QueryCount(q), 2);
+  ASSERT_EQ(QueryFirst(q), 0);
+  EXPECT_EQ(t->rec_num, 1);  // record order
+  ASSERT_EQ(QuerySkip(q, 1), 0);
+  EXPECT_EQ(t->rec_num, 5);
+  TableDelete(t);
+  ASSERT_EQ(TableFlush(t), 0);
+  EXPECT_EQ(QueryCount(q), 1);  // a deleted record is not a row
+  ASSERT_EQ(TablePack(t), 0);
+  ASSERT_EQ(QueryFirst(q), 0);
+  EXPECT_EQ(t->rec_num, 1);
+  EXPECT_EQ(Walk("NUMB = 56", ""), (V{56}));
+  ASSERT_EQ(QueryGoRow(q, 0), 0);
+  EXPECT_EQ(FieldLong(f.numb), 57);
+  EXPECT_EQ(QueryFree(q, 0), 0);
+}
+
+TEST_F(Query, AChangedTableIsQueriedAgainOnTheNextStart) {
+  QueryHandle *q = QueryCreate(t);
+  ASSERT_EQ(QuerySetFilter(q, "'Banana' $ TITL"), 0);
+  ASSERT_EQ(QuerySetSort(q, "NUMB"), 0);
+  EXPECT_EQ(QueryCount(q), 3);
+  ASSERT_EQ(AddJoke(t, 1, 1, "Banana bread", "", ""), 0);
+  EXPECT_EQ(QueryCount(q), 4);
+  ASSERT_EQ(QueryFirst(q), 0);
+  EXPECT_EQ(FieldLong(f.numb), 1);
+  // An edit of the current row made through the table shows at the next start.
+  FieldAssignString(f.titl, "Plain");
+  ASSERT_EQ(QueryFirst(q), 0);
+  EXPECT_EQ(FieldLong(f.numb), 10);
+  EXPECT_EQ(QueryCount(q), 3);
+  EXPECT_EQ(QueryFree(q, 0), 0);
+}
+
+TEST_F(Query, DeletedRecordsAreNotRows) {
+  ASSERT_EQ(TableGo(t, 2), 0);
+  TableDelete(t);
+  ASSERT_EQ(TableFlush(t), 0);
+  EXPECT_EQ(Walk("", "NUMB"), (V{-3, 7, 8, 10, 55, 100}));
+  EXPECT_EQ(Walk("NUMB = 9", ""), (V{}));
+}
+
+TEST_F(Query, FreeingWithTheTableAndAfterIt) {
+  QueryHandle *q1 = QueryCreate(t);
+  QueryHandle *q2 = QueryCreate(t);
+  ASSERT_NE(q1, nullptr);
+  ASSERT_NE(q2, nullptr);
+  ASSERT_EQ(QueryFirst(q1), 0);
+  ASSERT_EQ(TableClose(t), 0);
+  t = nullptr;
+  // A query of a closed table refuses to move and is still freed.
+  EXPECT_NE(QueryFirst(q1), 0);
+  EXPECT_EQ(QueryCount(q1), 0);
+  EXPECT_EQ(QueryFree(q1, 0), 0);
+  EXPECT_EQ(QueryFree(q2, 1), 0);
+  t = TableOpen(&ctx, Path("q.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  QueryHandle *q3 = QueryCreate(t);
+  EXPECT_EQ(QueryCount(q3), 7);
+  EXPECT_EQ(QueryFree(q3, 1), 0);
+}
+
+TEST_F(Query, ManyRecordsSortByNumberNumerically) {
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(AddJoke(t, 5000 - i, i % 7, "T" + std::to_string(i % 13), "", ""), 0);
+  QueryHandle *q = QueryCreate(t);
+  ASSERT_EQ(QuerySetSort(q, "NUMB"), 0);
+  ASSERT_EQ(QueryCount(q), 2007);
+  int32_t last = INT32_MIN;
+  for (int32_t row = 0; row < QueryCount(q); ++row) {
+    ASSERT_EQ(QueryGoRow(q, row), 0);
+    int32_t n = FieldLong(f.numb);
+    ASSERT_LE(last, n);
+    last = n;
+  }
+  ASSERT_EQ(QuerySetFilter(q, "NUMB = 4000"), 0);
+  ASSERT_EQ(QueryFirst(q), 0);
+  EXPECT_EQ(Trimmed(FieldString(f.titl)), "T" + std::to_string(1000 % 13));
+  EXPECT_EQ(QueryFree(q, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,460 @@
+// Tables: the bytes written, reading back, editing, packing and memo
+// compression, and raw file blocks.
+#include <cstring>
+#include <ctime>
+
+#include "engine_test_util.h"
+
+namespace {
+
+using Table = EngineFixture;
+
+const std::string kLetters700 = [] {
+  std::string s;
+  for (int i = 0; i < 700; ++i) s += char('A' + i % 26);
+  return s;
+}();
+
+void AddSample(TableHandle *t) {
+  // The four records of the reference dump: memos of 10, 700, 5 and 504 bytes.
+  ASSERT_EQ(AddJoke(t, 1, 2, "Short one", "Hello memo", ""), 0);
+  ASSERT_EQ(AddJoke(t, 2, 3, "Long one", kLetters700, "notes"), 0);
+  ASSERT_EQ(AddJoke(t, 3, 1, "Exact fit", std::string(504, 'x'), ""), 0);
+  ASSERT_EQ(AddJoke(t, 4, 1, "No memo", "", ""), 0);
+}
+
+TEST_F(Table, CreateWritesTheDbase4Header) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("jokes.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TableRecordCount(t), 0);
+  EXPECT_EQ(TableClose(t), 0);
+
+  std::vector<uint8_t> dbf = ReadBytes(Path("jokes.dbf"));
+  ASSERT_EQ(dbf.size(), 226u);
+  EXPECT_EQ(dbf[0], 0x8B);
+  std::time_t now = std::time(nullptr);
+  std::tm *tm = std::localtime(&now);
+  EXPECT_EQ(dbf[1], tm->tm_year);
+  EXPECT_EQ(dbf[2], tm->tm_mon + 1);
+  EXPECT_EQ(dbf[3], tm->tm_mday);
+  EXPECT_EQ(LE32(dbf, 4), 0u);
+  EXPECT_EQ(dbf[8] | dbf[9] << 8, 225);
+  EXPECT_EQ(dbf[10] | dbf[11] << 8, 293);
+  EXPECT_EQ(dbf[29], 0x03);
+  struct { const char *name; char type; int length; } want[] = {
+      {"NUMB", 'N', 10}, {"TYPE", 'N', 4}, {"SUBJ", 'N', 4},
+      {"TITL", 'C', 254}, {"TEXT", 'M', 10}, {"MEMO", 'M', 10}};
+  for (int i = 0; i < 6; ++i) {
+    const uint8_t *d = &dbf[32 + 32 * i];
+    EXPECT_STREQ(reinterpret_cast<const char *>(d), want[i].name);
+    EXPECT_EQ(d[11], want[i].type);
+    EXPECT_EQ(d[16], want[i].length);
+    EXPECT_EQ(d[17], 0);
+    EXPECT_EQ(d[18], 0);
+  }
+  EXPECT_EQ(dbf[224], 0x0D);
+  EXPECT_EQ(dbf[225], 0x1A);
+
+  std::vector<uint8_t> dbt = ReadBytes(Path("jokes.dbt"));
+  ASSERT_EQ(dbt.size(), 512u);
+  EXPECT_EQ(LE32(dbt, 0), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(&dbt[8])), "JOKES");
+  EXPECT_EQ(dbt[16], 0);
+  EXPECT_EQ(dbt[17], 0x02);
+  EXPECT_EQ(dbt[18], 0x01);
+  EXPECT_EQ(dbt[20] | dbt[21] << 8, 512);
+}
+
+TEST_F(Table, TableWithoutMemoIsVersion03WithoutDbt) {
+  const FieldDescriptor layout[] = {{"ID", 'N', 6, 0}, {"NAME", 'C', 20, 0}, {"PRICE", 'N', 8, 2},
+                                    {nullptr, 0, 0, 0}};
+  TableHandle *t = TableCreate(&ctx, Path("plain.dbf").c_str(), layout, nullptr);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(TableAppendStart(t, 0), 0);
+  TableBlank(t);
+  FieldAssignLong(TableFieldByName(t, "id"), 42);
+  FieldAssignString(TableFieldByName(t, "NAME"), "widget");
+  FieldAssignLong(TableFieldByName(t, "PRICE"), -5);
+  ASSERT_EQ(TableAppend(t), 0);
+  EXPECT_EQ(TableClose(t), 0);
+  std::vector<uint8_t> dbf = ReadBytes(Path("plain.dbf"));
+  EXPECT_EQ(dbf[0], 0x03);
+  EXPECT_FALSE(std::filesystem::exists(Path("plain.dbt")));
+  ASSERT_EQ(dbf.size(), 32u + 3 * 32 + 1 + 35 + 1);
+  std::string rec(dbf.begin() + 129, dbf.begin() + 129 + 35);
+  EXPECT_EQ(rec, "     42widget                 -5.00");
+  EXPECT_EQ(dbf.back(), 0x1A);
+}
+
+TEST_F(Table, AppendWritesRecordsAndMemoBlocksAsDbaseDoes) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("ref4.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  EXPECT_EQ(TableRecordCount(t), 4);
+  EXPECT_EQ(t->rec_num, 4);
+  ASSERT_EQ(TableClose(t), 0);
+
+  std::vector<uint8_t> dbf = ReadBytes(Path("ref4.dbf"));
+  ASSERT_EQ(dbf.size(), 225u + 4 * 293 + 1);
+  EXPECT_EQ(LE32(dbf, 4), 4u);
+  EXPECT_EQ(dbf.back(), 0x1A);
+  auto field = [&](int rec, int off, int len) {
+    return std::string(dbf.begin() + 225 + 293 * rec + off, dbf.begin() + 225 + 293 * rec + off + len);
+  };
+  EXPECT_EQ(field(0, 0, 1), " ");
+  EXPECT_EQ(field(0, 1, 10), "         1");
+  EXPECT_EQ(field(0, 11, 4), "   2");
+  EXPECT_EQ(field(0, 15, 4), "   0");
+  EXPECT_EQ(field(0, 19, 254), "Short one" + std::string(245, ' '));
+  EXPECT_EQ(field(0, 273, 10), "         1");
+  EXPECT_EQ(field(0, 283, 10), std::string(10, ' '));
+  EXPECT_EQ(field(1, 273, 10), "         2");
+  EXPECT_EQ(field(1, 283, 10), "         4");
+  EXPECT_EQ(field(2, 273, 10), "         5");
+  EXPECT_EQ(field(3, 273, 10), std::string(10, ' '));
+
+  std::vector<uint8_t> dbt = ReadBytes(Path("ref4.dbt"));
+  ASSERT_EQ(dbt.size(), 7u * 512);  // 504 bytes + 8 fill a block: a spare one follows
+  EXPECT_EQ(LE32(dbt, 0), 7u);
+  const uint8_t sig[4] = {0xFF, 0xFF, 0x08, 0x00};
+  EXPECT_EQ(std::memcmp(&dbt[512], sig, 4), 0);
+  EXPECT_EQ(LE32(dbt, 516), 18u);
+  EXPECT_EQ(std::string(dbt.begin() + 520, dbt.begin() + 530), "Hello memo");
+  EXPECT_EQ(dbt[530], 0);
+  EXPECT_EQ(LE32(dbt, 1024 + 4), 708u);
+  EXPECT_EQ(std::string(dbt.begin() + 1032, dbt.begin() + 1032 + 700), kLetters700);
+  EXPECT_EQ(LE32(dbt, 2048 + 4), 13u);
+  EXPECT_EQ(LE32(dbt, 2560 + 4), 512u);
+}
+
+TEST_F(Table, ReadsBackWhatWasWritten) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("back.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableClose(t), 0);
+
+  t = TableOpen(&ctx, Path("back.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  JokeFields f;
+  ASSERT_EQ(BindJokeFields(t, &f), 1);
+  ASSERT_EQ(TableGoFirst(t), 0);
+  EXPECT_EQ(t->rec_num, 1);
+  EXPECT_EQ(FieldLong(f.numb), 1);
+  EXPECT_EQ(FieldInt(f.type), 2);
+  const char *titl = FieldString(f.titl);
+  EXPECT_EQ(std::strlen(titl), 254u);  // the stored width, blanks included
+  EXPECT_EQ(Trimmed(titl), "Short one");
+  EXPECT_EQ(MemoLength(f.text), 10u);
+  EXPECT_STREQ(MemoString(f.text), "Hello memo");
+  EXPECT_EQ(MemoLength(f.memo), 0u);
+  EXPECT_STREQ(MemoData(f.memo), "");
+  ASSERT_EQ(TableSkip(t, 1), 0);
+  EXPECT_EQ(MemoString(f.text), kLetters700);
+  EXPECT_STREQ(MemoString(f.memo), "notes");
+  ASSERT_EQ(TableSkip(t, 1), 0);
+  EXPECT_EQ(MemoString(f.text), std::string(504, 'x'));
+  ASSERT_EQ(TableSkip(t, 1), 0);
+  EXPECT_EQ(t->rec_num, 4);
+  EXPECT_NE(TableSkip(t, 1), 0);
+  EXPECT_NE(TableSkip(t, -4), 0);
+  EXPECT_EQ(TableSkip(t, -3), 0);
+  EXPECT_EQ(t->rec_num, 1);
+  EXPECT_NE(TableGo(t, 5), 0);
+  EXPECT_NE(TableGo(t, 0), 0);
+  EXPECT_EQ(TableGo(t, 3), 0);
+  EXPECT_EQ(FieldLong(f.numb), 3);
+  EXPECT_EQ(ctx.error_code, 0);
+}
+
+TEST_F(Table, EmptyTableHasNoFirstRecord) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("empty.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  EXPECT_NE(TableGoFirst(t), 0);
+  EXPECT_NE(TableSkip(t, 1), 0);
+  EXPECT_EQ(TableRecordCount(t), 0);
+  EXPECT_TRUE(std::filesystem::exists(Path("empty.dbt")));
+}
+
+TEST_F(Table, FlushRewritesTheRecordAndAppendsTheNewMemo) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("edit.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  JokeFields f;
+  ASSERT_EQ(BindJokeFields(t, &f), 1);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  FieldAssignString(f.titl, "Changed");
+  ASSERT_EQ(MemoAssign(f.text, "New text"), 0);
+  EXPECT_STREQ(MemoString(f.text), "New text");  // visible before the flush
+  ASSERT_EQ(TableFlush(t), 0);
+  ASSERT_EQ(TableClose(t), 0);
+
+  std::vector<uint8_t> dbt = ReadBytes(Path("edit.dbt"));
+  EXPECT_EQ(dbt.size(), 8u * 512);  // appended at the end, old blocks left alone
+  t = TableOpen(&ctx, Path("edit.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(BindJokeFields(t, &f), 1);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  EXPECT_EQ(Trimmed(FieldString(f.titl)), "Changed");
+  EXPECT_STREQ(MemoString(f.text), "New text");
+  EXPECT_STREQ(MemoString(f.memo), "notes");
+  EXPECT_STREQ(FieldString(f.text), "         7");
+  ASSERT_EQ(TableGo(t, 3), 0);
+  EXPECT_EQ(MemoString(f.text), std::string(504, 'x'));
+}
+
+TEST_F(Table, MovingWritesAnEditedRecord) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("move.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  JokeFields f;
+  ASSERT_EQ(BindJokeFields(t, &f), 1);
+  ASSERT_EQ(TableGo(t, 1), 0);
+  FieldAssignLong(f.numb, 77);
+  ASSERT_EQ(TableSkip(t, 1), 0);
+  ASSERT_EQ(TableGo(t, 1), 0);
+  EXPECT_EQ(FieldLong(f.numb), 77);
+  std::vector<uint8_t> dbf = ReadBytes(Path("move.dbf"));
+  EXPECT_EQ(std::string(dbf.begin() + 226, dbf.begin() + 236), "        77");
+}
+
+TEST_F(Table, AssignmentsFormatAsDbaseStoresThem) {
+  const FieldDescriptor layout[] = {{"N3", 'N', 3, 0}, {"N52", 'N', 5, 2}, {"C4", 'C', 4, 0},
+                                    {nullptr, 0, 0, 0}};
+  TableHandle *t = TableCreate(&ctx, Path("fmt.dbf").c_str(), layout, nullptr);
+  ASSERT_NE(t, nullptr);
+  FieldHandle *n3 = TableFieldByIndex(t, 0), *n52 = TableFieldByIndex(t, 1), *c4 = TableFieldByIndex(t, 2);
+  ASSERT_EQ(TableAppendStart(t, 0), 0);
+  TableBlank(t);
+  struct { int32_t value; const char *n3, *n52; } cases[] = {
+      {7, "  7", " 7.00"}, {-5, " -5", "-5.00"}, {-12, "-12", "*****"}, {99, " 99", "99.00"}, {100, "100", "*****"},
+      {1000, "***", "*****"}, {-100, "***", "*****"}, {0, "  0", " 0.00"}};
+  for (auto &c : cases) {
+    FieldAssignLong(n3, c.value);
+    FieldAssignLong(n52, c.value);
+    EXPECT_STREQ(FieldString(n3), c.n3) << c.value;
+    EXPECT_STREQ(FieldString(n52), c.n52) << c.value;
+  }
+  FieldAssignString(c4, "abcdef");
+  EXPECT_STREQ(FieldString(c4), "abcd");
+  FieldAssignString(c4, "x");
+  EXPECT_STREQ(FieldString(c4), "x   ");
+  FieldAssignString(n3, " 42 ");
+  EXPECT_STREQ(FieldString(n3), " 42");
+  EXPECT_EQ(FieldLong(n3), 42);
+  FieldAssignString(n3, "");
+  EXPECT_STREQ(FieldString(n3), "   ");
+  EXPECT_EQ(FieldLong(n3), 0);
+  EXPECT_EQ(TableAppend(t), 0);
+}
+
+TEST_F(Table, AppendStartCopiesOrClearsMemos) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("copy.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  JokeFields f;
+  ASSERT_EQ(BindJokeFields(t, &f), 1);
+  ASSERT_EQ(TableGo(t, 1), 0);
+  ASSERT_EQ(TableAppendStart(t, 1), 0);
+  EXPECT_EQ(t->rec_num, 0);
+  FieldAssignLong(f.numb, 5);
+  ASSERT_EQ(TableAppend(t), 0);
+  EXPECT_EQ(t->rec_num, 5);
+  EXPECT_STREQ(MemoString(f.text), "Hello memo");
+  // Its own block, not record 1's.
+  EXPECT_NE(Trimmed(FieldString(f.text)), "1");
+  ASSERT_EQ(TableGo(t, 1), 0);
+  ASSERT_EQ(TableAppendStart(t, 0), 0);
+  FieldAssignLong(f.numb, 6);
+  ASSERT_EQ(TableAppend(t), 0);
+  EXPECT_EQ(Trimmed(FieldString(f.titl)), "Short one");
+  EXPECT_STREQ(MemoString(f.text), "");
+  EXPECT_STREQ(FieldString(f.text), "          ");
+}
+
+TEST_F(Table, PackRemovesDeletedRecordsAndKeepsTheirNeighbours) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("pack.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  JokeFields f;
+  ASSERT_EQ(BindJokeFields(t, &f), 1);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  TableDelete(t);
+  EXPECT_EQ(TableDeleted(t), 1);
+  ASSERT_EQ(TableGo(t, 4), 0);
+  TableDelete(t);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  EXPECT_EQ(TableDeleted(t), 1);
+  ASSERT_EQ(TablePack(t), 0);
+  EXPECT_EQ(TableRecordCount(t), 2);
+  ASSERT_EQ(TableGoFirst(t), 0);
+  EXPECT_EQ(FieldLong(f.numb), 1);
+  EXPECT_EQ(TableDeleted(t), 0);
+  ASSERT_EQ(TableSkip(t, 1), 0);
+  EXPECT_EQ(FieldLong(f.numb), 3);
+  EXPECT_EQ(MemoString(f.text), std::string(504, 'x'));
+  ASSERT_EQ(TableClose(t), 0);
+  std::vector<uint8_t> dbf = ReadBytes(Path("pack.dbf"));
+  ASSERT_EQ(dbf.size(), 225u + 2 * 293 + 1);
+  EXPECT_EQ(LE32(dbf, 4), 2u);
+  EXPECT_EQ(dbf.back(), 0x1A);
+  EXPECT_FALSE(std::filesystem::exists(Path("pack.dbf.tmp")));
+}
+
+TEST_F(Table, RecallUndoesDelete) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("recall.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableGo(t, 1), 0);
+  TableDelete(t);
+  ASSERT_EQ(TableFlush(t), 0);
+  TableRecall(t);
+  ASSERT_EQ(TableFlush(t), 0);
+  ASSERT_EQ(TablePack(t), 0);
+  EXPECT_EQ(TableRecordCount(t), 4);
+}
+
+TEST_F(Table, CompressMemoDropsUnusedBlocksAndKeepsEveryText) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("cm.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  JokeFields f;
+  ASSERT_EQ(BindJokeFields(t, &f), 1);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(TableGo(t, 2), 0);
+    ASSERT_EQ(MemoAssign(f.text, (kLetters700 + std::to_string(i)).c_str()), 0);
+    ASSERT_EQ(TableFlush(t), 0);
+  }
+  ASSERT_EQ(TableGo(t, 3), 0);
+  TableDelete(t);
+  ASSERT_EQ(TablePack(t), 0);
+  const uint64_t before = std::filesystem::file_size(Path("cm.dbt"));
+  ASSERT_EQ(TableCompressMemo(t), 0);
+  const uint64_t after = std::filesystem::file_size(Path("cm.dbt"));
+  // Live memos: 10 (1 block), 701 (2), 5 (1).
+  EXPECT_EQ(after, 5u * 512);
+  EXPECT_LT(after, before);
+  ASSERT_EQ(TableClose(t), 0);
+
+  t = TableOpen(&ctx, Path("cm.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(BindJokeFields(t, &f), 1);
+  ASSERT_EQ(TableGo(t, 1), 0);
+  EXPECT_STREQ(MemoString(f.text), "Hello memo");
+  ASSERT_EQ(TableGo(t, 2), 0);
+  EXPECT_EQ(MemoString(f.text), kLetters700 + "4");
+  EXPECT_STREQ(MemoString(f.memo), "notes");
+  ASSERT_EQ(TableGo(t, 3), 0);
+  EXPECT_STREQ(MemoString(f.text), "");
+  EXPECT_EQ(LE32(ReadBytes(Path("cm.dbt")), 0), 5u);
+}
+
+TEST_F(Table, ReadOnlyContextRefusesWritesAndChangesNothing) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("ro.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableClose(t), 0);
+  std::vector<uint8_t> before = ReadBytes(Path("ro.dbf"));
+  ctx.readOnly = 1;
+  t = TableOpen(&ctx, Path("ro.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  JokeFields f;
+  ASSERT_EQ(BindJokeFields(t, &f), 1);
+  ASSERT_EQ(TableGo(t, 1), 0);
+  FieldAssignLong(f.numb, 99);
+  EXPECT_NE(TableFlush(t), 0);
+  EXPECT_EQ(ctx.error_code, e4write);
+  EXPECT_NE(TableAppendStart(t, 0), 0);
+  EXPECT_NE(TablePack(t), 0);
+  ctx.readOnly = 0;
+  EXPECT_EQ(ReadBytes(Path("ro.dbf")), before);
+}
+
+TEST_F(Table, CreateRefusesBadLayoutsAndExistingFilesUnderSafety) {
+  const FieldDescriptor duplicate[] = {{"A", 'N', 4, 0}, {"a", 'C', 4, 0}, {nullptr, 0, 0, 0}};
+  const FieldDescriptor longName[] = {{"ABCDEFGHIJK", 'N', 4, 0}, {nullptr, 0, 0, 0}};
+  const FieldDescriptor zeroWidth[] = {{"A", 'C', 0, 0}, {nullptr, 0, 0, 0}};
+  const FieldDescriptor badType[] = {{"A", 'X', 4, 0}, {nullptr, 0, 0, 0}};
+  const FieldDescriptor none[] = {{nullptr, 0, 0, 0}};
+  for (const FieldDescriptor *layout : {duplicate, longName, zeroWidth, badType, none}) {
+    EXPECT_EQ(TableCreate(&ctx, Path("bad.dbf").c_str(), layout, nullptr), nullptr);
+    EXPECT_LT(ctx.error_code, 0);
+  }
+  EXPECT_EQ(TableCreate(&ctx, Path("bad.dbf").c_str(), nullptr, nullptr), nullptr);
+  TableHandle *t = CreateJokeTable(&ctx, Path("s.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(TableClose(t), 0);
+  ctx.safety = 1;
+  EXPECT_EQ(CreateJokeTable(&ctx, Path("s.dbf").c_str()), nullptr);
+  EXPECT_EQ(ctx.error_code, e4create);
+  ctx.safety = 0;
+  EXPECT_EQ(CreateJokeTable(&ctx, (dir + "/no/such/folder/x.dbf").c_str()), nullptr);
+  EXPECT_EQ(TableOpen(&ctx, Path("missing.dbf").c_str()), nullptr);
+  EXPECT_EQ(ctx.error_code, e4open);
+}
+
+TEST_F(Table, PathWithoutExtensionGetsDbf) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("noext").c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(TableClose(t), 0);
+  EXPECT_TRUE(std::filesystem::exists(Path("noext.dbf")));
+  EXPECT_TRUE(std::filesystem::exists(Path("noext.dbt")));
+  EXPECT_NE(TableOpen(&ctx, Path("noext").c_str()), nullptr);
+}
+
+TEST_F(Table, ShutdownClosesOpenTablesAndWritesEdits) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("shut.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableGo(t, 1), 0);
+  FieldAssignLong(TableFieldByName(t, "NUMB"), 123);
+  ASSERT_EQ(EngineShutdown(&ctx), 0);
+  ASSERT_EQ(EngineStart(&ctx), 0);
+  t = TableOpen(&ctx, Path("shut.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(TableGoFirst(t), 0);
+  EXPECT_EQ(FieldLong(TableFieldByName(t, "NUMB")), 123);
+}
+
+TEST_F(Table, FieldsByNameAndIndex) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("f.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TableFieldCount(t), 6);
+  EXPECT_EQ(TableRecordWidth(t), 293);
+  FieldHandle *titl = TableFieldByName(t, "titl");
+  ASSERT_NE(titl, nullptr);
+  EXPECT_EQ(titl, TableFieldByIndex(t, 3));
+  EXPECT_STREQ(FieldName(titl), "TITL");
+  EXPECT_EQ(FieldType(titl), 'C');
+  EXPECT_EQ(FieldLength(titl), 254);
+  EXPECT_EQ(FieldDecimals(titl), 0);
+  EXPECT_EQ(TableFieldByName(t, "NOPE"), nullptr);
+  EXPECT_EQ(ctx.error_code, e4field);
+  EXPECT_EQ(TableFieldByIndex(t, 6), nullptr);
+  EXPECT_EQ(TableFieldByIndex(t, -1), nullptr);
+}
+
+TEST_F(Table, FileBlocksReadAndWriteAtPositions) {
+  FileBlock b;
+  const std::string p = Path("raw.bin");
+  ASSERT_EQ(FileCreate(&b, &ctx, p.c_str(), 0), 0);
+  ASSERT_EQ(FileWrite(&b, 0, "hello world", 11), 0);
+  ASSERT_EQ(FileWrite(&b, 6, "WORLD", 5), 0);
+  ASSERT_EQ(FileClose(&b), 0);
+  ASSERT_EQ(FileOpen(&b, &ctx, p.c_str(), 1), 0);
+  char buf[1024];
+  EXPECT_EQ(FileRead(&b, 0, buf, sizeof buf), 11u);
+  EXPECT_EQ(std::string(buf, 11), "hello WORLD");
+  EXPECT_EQ(FileRead(&b, 6, buf, 3), 3u);
+  EXPECT_EQ(std::string(buf, 3), "WOR");
+  EXPECT_EQ(FileRead(&b, 11, buf, sizeof buf), 0u);
+  EXPECT_EQ(FileRead(&b, 5000, buf, sizeof buf), 0u);
+  ASSERT_EQ(FileClose(&b), 0);
+  EXPECT_NE(FileCreate(&b, &ctx, p.c_str(), 1), 0);  // safety: it exists
+  ASSERT_EQ(FileCreate(&b, &ctx, p.c_str(), 0), 0);  // emptied
+  ASSERT_EQ(FileClose(&b), 0);
+  EXPECT_EQ(std::filesystem::file_size(p), 0u);
+  EXPECT_NE(FileOpen(&b, &ctx, Path("none.bin").c_str(), 1), 0);
+  EXPECT_EQ(ctx.error_code, e4open);
+}
+
+}  // namespace

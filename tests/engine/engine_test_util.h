@@ -1,0 +1,81 @@
+// Helpers for the engine tests: a scratch folder per test and whole-file
+// byte access.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "joke_layout.h"
+
+inline std::string ScratchDir() {
+  const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+  for (char &c : name)
+    if (c == '/') c = '_';
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "qwengine-tests" / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline uint32_t LE32(const std::vector<uint8_t> &b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+inline std::string Trimmed(const char *s) {
+  std::string t(s);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+// Appends one joke through the engine's append sequence.
+inline int AddJoke(TableHandle *t, int32_t numb, int type, const std::string &titl,
+                   const std::string &text, const std::string &memo) {
+  JokeFields f;
+  if (!BindJokeFields(t, &f)) return -1;
+  if (TableAppendStart(t, 0) != 0) return -1;
+  TableBlank(t);
+  TableRecall(t);
+  FieldAssignLong(f.numb, numb);
+  FieldAssignInt(f.type, type);
+  FieldAssignInt(f.subj, 0);
+  FieldAssignString(f.titl, titl.c_str());
+  if (MemoAssign(f.text, text.c_str()) != 0) return -1;
+  if (MemoAssign(f.memo, memo.c_str()) != 0) return -1;
+  return TableAppend(t);
+}
+
+// A fresh engine context started and shut down with the fixture.
+class EngineFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = ScratchDir();
+    ASSERT_EQ(EngineStart(&ctx), 0);
+    ASSERT_EQ(EngineStartFinish(&ctx), 0);
+  }
+  void TearDown() override {
+    EngineShutdown(&ctx);
+    EngineCleanup();
+  }
+  std::string Path(const std::string &name) const { return dir + "/" + name; }
+  EngineContext ctx;
+  std::string dir;
+};
