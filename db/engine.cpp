@@ -252,6 +252,32 @@ int TableCompressMemo(TableHandle *t) {
   return Result(impl->ctx, impl->CompressMemo());
 }
 
+int TableVersion(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  return impl ? impl->header[0] : 0;
+}
+
+int TableLanguageDriver(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  return impl ? impl->header[29] : 0;
+}
+
+int TableLastUpdate(TableHandle *t, int *year, int *month, int *day) {
+  TableImpl *impl = Impl(t);
+  if (!impl || !year || !month || !day) return e4param;
+  const int yy = impl->header[1], mm = impl->header[2], dd = impl->header[3];
+  // Two conventions meet here: years since 1900, and years modulo 100.
+  *year = yy < 80 ? 2000 + yy : 1900 + yy;
+  *month = mm;
+  *day = dd;
+  return mm >= 1 && mm <= 12 && dd >= 1 && dd <= 31 ? 0 : e4data;
+}
+
+int TableDamaged(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  return impl && impl->layout.damaged ? 1 : 0;
+}
+
 // Fields.
 
 FieldHandle *TableFieldByName(TableHandle *t, const char *name) {

@@ -146,6 +146,21 @@ int QueryFree(QueryHandle *q, int closeTable);
 int32_t QueryCount(QueryHandle *q);          // rows the query yields
 int QueryGoRow(QueryHandle *q, int32_t row); // 0-based; non-zero: no such row
 
+// More about a table, for tools that look into files.
+int TableVersion(TableHandle *t);            // header byte 0 (0x8B, 0x03, 0x83 ...)
+int TableLanguageDriver(TableHandle *t);     // header byte 29
+// Date of the last update from the header; 0 when it is a valid date.
+int TableLastUpdate(TableHandle *t, int *year, int *month, int *day);
+// 1 when the header counted more records than the file holds (the count
+// was cut to the whole records present).
+int TableDamaged(TableHandle *t);
+
+// Queries leave deleted records out; include = 1 takes them in as well.
+int QueryIncludeDeleted(QueryHandle *q, int include);
+// A one-line description of why the last filter or key was refused ("" when
+// it was accepted).
+const char *QueryErrorText(QueryHandle *q);
+
 // Raw files.
 int FileOpen(FileBlock *b, EngineContext *ctx, const char *path, int readOnly);
 int FileCreate(FileBlock *b, EngineContext *ctx, const char *path, int safety);

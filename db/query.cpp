@@ -72,6 +72,8 @@ struct QueryImpl {
   std::unique_ptr<Expr> filter, sort;
   bool badFilter = false;    // the filter or the key was refused: no rows
   bool badSort = false;
+  bool withDeleted = false;
+  std::string message;       // why the last expression was refused
   bool built = false;
   uint64_t builtGeneration = 0;
   std::vector<uint32_t> rows;
@@ -111,13 +113,13 @@ int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
     auto it = index->byValue.find(value);
     if (it != index->byValue.end())
       for (uint32_t n : it->second)
-        if (t.Record(n)[0] != '*') out->push_back(n);
+        if (q->withDeleted || t.Record(n)[0] != '*') out->push_back(n);
     return e4ok;
   }
   out->reserve(t.count);
   for (uint32_t n = 1; n <= t.count; ++n) {
     const uint8_t *r = t.Record(n);
-    if (r[0] == '*') continue;
+    if (r[0] == '*' && !q->withDeleted) continue;
     if (q->filter) {
       rec.Set(r);
       if (!q->filter->IsTrue(rec)) continue;
@@ -200,13 +202,19 @@ int MoveTo(QueryImpl *q, int64_t row) {
 int Compile(QueryImpl *q, const char *text, bool isFilter, std::unique_ptr<Expr> *out) {
   out->reset();
   q->built = false;
+  q->message.clear();
   if (!text) text = "";
   std::string_view s(text);
   if (s.find_first_not_of(" \t\r\n") == std::string_view::npos) return e4ok;
   TableSchema schema(*q->table);
   int error = 0;
-  *out = isFilter ? Expr::CompileFilter(s, schema, &error) : Expr::Compile(s, schema, &error);
-  if (!*out) return error < 0 ? error : e4expr;
+  *out = isFilter ? Expr::CompileFilter(s, schema, &error, &q->message)
+                   : Expr::Compile(s, schema, &error, &q->message);
+  if (!*out) {
+    if (q->message.empty()) q->message = "malformed expression";
+    return error < 0 ? error : e4expr;
+  }
+  q->message.clear();
   return e4ok;
 }
 
@@ -315,4 +323,17 @@ int QueryGoRow(QueryHandle *h, int32_t row) {
   rc = MoveTo(q, row);
   SetError(h->code_base, rc < 0 ? rc : 0);
   return rc;
+}
+
+int QueryIncludeDeleted(QueryHandle *h, int include) {
+  QueryImpl *q = Impl(h);
+  if (!q) return e4param;
+  q->withDeleted = include != 0;
+  q->built = false;
+  return Result(q, e4ok);
+}
+
+const char *QueryErrorText(QueryHandle *h) {
+  QueryImpl *q = Impl(h);
+  return q ? q->message.c_str() : "";
 }

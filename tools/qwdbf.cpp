@@ -1,0 +1,377 @@
+// qwdbf: look into a joke database, or bulk-load one, from a script.
+//
+//   qwdbf info T.dbf
+//   qwdbf dump T.dbf [--filter EXPR] [--sort EXPR] [--deleted]
+//   qwdbf count T.dbf [--filter EXPR] [--deleted]
+//   qwdbf create T.dbf
+//   qwdbf load T.dbf < records.jsonl
+//   qwdbf pack T.dbf
+//
+// Records travel as JSON Lines keyed by field name, text in UTF-8; the
+// tables keep Windows-1252.  Every failure is one line on standard error and
+// a non-zero exit status.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "engine.h"
+#include "joke_layout.h"
+#include "qwdbf_text.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: qwdbf info|dump|count|create|load|pack T.dbf [--filter EXPR] [--sort EXPR] [--deleted]";
+
+struct Failure {
+  std::string text;
+};
+
+[[noreturn]] void Fail(const std::string &text) { throw Failure{text}; }
+
+struct Options {
+  std::string command, path, filter, sort;
+  bool deleted = false;
+};
+
+bool Exists(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::string Describe(int code) {
+  switch (code) {
+    case e4open: return "cannot be opened";
+    case e4create: return "cannot be created";
+    case e4read: return "cannot be read";
+    case e4write: return "cannot be written";
+    case e4data: return "is not a dBASE table, or its header is damaged";
+    case e4memo: return "has a missing or damaged memo file (.dbt)";
+    case e4memory: return "is too large for the memory available";
+    default: return "failed (engine error " + std::to_string(code) + ")";
+  }
+}
+
+class Session {
+ public:
+  Session() { EngineStart(&ctx_); EngineStartFinish(&ctx_); }
+  ~Session() { EngineShutdown(&ctx_); EngineCleanup(); }
+  EngineContext *Context() { return &ctx_; }
+
+  TableHandle *Open(const std::string &path, bool readOnly) {
+    if (!Exists(path)) Fail(path + ": no such file");
+    ctx_.readOnly = readOnly ? 1 : 0;
+    TableHandle *t = TableOpen(&ctx_, path.c_str());
+    if (!t) Fail(path + " " + Describe(ctx_.error_code));
+    return t;
+  }
+
+ private:
+  EngineContext ctx_;
+};
+
+QueryHandle *MakeQuery(TableHandle *t, const Options &o) {
+  QueryHandle *q = QueryCreate(t);
+  if (!q) Fail(o.path + ": cannot start a query");
+  QueryIncludeDeleted(q, o.deleted ? 1 : 0);
+  if (QuerySetFilter(q, o.filter.c_str()) != 0 || q->code_base->error_code < 0)
+    Fail("bad filter expression \"" + o.filter + "\": " + QueryErrorText(q));
+  if (QuerySetSort(q, o.sort.c_str()) != 0 || q->code_base->error_code < 0)
+    Fail("bad sort expression \"" + o.sort + "\": " + QueryErrorText(q));
+  return q;
+}
+
+std::string Trim(const std::string &s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string();
+  size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+// A stored number as a JSON number, or null when blank or unreadable.
+std::string JsonNumber(const std::string &stored) {
+  std::string t = Trim(stored);
+  if (t.empty()) return "null";
+  size_t i = 0;
+  std::string out;
+  if (t[i] == '-' || t[i] == '+') {
+    if (t[i] == '-') out.push_back('-');
+    ++i;
+  }
+  std::string digits, fraction;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') digits.push_back(t[i++]);
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') fraction.push_back(t[i++]);
+  }
+  if (i != t.size() || (digits.empty() && fraction.empty())) return "null";
+  size_t nz = digits.find_first_not_of('0');
+  digits = nz == std::string::npos ? "0" : digits.substr(nz);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (digits == "0" && fraction.empty()) return "0";
+  out += digits;
+  if (!fraction.empty()) out += "." + fraction;
+  return out;
+}
+
+void Info(const Options &o) {
+  Session s;
+  TableHandle *t = s.Open(o.path, true);
+  const int version = TableVersion(t);
+  const char *kind = "dBASE table";
+  switch (version) {
+    case 0x03: kind = "dBASE III/IV without memo"; break;
+    case 0x83: kind = "dBASE III with memo"; break;
+    case 0x8B: kind = "dBASE IV with memo"; break;
+    case 0x8E: kind = "dBASE IV SQL table with memo"; break;
+    case 0x84: kind = "dBASE with memo"; break;
+  }
+  std::printf("file: %s\n", o.path.c_str());
+  std::printf("version: 0x%02X (%s)\n", version, kind);
+  int y, m, d;
+  if (TableLastUpdate(t, &y, &m, &d) == 0) std::printf("last update: %04d-%02d-%02d\n", y, m, d);
+  else std::printf("last update: (not a valid date)\n");
+  std::printf("records: %ld%s\n", static_cast<long>(TableRecordCount(t)),
+              TableDamaged(t) ? " (the header counts more than the file holds)" : "");
+  std::printf("record width: %ld\n", static_cast<long>(TableRecordWidth(t)));
+  std::printf("language driver: 0x%02X\n", TableLanguageDriver(t));
+  std::printf("joke layout: %s\n", CheckLayout(t) ? "yes" : "no");
+  std::printf("fields: %d\n", TableFieldCount(t));
+  for (int i = 0; i < TableFieldCount(t); ++i) {
+    FieldHandle *f = TableFieldByIndex(t, i);
+    std::printf("  %-10s %c %3d %2d\n", FieldName(f), FieldType(f), FieldLength(f), FieldDecimals(f));
+  }
+}
+
+std::string RecordJson(TableHandle *t, bool withDeleted) {
+  std::string line = "{";
+  for (int i = 0; i < TableFieldCount(t); ++i) {
+    FieldHandle *f = TableFieldByIndex(t, i);
+    if (i) line += ",";
+    AppendJsonString(&line, FieldName(f));
+    line += ":";
+    const char type = FieldType(f);
+    if (type == 'N' || type == 'F') {
+      line += JsonNumber(FieldString(f));
+    } else if (type == 'M') {
+      std::string text(MemoData(f), MemoLength(f));
+      AppendJsonString(&line, Cp1252ToUtf8(text));
+    } else if (type == 'L') {
+      const char c = FieldString(f)[0];
+      line += (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? "true"
+              : (c == 'F' || c == 'f' || c == 'N' || c == 'n') ? "false" : "null";
+    } else if (type == 'D') {
+      std::string d = Trim(FieldString(f));
+      if (d.empty()) line += "null";
+      else AppendJsonString(&line, Cp1252ToUtf8(d));
+    } else {
+      std::string text = FieldString(f);
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+      AppendJsonString(&line, Cp1252ToUtf8(text));
+    }
+  }
+  if (withDeleted) line += std::string(",\"_deleted\":") + (TableDeleted(t) ? "true" : "false");
+  line += "}\n";
+  return line;
+}
+
+void Dump(const Options &o) {
+  Session s;
+  TableHandle *t = s.Open(o.path, true);
+  QueryHandle *q = MakeQuery(t, o);
+  std::string out;
+  for (int rc = QueryFirst(q); rc == 0; rc = QuerySkip(q, 1)) {
+    out += RecordJson(t, o.deleted);
+    if (out.size() > (1 << 16)) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  }
+  if (s.Context()->error_code < 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  QueryFree(q, 0);
+}
+
+void Count(const Options &o) {
+  Session s;
+  TableHandle *t = s.Open(o.path, true);
+  QueryHandle *q = MakeQuery(t, o);
+  int32_t n = QueryCount(q);
+  if (s.Context()->error_code < 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+  std::printf("%ld\n", static_cast<long>(n));
+  QueryFree(q, 0);
+}
+
+void Create(const Options &o) {
+  Session s;
+  if (Exists(o.path)) Fail(o.path + ": already exists; not overwritten");
+  s.Context()->safety = 1;
+  TableHandle *t = CreateJokeTable(s.Context(), o.path.c_str());
+  if (!t) Fail(o.path + " " + Describe(s.Context()->error_code));
+  if (TableClose(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+}
+
+// One value of a line, checked and converted to what the field stores.
+struct Assignment {
+  FieldHandle *field;
+  std::string stored;  // the field's text (memo text for M)
+};
+
+struct PendingRecord {
+  std::vector<Assignment> values;
+  bool deleted = false;
+};
+
+std::string NumberText(const JsonValue &v, FieldHandle *f, const std::string &where) {
+  const int width = FieldLength(f), decimals = FieldDecimals(f);
+  const double scale = std::pow(10.0, decimals);
+  const double rounded = std::round(v.number * scale) / scale;
+  if (std::fabs(rounded - v.number) > 1e-9 * std::max(1.0, std::fabs(v.number)))
+    Fail(where + ": " + v.text + " has more decimals than " + FieldName(f) + " keeps (" +
+         std::to_string(decimals) + ")");
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
+  if (n < 0 || n > width)
+    Fail(where + ": " + v.text + " does not fit " + FieldName(f) + " (" + std::to_string(width) + " characters)");
+  return std::string(buf, n);
+}
+
+PendingRecord CheckLine(TableHandle *t, const std::string &line, const std::string &where) {
+  JsonValue v;
+  std::string error;
+  if (!ParseJson(line, &v, &error)) Fail(where + ": not valid JSON: " + error);
+  if (v.kind != JsonValue::Object) Fail(where + ": a JSON object is expected");
+  PendingRecord rec;
+  std::vector<FieldHandle *> seen;
+  for (auto &member : v.members) {
+    const std::string &name = member.first;
+    const JsonValue &value = member.second;
+    if (name == "_deleted") {
+      if (value.kind != JsonValue::Bool) Fail(where + ": _deleted must be true or false");
+      rec.deleted = value.boolean;
+      continue;
+    }
+    FieldHandle *f = TableFieldByName(t, name.c_str());
+    if (!f) Fail(where + ": the table has no field \"" + name + "\"");
+    for (FieldHandle *other : seen)
+      if (other == f) Fail(where + ": field \"" + name + "\" given twice");
+    seen.push_back(f);
+    if (value.kind == JsonValue::Null) continue;  // stays blank
+    const char type = FieldType(f);
+    const std::string at = where + ": field " + FieldName(f);
+    Assignment a{f, std::string()};
+    if (type == 'N' || type == 'F') {
+      if (value.kind != JsonValue::Number) Fail(at + " needs a number");
+      a.stored = NumberText(value, f, where);
+    } else if (type == 'L') {
+      if (value.kind != JsonValue::Bool) Fail(at + " needs true or false");
+      a.stored = value.boolean ? "T" : "F";
+    } else {
+      if (value.kind != JsonValue::String) Fail(at + " needs a string");
+      if (value.text.find('\0') != std::string::npos) Fail(at + " holds a NUL character");
+      if (!Utf8ToCp1252(value.text, &a.stored, &error)) Fail(at + ": " + error);
+      if (type == 'D' && !a.stored.empty()) {
+        bool digits = a.stored.size() == 8;
+        for (char c : a.stored) digits = digits && c >= '0' && c <= '9';
+        if (!digits) Fail(at + " needs a date as YYYYMMDD");
+      }
+      if (type != 'M' && a.stored.size() > static_cast<size_t>(FieldLength(f)))
+        Fail(at + " is longer than its " + std::to_string(FieldLength(f)) + " characters");
+    }
+    rec.values.push_back(std::move(a));
+  }
+  return rec;
+}
+
+void Load(const Options &o) {
+  Session s;
+  TableHandle *t = s.Open(o.path, false);
+  std::vector<PendingRecord> records;
+  std::string line;
+  long number = 0;
+  // Every line is checked before the first record is written, so a bad line
+  // leaves the table as it was.
+  while (std::getline(std::cin, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    records.push_back(CheckLine(t, line, "line " + std::to_string(number)));
+  }
+  if (std::cin.bad()) Fail("standard input cannot be read");
+  long added = 0;
+  for (const PendingRecord &rec : records) {
+    if (TableAppendStart(t, 0) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+    TableBlank(t);
+    TableRecall(t);
+    for (const Assignment &a : rec.values) {
+      if (FieldType(a.field) == 'M') {
+        if (MemoAssign(a.field, a.stored.c_str()) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+      } else {
+        FieldAssignString(a.field, a.stored.c_str());
+      }
+    }
+    if (rec.deleted) TableDelete(t);
+    if (TableAppend(t) != 0)
+      Fail(o.path + " " + Describe(s.Context()->error_code) + " after " + std::to_string(added) + " records");
+    ++added;
+  }
+  if (TableClose(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+}
+
+void Pack(const Options &o) {
+  Session s;
+  TableHandle *t = s.Open(o.path, false);
+  if (TablePack(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+  if (TableCompressMemo(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+  if (TableClose(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+}
+
+Options ParseArgs(int argc, char **argv) {
+  Options o;
+  if (argc < 3) Fail("a command and a table are needed; " + std::string(kUsage));
+  o.command = argv[1];
+  o.path = argv[2];
+  const bool query = o.command == "dump" || o.command == "count";
+  for (int i = 3; i < argc; ++i) {
+    std::string a = argv[i];
+    if (query && (a == "--filter" || a == "--sort")) {
+      if (i + 1 >= argc) Fail(a + " needs an expression");
+      (a == "--filter" ? o.filter : o.sort) = argv[++i];
+    } else if (query && a == "--deleted") {
+      o.deleted = true;
+    } else {
+      Fail("unknown argument \"" + a + "\" for " + o.command);
+    }
+  }
+  if (o.command == "count" && !o.sort.empty()) Fail("count takes no --sort");
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  try {
+    Options o = ParseArgs(argc, argv);
+    if (o.command == "info") Info(o);
+    else if (o.command == "dump") Dump(o);
+    else if (o.command == "count") Count(o);
+    else if (o.command == "create") Create(o);
+    else if (o.command == "load") Load(o);
+    else if (o.command == "pack") Pack(o);
+    else Fail("unknown command \"" + o.command + "\"; " + std::string(kUsage));
+    if (std::fflush(stdout) != 0) Fail("standard output cannot be written");
+    return 0;
+  } catch (const Failure &f) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "qwdbf: %s\n", f.text.c_str());
+    return f.text.find("usage:") != std::string::npos ? 2 : 1;
+  } catch (const std::bad_alloc &) {
+    std::fprintf(stderr, "qwdbf: out of memory\n");
+    return 1;
+  }
+}
