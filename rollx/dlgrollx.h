@@ -75,6 +75,24 @@
 #define VLN_ROWDROPPED         (WM_USER + 700) /* 1724 */
 #define VLN_ALLDROPPED         (WM_USER + 701) /* 1725 */
 
+/* The library's styles dialog, for a dialog editor. */
+#define IDD_VLBSTYLES          100
+#define IDC_VLB_BORDER         109
+#define IDC_VLB_NOTIFY         1010
+#define IDC_VLB_VSCROLL        111
+#define IDC_VLB_HSCROLL        112
+#define IDC_VLB_USETABSTOPS    1005
+#define IDC_VLB_NOREDRAW       1002
+#define IDC_VLB_DISABLENOSCROLL 1008
+#define IDC_VLB_NOINTEGRALHEIGHT 1006
+#define IDC_VLB_WANTKEYBOARDINPUT 1007
+#define IDC_VLB_OWNERDRAWFIXED 1003
+#define IDC_VLB_HASSTRINGS     1004
+#define IDC_VLB_VISIBLE        103
+#define IDC_VLB_DISABLED       104
+#define IDC_VLB_GROUP          115
+#define IDC_VLB_TABSTOP        116
+
 /* The request record exchanged between the control and its parent (and
  * passed by a client to the keyed VLM_* messages).  20 bytes, little-endian:
  * 32-bit binaries only. */
