@@ -1,0 +1,393 @@
+// The working copy and the database files ("utils"), under Wine.
+#include <algorithm>
+#include <cstring>
+
+#include "joke_layout.h"
+#include "strings.h"
+#include "wine_env.h"
+
+namespace {
+
+using WorkingCopyTest = JokeDbTest;
+
+std::string Text(int id) { return LoadText(id); }
+
+TEST_F(WorkingCopyTest, WorkingNamesFollowTempThenTmpThenCurrentFolder) {
+  std::string other = Path("other");
+  CreateDirectoryA(other.c_str(), nullptr);
+  struct Case {
+    const char *what;
+    std::string tempValue, tmpValue;   // "-" unsets
+    std::string expected;
+  } cases[] = {
+      {"TEMP", temp, other, temp + "\\qwk0.dbt"},
+      {"TEMP with a trailing backslash", temp + "\\", "-", temp + "\\qwk0.dbt"},
+      {"TMP when TEMP is unset", "-", other, other + "\\qwk0.dbt"},
+      {"neither: the current folder", "-", "-", ".\\qwk0.dbt"},
+  };
+  for (const Case &c : cases) {
+    SetEnv("TEMP", c.tempValue == "-" ? nullptr : c.tempValue.c_str());
+    SetEnv("TMP", c.tmpValue == "-" ? nullptr : c.tmpValue.c_str());
+    char name[MAX_PATH] = "x";
+    EXPECT_EQ(MakeWorkingName(name), 1) << c.what;
+    EXPECT_EQ(std::string(name), c.expected) << c.what;
+  }
+  EXPECT_EQ(prompts.BoxCount(), 0);
+}
+
+TEST_F(WorkingCopyTest, NumberIsSkippedWhenEitherFileOfThePairExists) {
+  WriteFile(temp + "\\qwk0.dbf", "x");   // .dbf without .dbt
+  WriteFile(temp + "\\qwk1.dbt", "x");   // .dbt without .dbf
+  WriteFile(temp + "\\qwk3.dbf", "x");
+  char name[MAX_PATH];
+  ASSERT_EQ(MakeWorkingName(name), 1);
+  EXPECT_EQ(std::string(name), temp + "\\qwk2.dbt");
+}
+
+TEST_F(WorkingCopyTest, OverLongTempFolderIsRefusedBeforeAnythingIsTouched) {
+  MakeDatabase(Path("a.dbf"), 3);
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  TableHandle *open = WorkingTable;
+  std::string longTemp = "C:\\" + std::string(MAX_PATH - 10, 'd');
+  SetEnv("TEMP", longTemp.c_str());
+  char name[MAX_PATH];
+  EXPECT_EQ(MakeWorkingName(name), 0);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_TEMP_TOO_LONG));
+  EXPECT_EQ(OpenDatabase(Path("a.dbf").c_str()), 0);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_TEMP_TOO_LONG));
+  EXPECT_EQ(WorkingTable, open);   // the open database stays open
+  EXPECT_EQ(std::string(databaseName), Path("a.dbf"));
+  SetEnv("TEMP", (std::string("C:\\") + std::string(400, 't')).c_str());   // beyond MAX_PATH
+  EXPECT_EQ(MakeWorkingName(name), 0);
+}
+
+TEST_F(WorkingCopyTest, OverLongDatabasePathIsRefusedBeforeAnythingIsCopied) {
+  MakeDatabase(Path("a.dbf"), 3);
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  SetSaved(0);
+  std::string tooLong = root + "\\" + std::string(MAX_PATH, 'j') + ".dbf";
+  EXPECT_EQ(OpenDatabase(tooLong.c_str()), 0);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_PATH_TOO_LONG));
+  EXPECT_EQ(prompts.BoxCount(), 1);   // refused before the unsaved-changes question
+  EXPECT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(savedFlag, 0);
+  EXPECT_EQ(SaveDatabaseAs(tooLong.c_str()), 0);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_PATH_TOO_LONG));
+  EXPECT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(FilesIn(temp).size(), 2u);   // only the working copy
+}
+
+TEST_F(WorkingCopyTest, OpenCopiesThePairAndShowsTheCounts) {
+  MakeDatabase(Path("jokes.dbf"), 12);
+  ASSERT_EQ(OpenDatabase(Path("jokes.dbf").c_str()), 1);
+  EXPECT_EQ(std::string(workingName), temp + "\\qwk0.dbf");
+  EXPECT_EQ(std::string(databaseName), Path("jokes.dbf"));
+  EXPECT_EQ(ReadFile(temp + "\\qwk0.dbf"), ReadFile(Path("jokes.dbf")));
+  EXPECT_EQ(ReadFile(temp + "\\qwk0.dbt"), ReadFile(Path("jokes.dbt")));
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_NE(Jokes.titl, nullptr);
+  EXPECT_EQ(savedFlag, 1);
+  EXPECT_EQ(panes.text[0], Path("jokes.dbf"));
+  EXPECT_EQ(panes.text[1], "");
+  EXPECT_EQ(panes.text[2], "12 of 12 recs");
+  EXPECT_EQ(prompts.BoxCount(), 0);
+  SetSaved(0);
+  EXPECT_EQ(panes.text[1], "Modified");
+}
+
+TEST_F(WorkingCopyTest, PathWithoutDriveIsQualifiedWithTheCurrentFolder) {
+  MakeDatabase(Path("JOKES.DBF"), 2);
+  ASSERT_EQ(OpenDatabase("JOKES.DBF"), 1);   // the current folder is root
+  EXPECT_EQ(std::string(databaseName), root + "\\JOKES.dbf");
+  EXPECT_EQ(panes.text[0], root + "\\JOKES.dbf");
+  struct Case { const char *in; std::string out; } cases[] = {
+      {"x.dbf", root + "\\x.dbf"},
+      {"sub\\x.dbf", root + "\\sub\\x.dbf"},
+      {"D:\\a\\x.dbf", "D:\\a\\x.dbf"},
+      {"\\\\server\\share\\x.dbf", "\\\\server\\share\\x.dbf"},
+      {"\\top.dbf", root.substr(0, 2) + "\\top.dbf"},
+  };
+  for (const Case &c : cases) {
+    char out[MAX_PATH];
+    EXPECT_EQ(QualifyPath(c.in, out), 1) << c.in;
+    EXPECT_EQ(std::string(out), c.out) << c.in;
+  }
+  char out[MAX_PATH] = "x";
+  EXPECT_EQ(QualifyPath(std::string(MAX_PATH, 'n').c_str(), out), 0);
+  EXPECT_STREQ(out, "");
+}
+
+TEST_F(WorkingCopyTest, MissingMemoFileFailsWithText28AndOpensNothing) {
+  MakeDatabase(Path("nomemo.dbf"), 2);
+  ASSERT_TRUE(DeleteFileA(Path("nomemo.dbt").c_str()));
+  EXPECT_EQ(OpenDatabase(Path("nomemo.dbf").c_str()), 0);
+  EXPECT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_OPEN_FILE));
+  EXPECT_EQ(prompts.asked[0].caption, "Error");
+  EXPECT_EQ(WorkingTable, nullptr);
+  EXPECT_TRUE(FilesIn(temp).empty());
+  EXPECT_EQ(panes.text[0], "");
+}
+
+TEST_F(WorkingCopyTest, TableThatIsNotAJokeTableIsRefusedAndItsCopyRemoved) {
+  const FieldDescriptor other[] = {{"NAME", 'C', 20, 0}, {nullptr, 0, 0, 0}};
+  TableHandle *t = TableCreate(&CodeBase, Path("other.dbf").c_str(), other, nullptr);
+  ASSERT_NE(t, nullptr);
+  TableClose(t);
+  WriteFile(Path("other.dbt"), std::string(512, '\0'));
+  EXPECT_EQ(OpenDatabase(Path("other.dbf").c_str()), 0);
+  EXPECT_EQ(WorkingTable, nullptr);
+  EXPECT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_NOT_JOKE_DATABASE));
+  EXPECT_TRUE(FilesIn(temp).empty());
+}
+
+TEST_F(WorkingCopyTest, CancelAtTheUnsavedChangesQuestionKeepsTheDatabase) {
+  MakeDatabase(Path("a.dbf"), 3);
+  MakeDatabase(Path("b.dbf"), 5);
+  const std::string adbf = ReadFile(Path("a.dbf"));
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  AddJoke(4, 1, "Added", "New");
+  TableHandle *open = WorkingTable;
+  std::string working = workingName;
+  prompts.boxAnswers = {IDCANCEL};
+  EXPECT_EQ(OpenDatabase(Path("b.dbf").c_str()), 0);
+  ASSERT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.asked[0].text, Text(IDS_UNSAVED_CHANGES));
+  EXPECT_EQ(prompts.asked[0].caption, "Warning");
+  EXPECT_EQ(WorkingTable, open);
+  EXPECT_EQ(std::string(workingName), working);
+  EXPECT_EQ(std::string(databaseName), Path("a.dbf"));
+  EXPECT_EQ(savedFlag, 0);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 4);
+
+  prompts.boxAnswers = {IDOK};   // OK loses the changes
+  EXPECT_EQ(OpenDatabase(Path("b.dbf").c_str()), 1);
+  EXPECT_EQ(std::string(databaseName), Path("b.dbf"));
+  EXPECT_EQ(TableRecordCount(WorkingTable), 5);
+  EXPECT_EQ(savedFlag, 1);
+  // The old working copy was removed first, so its number is free again and
+  // the one pair in the folder is b's.
+  EXPECT_EQ(ReadFile(workingName), ReadFile(Path("b.dbf")));
+  EXPECT_EQ(ReadFile(Path("a.dbf")), adbf);   // the lost changes never reached it
+  EXPECT_EQ(FilesIn(temp).size(), 2u);
+}
+
+TEST_F(WorkingCopyTest, SaveWritesThePairBackAndReopensTheWorkingCopy) {
+  MakeDatabase(Path("a.dbf"), 3);
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  AddJoke(4, 1, "Added", "A new joke");
+  ASSERT_EQ(SaveDatabase(), 1);
+  EXPECT_EQ(prompts.BoxCount(), 0);
+  EXPECT_EQ(savedFlag, 1);
+  EXPECT_EQ(panes.text[1], "");
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 4);
+  EXPECT_NE(Jokes.numb, nullptr);
+  EXPECT_EQ(ReadFile(Path("a.dbf")), ReadFile(workingName));
+  EXPECT_EQ(ReadFile(Path("a.dbt")), ReadFile(temp + "\\qwk0.dbt"));
+  // Only the database pair is left in its folder: no temporary files.
+  std::vector<std::string> files = FilesIn(root);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"a.dbf", "a.dbt"}));
+  // The saved database opens with the new joke.
+  TableHandle *t = TableOpen(&CodeBase, Path("a.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TableRecordCount(t), 4);
+  EXPECT_TRUE(GetJokeByNum(t, 4));
+  TableClose(t);
+}
+
+// Write and close failures at every point of the copy back: the user's pair
+// stays byte for byte as it was, the working copy stays open and modified.
+TEST_F(WorkingCopyTest, FailedCopyBackLeavesTheDatabaseAsItWas) {
+  std::vector<Joke> jokes;
+  for (int i = 1; i <= 20; ++i)
+    jokes.push_back({i, 1, "Joke " + std::to_string(i), std::string(700, 'a' + i % 26)});
+  MakeDatabase(Path("a.dbf"), jokes);
+  const std::string dbf = ReadFile(Path("a.dbf")), dbt = ReadFile(Path("a.dbt"));
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  AddJoke(21, 2, "Added", std::string(3000, 'z').c_str());
+  DiscardQuery();
+  TableClose(WorkingTable);   // look at the working copy's size
+  const int writesDbt = int((ReadFile(temp + "\\qwk0.dbt").size() + 1023) / 1024);
+  WorkingTable = TableOpen(&CodeBase, workingName);
+  ASSERT_EQ(BindJokeFields(WorkingTable, &Jokes), 1);
+  ASSERT_GT(writesDbt, 2);
+
+  struct Case {
+    const char *what;
+    int writeAt, closeAt;
+    int text;
+  } cases[] = {
+      {"first write of the memo file", 1, 0, IDS_CANT_WRITE_FILE},
+      {"middle of the memo file", 2, 0, IDS_CANT_WRITE_FILE},
+      {"first write of the data file", writesDbt + 1, 0, IDS_CANT_WRITE_FILE},
+      {"close of the memo file", 0, 1, IDS_CANT_WRITE_FILE},
+      {"close of the data file", 0, 2, IDS_CANT_WRITE_FILE},
+  };
+  for (const Case &c : cases) {
+    prompts.asked.clear();
+    SetCopyFaults(c.writeAt, c.closeAt);
+    EXPECT_EQ(SaveDatabase(), 0) << c.what;
+    SetCopyFaults(0, 0);
+    EXPECT_EQ(prompts.BoxCount(), 1) << c.what;
+    EXPECT_EQ(prompts.LastBoxText(), Text(c.text)) << c.what;
+    EXPECT_TRUE(ReadFile(Path("a.dbf")) == dbf) << c.what;
+    EXPECT_TRUE(ReadFile(Path("a.dbt")) == dbt) << c.what;
+    std::vector<std::string> files = FilesIn(root);
+    EXPECT_EQ(files.size(), 2u) << c.what;   // no temporary file left beside it
+    ASSERT_NE(WorkingTable, nullptr) << c.what;
+    EXPECT_EQ(savedFlag, 0) << c.what;
+    EXPECT_EQ(panes.text[1], "Modified") << c.what;
+    EXPECT_EQ(TableRecordCount(WorkingTable), 21) << c.what;
+    EXPECT_TRUE(GetJokeByNum(WorkingTable, 21)) << c.what;
+  }
+  // Without the fault the same working copy saves.
+  ASSERT_EQ(SaveDatabase(), 1);
+  EXPECT_EQ(ReadFile(Path("a.dbf")), ReadFile(workingName));
+}
+
+// Should the data file's move fail after the memo file has been replaced,
+// the old memo file is put back.
+TEST_F(WorkingCopyTest, FailedReplaceOfTheDataFileRestoresTheMemoFile) {
+  MakeDatabase(Path("a.dbf"), 4);
+  const std::string dbf = ReadFile(Path("a.dbf")), dbt = ReadFile(Path("a.dbt"));
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  AddJoke(5, 2, "Added", std::string(2000, 'q').c_str());
+  // A directory of the data file's name cannot be replaced by a file.
+  ASSERT_TRUE(DeleteFileA(Path("a.dbf").c_str()));
+  ASSERT_TRUE(CreateDirectoryA(Path("a.dbf").c_str(), nullptr));
+  EXPECT_EQ(SaveDatabase(), 0);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_REPLACE_FILE));
+  EXPECT_TRUE(ReadFile(Path("a.dbt")) == dbt);
+  EXPECT_EQ(FilesIn(root).size(), 1u);   // a.dbt only: every temporary file is gone
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(savedFlag, 0);
+  RemoveDirectoryA(Path("a.dbf").c_str());
+  EXPECT_EQ(SaveDatabase(), 1);
+  EXPECT_EQ(ReadFile(Path("a.dbt")), ReadFile(temp + "\\qwk0.dbt"));
+  (void)dbf;
+}
+
+TEST_F(WorkingCopyTest, SaveAsWritesTheNewPairAndOpensIt) {
+  MakeDatabase(Path("a.dbf"), 3);
+  const std::string dbf = ReadFile(Path("a.dbf"));
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  AddJoke(4, 1, "Added", "New");
+  ASSERT_EQ(SaveDatabaseAs(Path("b.dbf").c_str()), 1);
+  EXPECT_EQ(std::string(databaseName), Path("b.dbf"));
+  EXPECT_EQ(panes.text[0], Path("b.dbf"));
+  EXPECT_EQ(savedFlag, 1);
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 4);
+  EXPECT_EQ(ReadFile(Path("a.dbf")), dbf);   // the old database is untouched
+  EXPECT_EQ(ReadFile(Path("b.dbf")), ReadFile(workingName));
+  EXPECT_EQ(FilesIn(temp).size(), 2u);       // one working copy, a fresh one
+}
+
+TEST_F(WorkingCopyTest, FailedSaveAsKeepsTheDatabaseNameAndTheChanges) {
+  MakeDatabase(Path("a.dbf"), 3);
+  MakeDatabase(Path("b.dbf"), 7);
+  const std::string bdbf = ReadFile(Path("b.dbf")), bdbt = ReadFile(Path("b.dbt"));
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  AddJoke(4, 1, "Added", "New");
+  SetCopyFaults(1, 0);
+  EXPECT_EQ(SaveDatabaseAs(Path("b.dbf").c_str()), 0);
+  SetCopyFaults(0, 0);
+  EXPECT_EQ(ReadFile(Path("b.dbf")), bdbf);
+  EXPECT_EQ(ReadFile(Path("b.dbt")), bdbt);
+  EXPECT_EQ(std::string(databaseName), Path("a.dbf"));
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(savedFlag, 0);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 4);
+  // Into a folder that does not exist: nothing can be created there.
+  prompts.asked.clear();
+  EXPECT_EQ(SaveDatabaseAs(Path("nowhere\\c.dbf").c_str()), 0);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_CREATE_TEMP));
+  EXPECT_NE(WorkingTable, nullptr);
+}
+
+TEST_F(WorkingCopyTest, ExtensionIsWrittenOverTheLastThreeCharacters) {
+  MakeDatabase(Path("src.dbf"), 1);
+  char from[MAX_PATH], to[MAX_PATH];
+  std::strcpy(from, Path("src.dbf").c_str());
+  std::strcpy(to, Path("JOKES").c_str());
+  ASSERT_EQ(CopyTableFile(from, to, "dbt"), 1);
+  EXPECT_EQ(std::string(to), Path("JOdbt"));
+  EXPECT_EQ(std::string(from), Path("src.dbt"));
+  EXPECT_EQ(ReadFile(Path("JODBT")), ReadFile(Path("src.dbt")));
+  ASSERT_EQ(CopyTableFile(from, to, "dbf"), 1);
+  EXPECT_EQ(std::string(to), Path("JOdbf"));
+  EXPECT_EQ(ReadFile(Path("JODBF")), ReadFile(Path("src.dbf")));
+  EXPECT_EQ(DeleteTableFile(to, "dbt"), 1);
+  EXPECT_EQ(std::string(to), Path("JOdbf"));   // the name is not changed
+  EXPECT_FALSE(Exists(Path("JODBT")));
+  EXPECT_EQ(DeleteTableFile(to, "dbt"), 0);
+}
+
+TEST_F(WorkingCopyTest, CopyFailuresReturnZeroWithTheirText) {
+  MakeDatabase(Path("src.dbf"), 30);
+  char from[MAX_PATH], to[MAX_PATH];
+  struct Case {
+    const char *what;
+    std::string source, target;
+    int writeAt, closeAt, text;
+  } cases[] = {
+      {"missing source", Path("none.dbf"), Path("t1.dbf"), 0, 0, IDS_CANT_OPEN_FILE},
+      {"target cannot be created", Path("src.dbf"), Path("no\\such\\t2.dbf"), 0, 0, IDS_CANT_CREATE_TEMP},
+      {"write fails", Path("src.dbf"), Path("t3.dbf"), 2, 0, IDS_CANT_WRITE_FILE},
+      {"close fails", Path("src.dbf"), Path("t4.dbf"), 0, 1, IDS_CANT_WRITE_FILE},
+  };
+  for (const Case &c : cases) {
+    prompts.asked.clear();
+    std::strcpy(from, c.source.c_str());
+    std::strcpy(to, c.target.c_str());
+    SetCopyFaults(c.writeAt, c.closeAt);
+    EXPECT_EQ(CopyTableFile(from, to, "dbf"), 0) << c.what;
+    SetCopyFaults(0, 0);
+    EXPECT_EQ(prompts.BoxCount(), 1) << c.what;
+    EXPECT_EQ(prompts.LastBoxText(), Text(c.text)) << c.what;
+    EXPECT_FALSE(Exists(c.target)) << c.what;   // no half-written target
+  }
+  EXPECT_EQ(CodeBase.error_code, 0);
+}
+
+TEST_F(WorkingCopyTest, OldWorkingCopiesAreOfferedAndRemovedAtStartUp) {
+  for (const char *name : {"qwk3.dbf", "qwk3.dbt", "QWK12.DBF", "qwk12.dbt", "qwk7.dbt",
+                           "qwkjokes.dbf", "notes.txt"})
+    WriteFile(temp + "\\" + name, "x");
+  CreateDirectoryA((temp + "\\qwk9.dbf").c_str(), nullptr);
+
+  prompts.boxAnswers = {IDCANCEL};
+  RemoveOldWorkingCopies();
+  ASSERT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.asked[0].text, Text(IDS_OLD_WORKING_COPIES));
+  EXPECT_EQ(prompts.asked[0].caption, "Warning");
+  EXPECT_EQ(FilesIn(temp).size(), 7u);   // Cancel leaves them alone
+
+  prompts.boxAnswers = {IDOK};
+  RemoveOldWorkingCopies();
+  EXPECT_EQ(prompts.BoxCount(), 2);
+  std::vector<std::string> left = FilesIn(temp);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"notes.txt", "qwk7.dbt", "qwkjokes.dbf"}));
+  EXPECT_TRUE(Exists(temp + "\\qwk9.dbf"));   // a folder is no working copy
+
+  RemoveOldWorkingCopies();   // nothing of ours left: no question
+  EXPECT_EQ(prompts.BoxCount(), 2);
+}
+
+TEST_F(WorkingCopyTest, CloseDatabaseRemovesTheWorkingCopy) {
+  MakeDatabase(Path("a.dbf"), 2);
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  ASSERT_EQ(FilesIn(temp).size(), 2u);
+  BuildQuery();
+  CloseDatabase();
+  EXPECT_EQ(relation, nullptr);
+  EXPECT_EQ(WorkingTable, nullptr);
+  EXPECT_TRUE(FilesIn(temp).empty());
+  EXPECT_TRUE(Exists(Path("a.dbf")));
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// Test set-up for the joke database modules under Wine: a private folder
+// holding the settings file and the temporary folder, a scripted responder
+// for the prompts, recorded status panes and fatal checks, and a started
+// engine.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common.h"
+#include "dbstate.h"
+#include "jokequery.h"
+#include "prompts.h"
+#include "utils.h"
+
+struct RecordedPanes : StatusPanes {
+  std::string text[3];
+  int writes = 0;
+  void SetPaneText(int pane, const char *t) override {
+    ++writes;
+    if (pane >= 0 && pane < 3) text[pane] = t ? t : "";
+  }
+};
+
+class JokeDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // <root>\<name>
+  std::string Path(const std::string &name) const { return root + "\\" + name; }
+  static void SetEnv(const char *name, const char *value);   // null unsets
+
+  // A joke database of `count` jokes numbered 1..count ("Joke n", type n % 3)
+  // at `path` (.dbf; the .dbt beside it).
+  static void MakeDatabase(const std::string &path, int count);
+  struct Joke {
+    int32_t numb;
+    int type;
+    std::string titl, text;
+  };
+  static void MakeDatabase(const std::string &path, const std::vector<Joke> &jokes);
+  // Appends one joke to the open working table and marks it modified.
+  static void AddJoke(int32_t numb, int type, const char *titl, const char *text);
+
+  static std::string ReadFile(const std::string &path);   // "<missing>" when absent
+  static bool Exists(const std::string &path);
+  static void WriteFile(const std::string &path, const std::string &bytes);
+  std::vector<std::string> FilesIn(const std::string &dir) const;
+
+  std::string root;      // the test's own folder
+  std::string temp;      // root\temp: TEMP and TMP
+  std::string cwd;       // current folder before the test
+  ScriptedPrompts prompts;
+  RecordedPanes panes;
+
+ public:
+  static std::vector<std::string> fatal;   // messages of failed fatal checks
+};
