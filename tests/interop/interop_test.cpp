@@ -1,0 +1,268 @@
+// Interoperability with Debian's xBase tools: tables written by the engine
+// are read the same by Perl's XBase and by dbfread, and tables written by
+// Perl's XBase (dBASE IV memos) and python3-dbf (dBASE III memos) are read
+// and extended correctly by the engine.
+#include <cstdio>
+#include <sstream>
+
+#include "engine_test_util.h"
+
+namespace {
+
+struct Row {
+  int32_t numb;
+  int type;
+  std::string titl, text, memo;  // Windows-1252 bytes
+};
+
+std::string Pattern(size_t n) {
+  std::string s;
+  for (size_t i = 0; s.size() < n; ++i) s += "line " + std::to_string(i) + " of the joke\r\n";
+  s.resize(n);
+  return s;
+}
+
+const std::vector<Row> kRows = {
+    {1, 2, "Caf\xe9 \x80 joke", "Hello memo", ""},
+    {2, 3, "Long one", std::string(700, 'L'), "notes"},
+    {3, 1, "Exact fit", std::string(504, 'x'), ""},
+    {4, 1, "Big", Pattern(3000), "\x80\x9f\xff bytes"},
+    {5, 0, "Deleted later", "gone", "gone too"},
+    {6, 12, "Quotes ' and \"", "ends with blanks  ", "x"},
+};
+
+std::string Hex(const std::string &s) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
+std::string Unhex(const std::string &h) {
+  std::string out;
+  for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+std::vector<std::string> Split(const std::string &line) {
+  std::vector<std::string> out;
+  std::stringstream ss(line);
+  std::string item;
+  while (std::getline(ss, item, '\t')) out.push_back(item);
+  if (!line.empty() && line.back() == '\t') out.push_back("");
+  return out;
+}
+
+std::string Trim(const std::string &s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// Runs a command; returns its standard output, and fails the test when it
+// does not exit with 0.
+std::string RunTool(const std::string &command) {
+  std::string out;
+  FILE *p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) {
+    ADD_FAILURE() << "cannot run " << command;
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  EXPECT_EQ(status, 0) << command << "\n" << out;
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  std::string line;
+  while (std::getline(ss, line)) out.push_back(line);
+  return out;
+}
+
+const std::string kDir = QW_INTEROP_DIR;
+
+class Interop : public EngineFixture {
+ protected:
+  std::string RowsFile(const std::vector<Row> &rows) {
+    std::string path = Path("rows.tsv");
+    std::string text;
+    for (const Row &r : rows)
+      text += std::to_string(r.numb) + "\t" + std::to_string(r.type) + "\t" + Hex(r.titl) + "\t" + Hex(r.text) +
+              "\t" + Hex(r.memo) + "\n";
+    WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+    return path;
+  }
+  void WriteWithEngine(const std::string &path) {
+    TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    for (const Row &r : kRows) ASSERT_EQ(AddJoke(t, r.numb, r.type, r.titl, r.text, r.memo), 0);
+    ASSERT_EQ(TableGo(t, 5), 0);
+    TableDelete(t);
+    ASSERT_EQ(TableClose(t), 0);
+  }
+  // Checks the engine reads rows from path in order, then appends one joke and
+  // rewrites the memo of the second record.
+  void ReadAndExtendWithEngine(const std::string &path, const std::vector<Row> &rows, int version) {
+    TableHandle *t = TableOpen(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr) << ctx.error_code;
+    EXPECT_EQ(TableVersion(t), version);
+    JokeFields f;
+    ASSERT_EQ(BindJokeFields(t, &f), 1);
+    ASSERT_EQ(TableRecordCount(t), static_cast<int32_t>(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+      ASSERT_EQ(TableGo(t, static_cast<int32_t>(i + 1)), 0);
+      EXPECT_EQ(FieldLong(f.numb), rows[i].numb);
+      EXPECT_EQ(FieldInt(f.type), rows[i].type);
+      EXPECT_EQ(Trim(FieldString(f.titl)), Trim(rows[i].titl));
+      EXPECT_EQ(std::string(MemoData(f.text), MemoLength(f.text)), rows[i].text) << i;
+      EXPECT_EQ(std::string(MemoData(f.memo), MemoLength(f.memo)), rows[i].memo) << i;
+    }
+    EXPECT_EQ(ctx.error_code, 0);
+    ASSERT_EQ(AddJoke(t, 99, 7, "Added by the engine", "engine text", "engine memo"), 0);
+    ASSERT_EQ(TableGo(t, 2), 0);
+    ASSERT_EQ(MemoAssign(f.text, "rewritten"), 0);
+    ASSERT_EQ(TableFlush(t), 0);
+    ASSERT_EQ(TableClose(t), 0);
+  }
+  std::vector<Row> Extended(std::vector<Row> rows) {
+    rows[1].text = "rewritten";
+    rows.push_back({99, 7, "Added by the engine", "engine text", "engine memo"});
+    return rows;
+  }
+  // Compares the output of xbase_read.pl with rows (deleted[i] marks).
+  void ExpectXBaseSees(const std::string &out, const std::vector<Row> &rows, const std::vector<bool> &deleted) {
+    std::vector<std::string> lines = Lines(out);
+    ASSERT_EQ(lines.size(), rows.size() + 1) << out;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      std::vector<std::string> v = Split(lines[i + 1]);
+      ASSERT_EQ(v.size(), 7u) << lines[i + 1];
+      auto text = [](const std::string &h) { return h == "-" ? std::string() : Unhex(h); };
+      EXPECT_EQ(text(v[0]), deleted[i] ? "1" : "0") << i;
+      EXPECT_EQ(text(v[1]), std::to_string(rows[i].numb)) << i;
+      EXPECT_EQ(text(v[2]), std::to_string(rows[i].type)) << i;
+      EXPECT_EQ(text(v[3]), "0") << i;
+      EXPECT_EQ(text(v[4]), Trim(rows[i].titl)) << i;
+      EXPECT_EQ(text(v[5]), rows[i].text) << i;
+      EXPECT_EQ(text(v[6]), rows[i].memo) << i;
+    }
+  }
+};
+
+TEST_F(Interop, EngineTablesReadTheSameInPerlXBase) {
+  const std::string path = Path("eng.dbf");
+  WriteWithEngine(path);
+  std::string out = RunTool("/usr/bin/perl " + kDir + "/xbase_read.pl " + path);
+  EXPECT_EQ(Lines(out)[0], "version 139");
+  ExpectXBaseSees(out, kRows, {false, false, false, false, true, false});
+
+  // After pack and memo compression the table still reads the same.
+  TableHandle *t = TableOpen(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(TablePack(t), 0);
+  ASSERT_EQ(TableCompressMemo(t), 0);
+  ASSERT_EQ(TableClose(t), 0);
+  std::vector<Row> kept = kRows;
+  kept.erase(kept.begin() + 4);
+  ExpectXBaseSees(RunTool("/usr/bin/perl " + kDir + "/xbase_read.pl " + path), kept,
+                  std::vector<bool>(kept.size(), false));
+}
+
+TEST_F(Interop, EngineTablesReadTheSameInDbfread) {
+  const std::string path = Path("eng.dbf");
+  WriteWithEngine(path);
+  std::vector<std::string> lines = Lines(RunTool("/usr/bin/python3 " + kDir + "/dbfread_read.py " + path));
+  ASSERT_EQ(lines.size(), kRows.size()) << lines.size();
+  // Live records first, in order, then the deleted one.
+  std::vector<size_t> order = {0, 1, 2, 3, 5, 4};
+  for (size_t k = 0; k < order.size(); ++k) {
+    const Row &r = kRows[order[k]];
+    std::vector<std::string> v = Split(lines[k]);
+    ASSERT_EQ(v.size(), 7u) << lines[k];
+    EXPECT_EQ(v[0], order[k] == 4 ? "D" : "L");
+    EXPECT_EQ(v[1], "n:" + std::to_string(r.numb));
+    EXPECT_EQ(v[2], "n:" + std::to_string(r.type));
+    EXPECT_EQ(v[3], "n:0");
+    EXPECT_EQ(v[4], "s:" + Hex(Trim(r.titl)));
+    // dbfread returns the 8 bytes after a dBASE IV memo too: compare by the
+    // memo's length, and the rest must be the zero padding.
+    for (int m = 0; m < 2; ++m) {
+      const std::string &want = m == 0 ? r.text : r.memo;
+      const std::string &got = v[5 + m];
+      if (want.empty()) {
+        EXPECT_EQ(got, "-") << k;
+        continue;
+      }
+      ASSERT_EQ(got.compare(0, 2, "s:"), 0) << got;
+      std::string bytes = Unhex(got.substr(2));
+      ASSERT_GE(bytes.size(), want.size()) << k;
+      EXPECT_EQ(bytes.substr(0, want.size()), want) << k;
+      EXPECT_LE(bytes.size() - want.size(), 8u) << k;
+      EXPECT_EQ(bytes.substr(want.size()), std::string(bytes.size() - want.size(), '\0')) << k;
+    }
+  }
+}
+
+TEST_F(Interop, PerlXBaseVersion4TablesReadAndExtendInTheEngine) {
+  const std::string path = Path("px4.dbf");
+  RunTool("/usr/bin/perl " + kDir + "/xbase_write.pl create 4 " + path + " " + RowsFile(kRows));
+  ReadAndExtendWithEngine(path, kRows, 0x84);
+  std::vector<Row> rows = Extended(kRows);
+  ExpectXBaseSees(RunTool("/usr/bin/perl " + kDir + "/xbase_read.pl " + path), rows,
+                  std::vector<bool>(rows.size(), false));
+}
+
+TEST_F(Interop, PerlXBaseDbase4TablesReadAndExtendInTheEngine) {
+  const std::string path = Path("p8b.dbf");
+  RunTool("/usr/bin/perl " + kDir + "/xbase_write.pl create 139 " + path + " " + RowsFile(kRows));
+  ReadAndExtendWithEngine(path, kRows, 0x8B);
+  std::vector<Row> rows = Extended(kRows);
+  ExpectXBaseSees(RunTool("/usr/bin/perl " + kDir + "/xbase_read.pl " + path), rows,
+                  std::vector<bool>(rows.size(), false));
+}
+
+TEST_F(Interop, PerlXBaseAppendsToEngineTables) {
+  const std::string path = Path("eng.dbf");
+  WriteWithEngine(path);
+  std::vector<Row> more = {{7, 2, "From Perl", "perl text", "perl memo"}};
+  RunTool("/usr/bin/perl " + kDir + "/xbase_write.pl append " + path + " " + RowsFile(more));
+  TableHandle *t = TableOpen(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  JokeFields f;
+  ASSERT_EQ(BindJokeFields(t, &f), 1);
+  ASSERT_EQ(TableRecordCount(t), 7);
+  ASSERT_EQ(TableGo(t, 7), 0);
+  EXPECT_EQ(FieldLong(f.numb), 7);
+  EXPECT_STREQ(MemoString(f.text), "perl text");
+  EXPECT_STREQ(MemoString(f.memo), "perl memo");
+  ASSERT_EQ(TableGo(t, 4), 0);
+  EXPECT_EQ(MemoString(f.text), kRows[3].text);
+}
+
+TEST_F(Interop, PythonDbfDbase3TablesReadAndExtendInTheEngine) {
+  const std::string path = Path("py3.dbf");
+  RunTool("/usr/bin/python3 " + kDir + "/pydbf_write.py create " + path + " " + RowsFile(kRows));
+  ReadAndExtendWithEngine(path, kRows, 0x83);
+  // python3-dbf reads the engine's dBASE III memos and new record back.
+  std::vector<Row> rows = Extended(kRows);
+  std::vector<std::string> lines = Lines(RunTool("/usr/bin/python3 " + kDir + "/pydbf_write.py read " + path));
+  ASSERT_EQ(lines.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::vector<std::string> v = Split(lines[i]);
+    ASSERT_EQ(v.size(), 7u) << lines[i];
+    EXPECT_EQ(v[0], "0");
+    EXPECT_EQ(Unhex(v[1]), std::to_string(rows[i].numb));
+    EXPECT_EQ(Trim(Unhex(v[4])), Trim(rows[i].titl));
+    EXPECT_EQ(Unhex(v[5]), rows[i].text) << i;
+    EXPECT_EQ(Unhex(v[6]), rows[i].memo) << i;
+  }
+}
+
+}  // namespace
