@@ -486,6 +486,13 @@ int SaveDatabaseAs(const char *path) {
     return 0;
   }
   if (!WorkingTable) return 0;
+  char targetDbf[MAX_PATH];
+  std::strcpy(targetDbf, target);
+  if (SetExtension(targetDbf, "dbf") && _stricmp(targetDbf, workingName) == 0) {
+    // Writing there would replace the working copy and then delete it.
+    ErrorBox(LoadText(IDS_SAVE_OVER_WORKING));
+    return 0;
+  }
   if (!CloseWorkingTable()) {
     ErrorBox(LoadText(IDS_CANT_WRITE_FILE));
     ReopenWorkingCopy(true);

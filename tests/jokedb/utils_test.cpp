@@ -142,6 +142,30 @@ TEST_F(WorkingCopyTest, TableThatIsNotAJokeTableIsRefusedAndItsCopyRemoved) {
   EXPECT_TRUE(FilesIn(temp).empty());
 }
 
+TEST_F(WorkingCopyTest, WorkingCopyThatCannotBeOpenedFailsWithText28) {
+  WriteFile(Path("junk.dbf"), "this is no table at all");
+  WriteFile(Path("junk.dbt"), std::string(512, '\0'));
+  EXPECT_EQ(OpenDatabase(Path("junk.dbf").c_str()), 0);
+  EXPECT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_OPEN_FILE));
+  EXPECT_EQ(WorkingTable, nullptr);
+  EXPECT_TRUE(FilesIn(temp).empty());   // the useless copies are removed at once
+  EXPECT_EQ(CodeBase.error_code, 0);
+}
+
+TEST_F(WorkingCopyTest, SaveAsOverTheWorkingCopyIsRefused) {
+  MakeDatabase(Path("a.dbf"), 3);
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  AddJoke(4, 1, "Added", "New");
+  std::string working = workingName;
+  EXPECT_EQ(SaveDatabaseAs(working.c_str()), 0);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_SAVE_OVER_WORKING));
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 4);
+  EXPECT_TRUE(Exists(working));
+  EXPECT_EQ(savedFlag, 0);
+}
+
 TEST_F(WorkingCopyTest, CancelAtTheUnsavedChangesQuestionKeepsTheDatabase) {
   MakeDatabase(Path("a.dbf"), 3);
   MakeDatabase(Path("b.dbf"), 5);
