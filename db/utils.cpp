@@ -19,7 +19,7 @@ const size_t kWorkingTail = 13;
 const uint32_t kCopyBlock = 1024;
 
 // Test faults: the n-th FileWrite / FileClose of a copy target fails.
-int failWriteAt = 0, failCloseAt = 0;
+int failWriteAt = 0, failCloseAt = 0, failReopen = 0;
 int writeCount = 0, closeCount = 0;
 
 struct WaitCursor {
@@ -174,12 +174,15 @@ int CloseWorkingTable() {
 // message shown and the state "no database".  The files stay where they
 // are when `keepFiles` (they may hold the only copy of the user's changes).
 int ReopenWorkingCopy(bool keepFiles) {
-  WorkingTable = TableOpen(&CodeBase, workingName);
+  WorkingTable = failReopen ? nullptr : TableOpen(&CodeBase, workingName);
   if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) return 1;
   if (WorkingTable) TableClose(WorkingTable);
   ForgetEngineError();
   ErrorBox(LoadText(IDS_SAVE_REOPEN_FAILED));
-  if (!keepFiles) RemoveWorkingCopy();
+  if (keepFiles)
+    workingName[0] = '\0';   // left for the start-up cleanup to offer, not deleted at exit
+  else
+    RemoveWorkingCopy();
   EnterNoDatabase();
   return 0;
 }
@@ -516,9 +519,10 @@ void CloseDatabase() {
   RemoveWorkingCopy();
 }
 
-void SetCopyFaults(int writeAt, int closeAt) {
+void SetCopyFaults(int writeAt, int closeAt, int reopen) {
   failWriteAt = writeAt;
   failCloseAt = closeAt;
+  failReopen = reopen;
   writeCount = 0;
   closeCount = 0;
 }

@@ -68,5 +68,6 @@ void CloseDatabase();
 
 // Tests: the n-th FileWrite (1-based, counted over all copies from now on)
 // or the n-th FileClose of a copy target fails as if the disk were full;
-// 0 turns the fault off.
-void SetCopyFaults(int failWriteAt, int failCloseAt);
+// with `failReopen` the working copy cannot be opened again after a copy
+// back.  0 turns a fault off.
+void SetCopyFaults(int failWriteAt, int failCloseAt, int failReopen = 0);

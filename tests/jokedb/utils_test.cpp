@@ -294,6 +294,41 @@ TEST_F(WorkingCopyTest, FailedReplaceOfTheDataFileRestoresTheMemoFile) {
   (void)dbf;
 }
 
+TEST_F(WorkingCopyTest, WorkingCopyThatCannotBeReopenedAfterSaveIsUnwound) {
+  MakeDatabase(Path("a.dbf"), 3);
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  AddJoke(4, 1, "Added", "New");
+  SetCopyFaults(0, 0, 1);
+  EXPECT_EQ(SaveDatabase(), 1);   // written; only the reopening failed
+  SetCopyFaults(0, 0, 0);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_SAVE_REOPEN_FAILED));
+  EXPECT_EQ(WorkingTable, nullptr);   // no closed table is used afterwards
+  EXPECT_EQ(Jokes.numb, nullptr);
+  EXPECT_EQ(panes.text[0], "");
+  EXPECT_TRUE(FilesIn(temp).empty());   // nothing in it that is not saved
+  TableHandle *t = TableOpen(&CodeBase, Path("a.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TableRecordCount(t), 4);
+  TableClose(t);
+}
+
+TEST_F(WorkingCopyTest, UnsavedWorkingCopyThatCannotBeReopenedIsKept) {
+  MakeDatabase(Path("a.dbf"), 3);
+  const std::string dbf = ReadFile(Path("a.dbf"));
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  AddJoke(4, 1, "Added", "New");
+  SetCopyFaults(1, 0, 1);
+  EXPECT_EQ(SaveDatabase(), 0);
+  SetCopyFaults(0, 0, 0);
+  EXPECT_EQ(prompts.BoxCount(), 2);
+  EXPECT_EQ(prompts.asked[0].text, Text(IDS_CANT_WRITE_FILE));
+  EXPECT_EQ(prompts.asked[1].text, Text(IDS_SAVE_REOPEN_FAILED));
+  EXPECT_EQ(WorkingTable, nullptr);
+  EXPECT_EQ(ReadFile(Path("a.dbf")), dbf);
+  CloseDatabase();   // as at exit: the files with the changes stay
+  EXPECT_EQ(FilesIn(temp).size(), 2u);
+}
+
 TEST_F(WorkingCopyTest, SaveAsWritesTheNewPairAndOpensIt) {
   MakeDatabase(Path("a.dbf"), 3);
   const std::string dbf = ReadFile(Path("a.dbf"));
