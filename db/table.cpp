@@ -293,8 +293,10 @@ int TableImpl::Flush() {
   if (!changed) return e4ok;
   if (appending) return e4ok;  // an append is written by Append only
   if (recno == 0 || recno > count) {
+    // Stores made while no record was current have nowhere to go.
     changed = false;
-    return e4record;
+    ResetFieldState();
+    return e4ok;
   }
   if (readOnly) return e4write;
   int rc = EnsureLoaded();
