@@ -18,6 +18,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "engine.h"
 #include "joke_layout.h"
@@ -355,6 +359,10 @@ Options ParseArgs(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+#if defined(_WIN32)
+  // JSON Lines end their lines with LF on every system.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   try {
     Options o = ParseArgs(argc, argv);
     if (o.command == "info") Info(o);
