@@ -21,29 +21,27 @@ namespace {
 constexpr int kMaxNesting = 200;    // parser recursion (parentheses, unary, calls)
 constexpr int kMaxTreeDepth = 200;  // depth of the compiled tree
 
-// Windows-1252 case tables.
+// Windows-1252 case tables, built at compile time.
 struct CaseTables {
   unsigned char upper[256];
   unsigned char lower[256];
-  CaseTables() {
+  constexpr CaseTables() : upper(), lower() {
     for (int i = 0; i < 256; ++i) upper[i] = lower[i] = static_cast<unsigned char>(i);
-    auto pair = [this](int up, int low) {
-      upper[low] = static_cast<unsigned char>(up);
-      lower[up] = static_cast<unsigned char>(low);
-    };
-    for (int c = 'a'; c <= 'z'; ++c) pair(c - 0x20, c);
+    for (int c = 'a'; c <= 'z'; ++c) Pair(c - 0x20, c);
     for (int c = 0xE0; c <= 0xFE; ++c)
-      if (c != 0xF7) pair(c - 0x20, c);
-    pair(0x8A, 0x9A);
-    pair(0x8C, 0x9C);
-    pair(0x8E, 0x9E);
-    pair(0x9F, 0xFF);
+      if (c != 0xF7) Pair(c - 0x20, c);
+    Pair(0x8A, 0x9A);
+    Pair(0x8C, 0x9C);
+    Pair(0x8E, 0x9E);
+    Pair(0x9F, 0xFF);
+  }
+  constexpr void Pair(int up, int low) {
+    upper[low] = static_cast<unsigned char>(up);
+    lower[up] = static_cast<unsigned char>(low);
   }
 };
-const CaseTables &Cases() {
-  static const CaseTables tables;
-  return tables;
-}
+constexpr CaseTables kCases;
+const CaseTables &Cases() { return kCases; }
 
 // ---------------------------------------------------------------- tree
 
@@ -87,7 +85,7 @@ struct Node {
   std::vector<std::unique_ptr<Node>> kids;
   std::vector<signed char> signs;  // Sum: +1 / -1 per child
   Cmp cmp = Cmp::Eq;
-  int field = -1;                  // field index, or memo cache slot for FieldMemo
+  int field = -1;  // field index; memo cache slot (FieldMemo); anchor (ContainsUpper)
   int depth = 1;
   // Constant value (Op::Const), or the folded needle of ContainsUpper.
   double num = 0;
@@ -118,8 +116,13 @@ class NullRecord : public ExprRecord {
 size_t TrimmedLength(std::string_view s) {
   size_t n = s.size();
   const char *p = s.data();
-  static const char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  while (n >= 8 && std::memcmp(p + n - 8, kBlanks, 8) == 0) n -= 8;
+  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p + n - 8, 8);
+    if (w != kBlanks) break;
+    n -= 8;
+  }
   while (n > 0 && p[n - 1] == ' ') --n;
   return n;
 }
@@ -155,30 +158,56 @@ bool CmpResult(Cmp cmp, int c) {
 
 bool Contains(std::string_view needle, std::string_view hay) {
   if (needle.empty()) return true;
-  if (needle.back() != ' ') hay = hay.substr(0, TrimmedLength(hay));
   return hay.find(needle) != std::string_view::npos;
 }
 
-// Is the upper-case needle in UPPER(hay)?  The needle's first byte has at
-// most two forms in hay (itself and its lower-case letter); both are found
-// with memchr, the rest compared through the case table.
-bool ContainsFolded(std::string_view needle, std::string_view hay) {
+// How common a byte is in English text, roughly (letters by their usual
+// frequency, blanks most common); the search anchors on the rarest byte of
+// the needle, so fewer candidate positions need checking.
+int Commonness(unsigned char c) {
+  static const short kLetters[26] = {
+      // A    B    C    D     E    F    G    H    I    J   K   L    M
+      800, 129, 280, 430, 1000, 223, 202, 610, 700, 15, 77, 400, 240,
+      // N    O    P   Q    R    S    T    U    V    W   X    Y   Z
+      690, 750, 193, 10, 600, 630, 900, 276, 98, 236, 15, 197, 7};
+  unsigned char u = Cases().upper[c];
+  if (u >= 'A' && u <= 'Z') return kLetters[u - 'A'];
+  if (c == ' ') return 1800;
+  if (c >= '0' && c <= '9') return 100;
+  return 50;
+}
+
+size_t AnchorOf(std::string_view needle) {
+  size_t best = 0;
+  for (size_t i = 1; i < needle.size(); ++i)
+    if (Commonness(static_cast<unsigned char>(needle[i])) <
+        Commonness(static_cast<unsigned char>(needle[best])))
+      best = i;
+  return best;
+}
+
+// Is the upper-case needle in UPPER(hay)?  The anchor byte of the needle has
+// at most two forms in hay (itself and its lower-case letter); both are found
+// with memchr, the whole needle then compared through the case table.
+// (Cutting the blank padding of a field off first, or a hand-written SSE2
+// scan, measured slower than the C library's vectorised memchr.)
+bool ContainsFolded(std::string_view needle, size_t anchor, std::string_view hay) {
   if (needle.empty()) return true;
-  if (needle.back() != ' ') hay = hay.substr(0, TrimmedLength(hay));
   const size_t m = needle.size();
   if (hay.size() < m) return false;
   const unsigned char *up = Cases().upper;
   const unsigned char *h = reinterpret_cast<const unsigned char *>(hay.data());
   const unsigned char *nd = reinterpret_cast<const unsigned char *>(needle.data());
-  const unsigned char c1 = nd[0];
+  const unsigned char c1 = nd[anchor];
   const unsigned char c2 = Cases().lower[c1];
-  const unsigned char *end = h + (hay.size() - m + 1);  // last start + 1
+  // The anchor byte of a match lies in [h + anchor, end).
+  const unsigned char *end = h + (hay.size() - m + 1) + anchor;
   auto find = [end](const unsigned char *from, unsigned char c) -> const unsigned char * {
     if (from >= end) return nullptr;
     return static_cast<const unsigned char *>(std::memchr(from, c, end - from));
   };
-  const unsigned char *p1 = find(h, c1);
-  const unsigned char *p2 = c2 != c1 ? find(h, c2) : nullptr;
+  const unsigned char *p1 = find(h + anchor, c1);
+  const unsigned char *p2 = c2 != c1 ? find(h + anchor, c2) : nullptr;
   while (p1 || p2) {
     const unsigned char *p;
     bool first;
@@ -189,8 +218,9 @@ bool ContainsFolded(std::string_view needle, std::string_view hay) {
       p = p2;
       first = false;
     }
-    size_t j = 1;
-    while (j < m && up[p[j]] == nd[j]) ++j;
+    const unsigned char *start = p - anchor;
+    size_t j = 0;
+    while (j < m && up[start[j]] == nd[j]) ++j;
     if (j == m) return true;
     if (first)
       p1 = find(p + 1, c1);
@@ -268,7 +298,7 @@ class Evaluator {
       }
       case Op::ContainsUpper:
         if (n.needleImpossible) return false;
-        return ContainsFolded(n.text, Str(*n.kids[0]));
+        return ContainsFolded(n.text, static_cast<size_t>(n.field), Str(*n.kids[0]));
       case Op::And:
         for (auto &k : n.kids)
           if (!Bool(*k)) return false;
@@ -694,6 +724,7 @@ class Parser {
     if (left->op == Op::Const && right->op == Op::Upper) {
       NodePtr n = Make(Op::ContainsUpper, ExprType::Logical);
       n->text = left->text;
+      n->field = static_cast<int>(AnchorOf(n->text));  // the search's anchor byte
       for (unsigned char ch : n->text)
         if (Cases().upper[ch] != ch) n->needleImpossible = true;
       n->kids.push_back(std::move(right->kids[0]));
@@ -1061,7 +1092,8 @@ double ExprParseNumber(std::string_view s) {
 namespace {
 
 // The digits of |value| rounded half away from zero to dec decimals, with a
-// point and a sign; no padding.
+// point and a sign; no padding.  Written without printf: sort keys format
+// two numbers per record.
 void FormatFixed(double value, int dec, std::string *out) {
   bool negative = value < 0;
   double a = std::fabs(value);
@@ -1073,16 +1105,18 @@ void FormatFixed(double value, int dec, std::string *out) {
     double r = std::floor(scaled + 0.5 + scaled * 4e-16);
     uint64_t v = static_cast<uint64_t>(r);
     if (v == 0) negative = false;
-    char digits[32];
-    int len = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(v));
-    std::string body(digits, static_cast<size_t>(len));
-    if (dec > 0) {
-      if (static_cast<int>(body.size()) <= dec)
-        body.insert(0, static_cast<size_t>(dec + 1) - body.size(), '0');
-      body.insert(body.size() - static_cast<size_t>(dec), 1, '.');
-    }
-    if (negative) out->push_back('-');
-    out->append(body);
+    char buf[48];
+    char *end = buf + sizeof buf;
+    char *p = end;
+    int digits = 0;
+    do {
+      *--p = static_cast<char>('0' + v % 10);
+      v /= 10;
+      if (++digits == dec) *--p = '.';
+    } while (v != 0 || digits < dec);
+    if (dec > 0 && digits == dec) *--p = '0';  // 0.xx
+    if (negative) *--p = '-';
+    out->assign(p, static_cast<size_t>(end - p));
   } else {
     char buf[400];
     int len = std::snprintf(buf, sizeof buf, "%.*f", dec, a);
@@ -1092,7 +1126,6 @@ void FormatFixed(double value, int dec, std::string *out) {
     out->append(buf, static_cast<size_t>(len));
   }
 }
-
 }  // namespace
 
 void ExprFormatStr(double value, int width, int decimals, std::string *out) {

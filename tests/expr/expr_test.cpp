@@ -170,6 +170,16 @@ INSTANTIATE_TEST_SUITE_P(
         LogicalCase{"'DOG ' $ UPPER(TITL)", true},
         LogicalCase{"'BONE ' $ UPPER(TITL)", true},  // the padding holds the blank
         LogicalCase{"'BONEX' $ UPPER(TITL)", false},
+        // The search anchors on the rarest byte of the text: matches at either
+        // end, anchors first and last, texts longer than the field.
+        LogicalCase{"'XYZ' $ UPPER('xyz')", true},
+        LogicalCase{"'QA' $ UPPER('aaq')", false},
+        LogicalCase{"'AQ' $ UPPER('aaq')", true},
+        LogicalCase{"'QA' $ UPPER('qaa')", true},
+        LogicalCase{"'EQ' $ UPPER('q')", false},
+        LogicalCase{"'ZEBRA' $ UPPER('zebr')", false},
+        LogicalCase{"'ZEBRA' $ UPPER('a zebrzebra')", true},
+        LogicalCase{"'\xC9T\xC9' $ UPPER('l\xE9t\xE9')", true},
         // Field kinds: dates as text, logicals, decimals.
         LogicalCase{"WHEN = '2024'", true},
         LogicalCase{"WHEN > '20231231'", true},

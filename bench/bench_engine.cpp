@@ -1,0 +1,204 @@
+// Benchmarks of the table engine over a generated joke table of 100,000
+// records: opening, the program's filtered and sorted queries, and moving
+// along and counting a built query.
+//
+//   qw_bench [--table-dir=DIR] [--records=N] [--generate-only] [benchmark flags]
+//
+// Without --table-dir the table is generated into a temporary folder; with it
+// the table there is used, and generated first when missing (or always with
+// --generate-only, which then exits).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "engine.h"
+#include "jokegen.h"
+
+namespace {
+
+std::string g_dbf;
+
+const char kTitleFilter[] = "('DOG' $ UPPER(TITL))";
+const char kTextFilter[] = "('DOG' $ UPPER(TEXT))";
+const char kTitleKey[] = "TITL + STR(NUMB, 10, 0)";
+const char kTypeKey[] = "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)";
+
+struct Open {
+  EngineContext ctx;
+  TableHandle *t = nullptr;
+  Open() {
+    EngineStart(&ctx);
+    EngineStartFinish(&ctx);
+    t = TableOpen(&ctx, g_dbf.c_str());
+    if (!t) {
+      std::fprintf(stderr, "cannot open %s (%d)\n", g_dbf.c_str(), ctx.error_code);
+      std::exit(1);
+    }
+    TableGoFirst(t);  // records read in, as after the first use
+  }
+  ~Open() {
+    TableClose(t);
+    EngineShutdown(&ctx);
+  }
+};
+
+// Builds a query and returns its row count; the query is left to the caller
+// when out is given, else freed.
+int32_t RunQuery(TableHandle *t, const char *filter, const char *sort, QueryHandle **out = nullptr) {
+  QueryHandle *q = QueryCreate(t);
+  QuerySetFilter(q, filter);
+  QuerySetSort(q, sort);
+  QueryFirst(q);
+  int32_t n = QueryCount(q);
+  if (out) {
+    *out = q;
+  } else {
+    QueryRelease(q);
+    QueryFree(q, 0);
+  }
+  return n;
+}
+
+void BM_Open(benchmark::State &state) {
+  for (auto _ : state) {
+    EngineContext ctx;
+    EngineStart(&ctx);
+    TableHandle *t = TableOpen(&ctx, g_dbf.c_str());
+    benchmark::DoNotOptimize(TableRecordCount(t));
+    TableClose(t);
+    EngineShutdown(&ctx);
+  }
+}
+
+// Opening and reading the first record: the records are read in then.
+void BM_OpenFirst(benchmark::State &state) {
+  for (auto _ : state) {
+    EngineContext ctx;
+    EngineStart(&ctx);
+    TableHandle *t = TableOpen(&ctx, g_dbf.c_str());
+    TableGoFirst(t);
+    benchmark::DoNotOptimize(FieldLong(TableFieldByName(t, "NUMB")));
+    TableClose(t);
+    EngineShutdown(&ctx);
+  }
+}
+
+void BM_TitleContainsTitleSort(benchmark::State &state) {
+  Open o;
+  int32_t n = 0;
+  for (auto _ : state) n = RunQuery(o.t, kTitleFilter, kTitleKey);
+  state.counters["rows"] = n;
+}
+
+void BM_TextContainsNumberSort(benchmark::State &state) {
+  Open o;
+  int32_t n = 0;
+  for (auto _ : state) n = RunQuery(o.t, kTextFilter, "NUMB");
+  state.counters["rows"] = n;
+}
+
+void BM_AllTypeSort(benchmark::State &state) {
+  Open o;
+  int32_t n = 0;
+  for (auto _ : state) n = RunQuery(o.t, "", kTypeKey);
+  state.counters["rows"] = n;
+}
+
+void BM_LookupByNumber(benchmark::State &state) {
+  Open o;
+  RunQuery(o.t, "NUMB = 1", "");  // the index is built on first use
+  int32_t n = 0;
+  for (auto _ : state) n = RunQuery(o.t, "NUMB = 40000", "");
+  state.counters["rows"] = n;
+}
+
+void BM_SkipToLastRow(benchmark::State &state) {
+  Open o;
+  QueryHandle *q = nullptr;
+  int32_t n = RunQuery(o.t, kTitleFilter, kTitleKey, &q);
+  FieldHandle *numb = TableFieldByName(o.t, "NUMB");
+  for (auto _ : state) {
+    QueryFirst(q);
+    QueryGoRow(q, n - 1);
+    benchmark::DoNotOptimize(FieldLong(numb));
+  }
+  state.counters["rows"] = n;
+  QueryFree(q, 0);
+}
+
+void BM_CountBuiltQuery(benchmark::State &state) {
+  Open o;
+  QueryHandle *q = nullptr;
+  RunQuery(o.t, kTitleFilter, kTitleKey, &q);
+  int32_t n = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(n = QueryCount(q));
+  state.counters["rows"] = n;
+  QueryFree(q, 0);
+}
+
+BENCHMARK(BM_Open)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenFirst)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleContainsTitleSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextContainsNumberSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllTypeSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupByNumber)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkipToLastRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountBuiltQuery)->Unit(benchmark::kMicrosecond);
+
+bool Exists(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::string dir;
+  uint32_t records = 100000;
+  bool generateOnly = false;
+  std::vector<char *> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--table-dir=", 12) == 0)
+      dir = argv[i] + 12;
+    else if (std::strncmp(argv[i], "--records=", 10) == 0)
+      records = static_cast<uint32_t>(std::strtoul(argv[i] + 10, nullptr, 10));
+    else if (std::strcmp(argv[i], "--generate-only") == 0)
+      generateOnly = true;
+    else
+      rest.push_back(argv[i]);
+  }
+  bool temporary = dir.empty();
+  if (temporary) {
+    char tmpl[] = "/tmp/qw-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+      std::perror("mkdtemp");
+      return 1;
+    }
+    dir = tmpl;
+  }
+  g_dbf = dir + "/jokes.dbf";
+  if (generateOnly || !Exists(g_dbf)) {
+    std::string error = WriteJokeTable(dir, records);
+    if (!error.empty()) {
+      std::fprintf(stderr, "qw_bench: %s\n", error.c_str());
+      return 1;
+    }
+    if (generateOnly) return 0;
+  }
+  int n = static_cast<int>(rest.size());
+  benchmark::Initialize(&n, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (temporary) {
+    for (const char *name : {"/jokes.dbf", "/jokes.dbt", "/jokes.tsv"})
+      std::remove((dir + name).c_str());
+    rmdir(dir.c_str());
+  }
+  return 0;
+}
