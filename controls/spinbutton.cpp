@@ -221,25 +221,28 @@ void OnDestroy(HWND hwnd)
     delete rec;
 }
 
-void OnPaint(HWND hwnd)
+// Copies the two halves from the bitmap's cells: at rest or pressed.
+void PaintSpin(HDC dc, const SpinButtonRecord &rec)
+{
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, rec.bitmap);
+    const int cw = rec.cellWidth, ch = rec.cellHeight;
+    if (rec.horizontal) {
+        BitBlt(dc, cw, 0, cw, ch, mem, 3 * cw, rec.pressed == 1 ? ch : 0, SRCCOPY);
+        BitBlt(dc, 0, 0, cw, ch, mem, 2 * cw, rec.pressed == -1 ? ch : 0, SRCCOPY);
+    } else {
+        BitBlt(dc, 0, 0, cw, ch, mem, rec.pressed == 1 ? cw : 0, 0, SRCCOPY);
+        BitBlt(dc, 0, ch, cw, ch, mem, rec.pressed == -1 ? cw : 0, ch, SRCCOPY);
+    }
+    SelectObject(mem, old);
+    DeleteDC(mem);
+}
+
+void OnPaint(HWND hwnd, const SpinButtonRecord &rec)
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
-    SpinButtonRecord *rec = RecordOf(hwnd);
-    if (rec) {
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, rec->bitmap);
-        const int cw = rec->cellWidth, ch = rec->cellHeight;
-        if (rec->horizontal) {
-            BitBlt(dc, cw, 0, cw, ch, mem, 3 * cw, rec->pressed == 1 ? ch : 0, SRCCOPY);
-            BitBlt(dc, 0, 0, cw, ch, mem, 2 * cw, rec->pressed == -1 ? ch : 0, SRCCOPY);
-        } else {
-            BitBlt(dc, 0, 0, cw, ch, mem, rec->pressed == 1 ? cw : 0, 0, SRCCOPY);
-            BitBlt(dc, 0, ch, cw, ch, mem, rec->pressed == -1 ? cw : 0, ch, SRCCOPY);
-        }
-        SelectObject(mem, old);
-        DeleteDC(mem);
-    }
+    PaintSpin(dc, rec);
     EndPaint(hwnd, &ps);
 }
 
@@ -294,7 +297,11 @@ LRESULT CALLBACK SPINBUTTONWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         OnDestroy(hwnd);
         return 0;
     case WM_PAINT:
-        OnPaint(hwnd);
+        OnPaint(hwnd, *rec);
+        return 0;
+    case WM_PRINTCLIENT:
+        // Drawing into a DC it is given (PrintWindow and the like).
+        PaintSpin(reinterpret_cast<HDC>(wParam), *rec);
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

@@ -201,6 +201,21 @@ void OnDestroy(HWND bar)
     delete rec;
 }
 
+// Draws the bar into a DC it is given (WM_PRINTCLIENT: PrintWindow and
+// the like), the same as WM_PAINT does on screen.
+void OnPrintClient(HWND bar, HDC dc, LPARAM flags)
+{
+    StatusBarRecord *rec = RecordOf(bar);
+    if (!rec)
+        return;
+    if (flags & PRF_ERASEBKGND) {
+        RECT client;
+        GetClientRect(bar, &client);
+        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    PaintBar(bar, *rec, dc);
+}
+
 void OnPaint(HWND bar)
 {
     PAINTSTRUCT ps;
@@ -224,6 +239,9 @@ LRESULT CALLBACK STATUSBARWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_PAINT:
         OnPaint(hwnd);
+        return 0;
+    case WM_PRINTCLIENT:
+        OnPrintClient(hwnd, reinterpret_cast<HDC>(wParam), lParam);
         return 0;
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testwindows.h"
+
 #include <cstring>
 #include <string>
 #include <utility>
@@ -28,44 +30,6 @@ LRESULT CALLBACK TestDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         return 0;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-// One visible top-level window for the whole run; the test windows are its
-// children. (Under Wine without a window manager, hiding or destroying a
-// visible top-level window waits two seconds for the X server.)
-HWND Host()
-{
-    static HWND host = nullptr;
-    if (!host) {
-        WNDCLASSA wc;
-        std::memset(&wc, 0, sizeof wc);
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = "QwTestHost";
-        RegisterClassA(&wc);
-        host = CreateWindowExA(0, "QwTestHost", "controls test", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                               1000, 800, nullptr, nullptr, wc.hInstance, nullptr);
-    }
-    return host;
-}
-
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
-void PumpFor(DWORD ms)
-{
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) {
-        Pump();
-        Sleep(5);
-    }
 }
 
 std::string Text(HWND hwnd)
@@ -274,18 +238,26 @@ TEST_F(SpinButtonTest, BuddyIsLookedUpOnce)
 TEST_F(SpinButtonTest, HoldingRepeatsUntilReleased)
 {
     HWND spin = MakeSpin("138");
-    SetBuddy("60");
-    Press(spin, 5, 3);
-    EXPECT_EQ(spin, GetCapture());
-    EXPECT_EQ("61", Text(edit_)) << "one step at once";
-    PumpFor(700);
-    const int held = std::stoi(Text(edit_));
+    // Another program taking the mouse capture ends a press (as it should);
+    // measure again when that happened during the measurement.
+    int held = 0;
+    bool kept = false;
+    for (int attempt = 0; attempt < 3 && !kept; ++attempt) {
+        SetBuddy("60");
+        Press(spin, 5, 3);
+        ASSERT_EQ(spin, GetCapture());
+        ASSERT_EQ("61", Text(edit_)) << "one step at once";
+        PumpFor(700, spin);  // the mouse is held still over the up arrow
+        kept = GetCapture() == spin;
+        held = std::stoi(Text(edit_));
+    }
+    ASSERT_TRUE(kept) << "the mouse capture was taken away three times";
     EXPECT_GE(held, 63) << "repeats while held";
     EXPECT_LE(held, 61 + 700 / 125 + 1) << "no faster than every 125 ms";
     Release(spin, 5, 3);
     EXPECT_TRUE(GetCapture() == nullptr);
     const std::string released = Text(edit_);
-    PumpFor(400);
+    PumpFor(400, spin);
     EXPECT_EQ(released, Text(edit_)) << "stops when released";
     EXPECT_FALSE(KillTimer(spin, SPINBUTTON_TIMER)) << "timer 100 is gone";
 }
@@ -295,10 +267,11 @@ TEST_F(SpinButtonTest, IntervalComesFromTheStyle)
     HWND spin = MakeSpin("138", 0x7F);  // 508 ms
     SetBuddy("60");
     Press(spin, 5, 3);
-    EXPECT_TRUE(KillTimer(spin, SPINBUTTON_TIMER)) << "timer 100 runs while held";
-    SetTimer(spin, SPINBUTTON_TIMER, 508, nullptr);
-    PumpFor(300);
-    EXPECT_EQ("61", Text(edit_));
+    PumpFor(300, spin);
+    EXPECT_EQ("61", Text(edit_)) << "no repeat before 508 ms";
+    PumpFor(600, spin);
+    if (GetCapture() == spin)
+        EXPECT_NE("61", Text(edit_)) << "but after it";
     Release(spin, 5, 3);
 }
 
@@ -334,15 +307,12 @@ TEST_F(SpinButtonTest, LosingTheCaptureStopsTheRepeat)
     EXPECT_FALSE(KillTimer(spin, SPINBUTTON_TIMER));
 }
 
+// A pixel of the control as it draws itself now.
 COLORREF Pixel(HWND hwnd, int x, int y)
 {
-    HDC dc = GetDC(hwnd);
-    COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(hwnd, dc);
-    return c;
+    Picture pic(hwnd, PRF_CLIENT);
+    return pic.At(x, y);
 }
-
-COLORREF Sys(int index) { return GetSysColor(index) & 0xFFFFFF; }
 
 TEST_F(SpinButtonTest, PaintsRestingAndPressedArrowsInSystemColours)
 {
@@ -350,6 +320,9 @@ TEST_F(SpinButtonTest, PaintsRestingAndPressedArrowsInSystemColours)
     SetBuddy("1");
     InvalidateRect(spin, nullptr, FALSE);
     UpdateWindow(spin);
+    for (int x : {0, 10})
+        for (int y : {0, 10, 11, 21})
+            EXPECT_NE(kUnpainted, Pixel(spin, x, y)) << x << "," << y;
     // Up arrow at rest: raised face, triangle in window-text colour.
     EXPECT_EQ(Sys(COLOR_BTNHIGHLIGHT), Pixel(spin, 0, 0));
     EXPECT_EQ(Sys(COLOR_BTNHIGHLIGHT), Pixel(spin, 0, 5));
@@ -383,6 +356,21 @@ TEST_F(SpinButtonTest, PaintsRestingAndPressedArrowsInSystemColours)
     UpdateWindow(spin);
     EXPECT_EQ(Sys(COLOR_BTNHIGHLIGHT), Pixel(spin, 0, 11));
     EXPECT_EQ(Sys(COLOR_WINDOWTEXT), Pixel(spin, 5, 11 + 7));
+}
+
+TEST_F(SpinButtonTest, PaintsOnScreen)
+{
+    HWND spin = MakeSpin("138");
+    Press(spin, 5, 3);
+    UpdateWindow(spin);
+    HDC dc = GetDC(spin);
+    const COLORREF pressed = GetPixel(dc, 0, 0), resting = GetPixel(dc, 0, 11);
+    ReleaseDC(spin, dc);
+    Release(spin, 5, 3);
+    if (pressed == CLR_INVALID || resting == CLR_INVALID)
+        GTEST_SKIP() << "the control is covered by another window";
+    EXPECT_EQ(Sys(COLOR_BTNSHADOW), pressed);
+    EXPECT_EQ(Sys(COLOR_BTNHIGHLIGHT), resting);
 }
 
 TEST_F(SpinButtonTest, PaintsHorizontalArrows)

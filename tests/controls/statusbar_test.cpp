@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testwindows.h"
+
 #include <cstring>
 #include <string>
 
@@ -32,35 +34,6 @@ LRESULT CALLBACK TestParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         return 42;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-// One visible top-level window for the whole run; the test windows are its
-// children. (Under Wine without a window manager, hiding or destroying a
-// visible top-level window waits two seconds for the X server.)
-HWND Host()
-{
-    static HWND host = nullptr;
-    if (!host) {
-        WNDCLASSA wc;
-        std::memset(&wc, 0, sizeof wc);
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = "QwTestHost";
-        RegisterClassA(&wc);
-        host = CreateWindowExA(0, "QwTestHost", "controls test", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                               1000, 800, nullptr, nullptr, wc.hInstance, nullptr);
-    }
-    return host;
-}
-
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
 }
 
 HWND MakeParent(int clientWidth, int clientHeight)
@@ -125,46 +98,24 @@ RECT ChildRect(HWND child)
     return r;
 }
 
-// The bar's pixels as painted by its own WM_PAINT.
-COLORREF Pixel(HWND bar, int x, int y)
-{
-    HDC dc = GetDC(bar);
-    COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(bar, dc);
-    return c;
-}
-
-void Repaint(HWND bar)
-{
-    InvalidateRect(bar, nullptr, TRUE);
-    UpdateWindow(bar);
-}
-
-COLORREF Sys(int index)
-{
-    return GetSysColor(index) & 0xFFFFFF;
-}
-
 bool IsDark(COLORREF c)
 {
     return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 64;
 }
 
 // Leftmost and rightmost columns with text-coloured pixels in a box.
-void InkColumns(HWND bar, const RECT &box, int *first, int *last)
+void InkColumns(const Picture &pic, const RECT &box, int *first, int *last)
 {
     *first = -1;
     *last = -1;
-    HDC dc = GetDC(bar);
     for (int x = box.left; x <= box.right; ++x)
         for (int y = box.top; y <= box.bottom; ++y)
-            if (IsDark(GetPixel(dc, x, y))) {
+            if (IsDark(pic.At(x, y))) {
                 if (*first < 0)
                     *first = x;
                 *last = x;
                 break;
             }
-    ReleaseDC(bar, dc);
 }
 
 class StatusBarTest : public ::testing::Test {
@@ -344,20 +295,38 @@ TEST_F(StatusBarTest, PaneTextsAndAlignment)
 TEST_F(StatusBarTest, PaintsSunkenFramesAndEdges)
 {
     HWND bar = MainBar();
-    Repaint(bar);
+    Picture pic(bar);
     RECT p;
     StatusBarGetPaneRect(parent_, 1, &p);
     const int midY = (p.top + p.bottom) / 2;
     const int midX = (p.left + p.right) / 2;
-    EXPECT_EQ(RGB(0, 0, 0), Pixel(bar, 100, 0));
-    EXPECT_EQ(RGB(255, 255, 255), Pixel(bar, 100, 1));
-    EXPECT_EQ(Sys(COLOR_BTNSHADOW), Pixel(bar, p.left, midY));
-    EXPECT_EQ(Sys(COLOR_BTNSHADOW), Pixel(bar, midX, p.top));
-    EXPECT_EQ(Sys(COLOR_BTNHIGHLIGHT), Pixel(bar, p.right, midY));
-    EXPECT_EQ(Sys(COLOR_BTNHIGHLIGHT), Pixel(bar, midX, p.bottom));
-    EXPECT_EQ(Sys(COLOR_BTNFACE), Pixel(bar, midX, midY));           // inside, no text
-    EXPECT_EQ(Sys(COLOR_BTNFACE), Pixel(bar, p.left - 1, midY));     // between panes
-    EXPECT_EQ(Sys(COLOR_BTNFACE), Pixel(bar, 595, midY));            // right of the last pane
+    EXPECT_EQ(RGB(0, 0, 0), pic.At(100, 0));
+    EXPECT_EQ(RGB(255, 255, 255), pic.At(100, 1));
+    EXPECT_EQ(Sys(COLOR_BTNSHADOW), pic.At(p.left, midY));
+    EXPECT_EQ(Sys(COLOR_BTNSHADOW), pic.At(midX, p.top));
+    EXPECT_EQ(Sys(COLOR_BTNHIGHLIGHT), pic.At(p.right, midY));
+    EXPECT_EQ(Sys(COLOR_BTNHIGHLIGHT), pic.At(midX, p.bottom));
+    EXPECT_EQ(Sys(COLOR_BTNFACE), pic.At(midX, midY));           // inside, no text
+    EXPECT_EQ(Sys(COLOR_BTNFACE), pic.At(p.left - 1, midY));     // between panes
+    EXPECT_EQ(Sys(COLOR_BTNFACE), pic.At(595, midY));            // right of the last pane
+    EXPECT_EQ(Sys(COLOR_BTNFACE), pic.At(100, metrics_.height - 1));
+}
+
+TEST_F(StatusBarTest, PaintsOnScreen)
+{
+    HWND bar = MainBar();
+    InvalidateRect(bar, nullptr, TRUE);
+    UpdateWindow(bar);
+    RECT p;
+    StatusBarGetPaneRect(parent_, 0, &p);
+    HDC dc = GetDC(bar);
+    const COLORREF top = GetPixel(dc, 100, 0);
+    const COLORREF frame = GetPixel(dc, p.left, (p.top + p.bottom) / 2);
+    ReleaseDC(bar, dc);
+    if (top == CLR_INVALID || frame == CLR_INVALID)
+        GTEST_SKIP() << "the bar is covered by another window";
+    EXPECT_EQ(RGB(0, 0, 0), top);
+    EXPECT_EQ(Sys(COLOR_BTNSHADOW), frame);
 }
 
 TEST_F(StatusBarTest, TextIsDrawnWithThePaneAlignment)
@@ -376,9 +345,9 @@ TEST_F(StatusBarTest, TextIsDrawnWithThePaneAlignment)
     };
     for (const auto &c : cases) {
         StatusBarSetPaneAlign(parent_, 0, c.align);
-        UpdateWindow(bar);
+        Picture pic(bar);
         int first, last;
-        InkColumns(bar, inside, &first, &last);
+        InkColumns(pic, inside, &first, &last);
         ASSERT_GE(first, 0) << "no text drawn, alignment " << c.align;
         EXPECT_NEAR(c.expectFirst, first, 3) << "alignment " << c.align;
         EXPECT_LE(last - first, textWidth) << "alignment " << c.align;
@@ -392,25 +361,28 @@ TEST_F(StatusBarTest, SimpleTextHidesThePanes)
     RECT p;
     StatusBarGetPaneRect(parent_, 1, &p);
     const int midY = (p.top + p.bottom) / 2;
+    RECT wide = {0, 2, 599, metrics_.height - 1};
+    int first, last;
 
     EXPECT_EQ(1, StatusBarSetSimpleText(parent_, ""));
-    UpdateWindow(bar);
-    EXPECT_EQ(Sys(COLOR_BTNFACE), Pixel(bar, p.left, midY));
-    RECT pane0;
-    StatusBarGetPaneRect(parent_, 0, &pane0);
-    int first, last;
-    RECT wide = {0, 2, 599, metrics_.height - 1};
-    InkColumns(bar, wide, &first, &last);
-    EXPECT_EQ(-1, first) << "a blank bar shows no text";
-
+    {
+        Picture pic(bar);
+        EXPECT_EQ(Sys(COLOR_BTNFACE), pic.At(p.left, midY));
+        InkColumns(pic, wide, &first, &last);
+        EXPECT_EQ(-1, first) << "a blank bar shows no text";
+    }
     EXPECT_EQ(1, StatusBarSetSimpleText(parent_, "WWW"));
-    UpdateWindow(bar);
-    InkColumns(bar, wide, &first, &last);
-    EXPECT_NEAR(2 * metrics_.gap, first, 3);
-
+    {
+        Picture pic(bar);
+        InkColumns(pic, wide, &first, &last);
+        EXPECT_NEAR(2 * metrics_.gap, first, 3);
+        EXPECT_EQ(Sys(COLOR_BTNFACE), pic.At(p.left, midY));
+    }
     EXPECT_EQ(1, StatusBarSetSimpleText(parent_, nullptr));
-    UpdateWindow(bar);
-    EXPECT_EQ(Sys(COLOR_BTNSHADOW), Pixel(bar, p.left, midY));
+    {
+        Picture pic(bar);
+        EXPECT_EQ(Sys(COLOR_BTNSHADOW), pic.At(p.left, midY));
+    }
     EXPECT_EQ(3, StatusBarPaneCount(parent_));
     char buf[8];
     EXPECT_EQ(3, StatusBarGetPaneText(parent_, 0, buf, 7));
