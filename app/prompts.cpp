@@ -79,6 +79,8 @@ BOOL ScriptedPrompts::GetOpenFileName(OPENFILENAMEA *ofn) { return AnswerFile('O
 BOOL ScriptedPrompts::GetSaveFileName(OPENFILENAMEA *ofn) { return AnswerFile('S', ofn); }
 
 BOOL ScriptedPrompts::PrintDlg(PRINTDLGA *pd) {
+  // Fetching the default printer shows nothing: it is answered, not recorded.
+  if (pd && (pd->Flags & PD_RETURNDEFAULT)) return printAnswer ? printAnswer(pd) : FALSE;
   asked.push_back({'P', "", "", pd ? static_cast<UINT>(pd->Flags) : 0u, pd ? pd->hwndOwner : nullptr});
   return printAnswer ? printAnswer(pd) : FALSE;
 }

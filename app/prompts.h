@@ -31,7 +31,9 @@ PromptResponder *SetPromptResponder(PromptResponder *responder);
 // answers are taken from the queues in order.  A message box with no queued
 // answer gets IDCANCEL for boxes that have a Cancel or No button and IDOK
 // otherwise; a file dialog with no queued answer is cancelled (FALSE); the
-// print dialog is always cancelled unless `printAnswer` is set.
+// print dialog is always cancelled unless `printAnswer` is set.  A request
+// for the default printer (PD_RETURNDEFAULT) shows nothing to the user, so it
+// is answered the same way but not recorded in `asked`.
 struct ScriptedPrompts : PromptResponder {
   struct Asked {
     char kind;              // 'M' message box, 'O' open, 'S' save, 'P' print

@@ -120,6 +120,21 @@ TEST_F(HelpersTest, ScriptedFileDialogsFillTheBuffer) {
   EXPECT_EQ(prompts.asked[1].kind, 'S');
 }
 
+TEST_F(HelpersTest, PrintDialogIsCancelledUnlessAnswered) {
+  PRINTDLGA pd = {};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = PD_RETURNDEFAULT;
+  EXPECT_FALSE(PromptPrintDlg(&pd));
+  EXPECT_TRUE(prompts.asked.empty());   // nothing was shown
+  pd.Flags = PD_PRINTSETUP;
+  EXPECT_FALSE(PromptPrintDlg(&pd));
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_EQ(prompts.asked[0].kind, 'P');
+  prompts.printAnswer = [](PRINTDLGA *p) -> BOOL { p->nCopies = 2; return TRUE; };
+  EXPECT_TRUE(PromptPrintDlg(&pd));
+  EXPECT_EQ(pd.nCopies, 2);
+}
+
 TEST_F(HelpersTest, SettingsGoToTheFileNamedByQwdeskIni) {
   EXPECT_EQ(std::string(SettingsPath()), Path("qwdesk.ini"));
   EXPECT_EQ(GetSettingInt("LineLen", 60), 60);
