@@ -62,7 +62,8 @@ void StoreNumber(FieldHandle *f, double value) {
 
 }  // namespace
 
-void QueryDetachAll(TableImpl *impl);  // query.cpp
+void QueryDetachAll(TableImpl *impl);      // query.cpp
+void QueryFreeOrphans(EngineState *state);  // query.cpp
 
 // Engine.
 
@@ -87,6 +88,7 @@ int EngineShutdown(EngineContext *ctx) {
       int r = TableClose(&t->handle);
       if (r != 0 && rc == 0) rc = r;
     }
+    QueryFreeOrphans(ctx->state);
     delete ctx->state;
     ctx->state = nullptr;
   }

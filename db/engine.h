@@ -77,7 +77,9 @@ struct FileBlock {
 // Engine.
 int EngineStart(EngineContext *ctx);
 int EngineStartFinish(EngineContext *ctx);
-int EngineShutdown(EngineContext *ctx);   // closes every table still open
+// Closes every table still open and frees every query; handles of the
+// context are not valid afterwards.
+int EngineShutdown(EngineContext *ctx);
 void EngineCleanup();
 
 // Tables.

@@ -81,13 +81,20 @@ struct QueryImpl {
 };
 
 void QueryDetachAll(TableImpl *impl) {
+  EngineState *state = impl->ctx ? impl->ctx->state : nullptr;
   for (QueryImpl *q : impl->queries) {
+    if (state) state->orphans.push_back(q);
     q->table = nullptr;
     q->handle.table = nullptr;
     q->built = false;
     q->rows.clear();
   }
   impl->queries.clear();
+}
+
+void QueryFreeOrphans(EngineState *state) {
+  for (QueryImpl *q : state->orphans) delete q;
+  state->orphans.clear();
 }
 
 namespace {
@@ -298,6 +305,9 @@ int QueryFree(QueryHandle *h, int closeTable) {
   if (t) {
     t->queries.erase(std::remove(t->queries.begin(), t->queries.end(), q), t->queries.end());
     if (closeTable) rc = TableClose(&t->handle);
+  } else if (ctx && ctx->state) {
+    auto &orphans = ctx->state->orphans;
+    orphans.erase(std::remove(orphans.begin(), orphans.end(), q), orphans.end());
   }
   delete q;
   SetError(ctx, rc);

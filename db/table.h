@@ -38,6 +38,7 @@ struct QueryImpl;
 
 struct EngineState {
   std::vector<TableImpl *> tables;
+  std::vector<QueryImpl *> orphans;   // queries whose table was closed
 };
 
 struct TableImpl {

@@ -27,10 +27,10 @@ TEST(QwdbfJson, ParsesWhatALineHolds) {
 }
 
 TEST(QwdbfJson, RefusesWhatIsNotJson) {
-  const char *bad[] = {"", "{", "{\"a\":}", "{\"a\":1,}", "{a:1}", "{'a':1}", "[1 2]", "01", "1.", "-",
+  const std::string bad[] = {"", "{", "{\"a\":}", "{\"a\":1,}", "{a:1}", "{'a':1}", "[1 2]", "01", "1.", "-",
                        "\"unterminated", "\"tab\there\"", "\"\\x\"", "\"\\ud800\"", "\"\\u12\"", "nul",
-                       "{} {}", "\"\xff\"", "\"\xc3\"", "\"\xe0\x80\x80\"", std::string(100, '[').c_str()};
-  for (const char *text : bad) {
+                       "{} {}", "\"\xff\"", "\"\xc3\"", "\"\xe0\x80\x80\"", std::string(100, '[')};
+  for (const std::string &text : bad) {
     JsonValue v;
     std::string error;
     EXPECT_FALSE(ParseJson(text, &v, &error)) << text;
