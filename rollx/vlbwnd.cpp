@@ -6,6 +6,11 @@
 #include "vlbinst.h"
 #include "vlbcore.h"
 
+// The list box's automatic-scroll timer message, as the control receives it.
+#ifndef WM_SYSTIMER
+#define WM_SYSTIMER 0x0118
+#endif
+
 // The list box's own window procedure, kept for the case that the row window
 // outlives its frame's record (it never should).
 static WNDPROC g_listBoxProc;
@@ -285,6 +290,15 @@ static LRESULT OnRefresh(VLBINSTANCE *v)
     return 1;
 }
 
+// After a client placed the selection on a row in view: note its key and
+// let the focus back onto the rows.
+static void SelectionPlaced(VLBINSTANCE *v)
+{
+    SyncSelection(v);
+    if (SelectedPosition(v) >= 0)
+        UnparkFocus(v);
+}
+
 static LRESULT SelectIndexKeyed(VLBINSTANCE *v, int mode, LONG key)
 {
     int r = RowOfKey(v, key);
@@ -323,7 +337,7 @@ static LRESULT SelectIndexKeyed(VLBINSTANCE *v, int mode, LONG key)
     }
     if (!ok)
         return -1;
-    SyncSelection(v);
+    SelectionPlaced(v);
     return 0;
 }
 
@@ -396,7 +410,7 @@ static LRESULT SelectValueKeyed(VLBINSTANCE *v, int mode, LONG key)
     }
     if (!ok)
         return -1;
-    SyncSelection(v);
+    SelectionPlaced(v);
     return 0;
 }
 
@@ -479,7 +493,7 @@ static LRESULT OnFind(VLBINSTANCE *v, UINT msg, const VLBREQUEST *c)
             return -1;
         SelectPosition(v, 0);
     }
-    SyncSelection(v);
+    SelectionPlaced(v);
     return found;
 }
 
@@ -581,7 +595,7 @@ extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, 
     case WM_SETFONT:      return OnSetFont(v, wParam, lParam);
     case WM_GETFONT:      return (LRESULT)v->hFont;
     case WM_VSCROLL:      return v->hwndList ? OnVScroll(v, wParam) : 0;
-    case WM_TIMER:        return v->hwndList ? OnAutoScrollTimer(v) : 0;
+    case WM_SYSTIMER:     return v->hwndList ? OnAutoScrollTimer(v) : 0;
     case WM_COMMAND:      return OnCommand(v, wParam);
     case WM_DRAWITEM:
     case WM_MEASUREITEM:
@@ -627,10 +641,12 @@ extern "C" LRESULT CALLBACK LBSUBCLASSPROC(HWND hwnd, UINT msg, WPARAM wParam, L
         case WM_VSCROLL:
             return SendMessageA(frame, WM_VSCROLL, wParam, lParam);
         case WM_TIMER:
+        case WM_SYSTIMER:
             // The list box's auto-scroll timer runs while it holds the mouse
-            // capture and the pointer is beyond its top or bottom edge.
+            // capture and the pointer is beyond its top or bottom edge (Wine
+            // uses a system timer, Windows a WM_TIMER).
             if (GetCapture() == hwnd)
-                SendMessageA(frame, WM_TIMER, wParam, lParam);
+                SendMessageA(frame, WM_SYSTIMER, wParam, lParam);
             break;
         case WM_SETFOCUS:
             v->wFlags |= VLF_HASFOCUS;
