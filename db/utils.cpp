@@ -187,7 +187,7 @@ int ReopenWorkingCopy(bool keepFiles) {
   return 0;
 }
 
-// Folder part of `path` with its trailing backslash ("C:\JOKES\"), or "".
+// Folder part of `path` with its trailing backslash ("C:\JOKES\"), or ".\".
 std::string FolderOf(const char *path) {
   const char *cut = nullptr;
   for (const char *p = path; *p; ++p)
