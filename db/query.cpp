@@ -163,21 +163,42 @@ int Build(QueryImpl *q) {
       for (size_t i = 0; i < found.size(); ++i) {
         rec.Set(t.Record(found[i]));
         q->sort->BuildKey(rec, &key);
+        if (i == 0) keys.reserve((key.size() + 1) * found.size());
         start[i] = keys.size();
         keys += key;
       }
       start[found.size()] = keys.size();
-      std::vector<uint32_t> order(found.size());
-      for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+      // The first 16 key bytes, big-endian in two integers, settle most
+      // comparisons without touching the key buffer; the position breaks
+      // ties, so equal keys stay in record order.
+      struct Entry {
+        uint64_t hi, lo;
+        uint32_t index;
+      };
+      std::vector<Entry> order(found.size());
       const char *base = keys.data();
-      std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        size_t la = start[a + 1] - start[a], lb = start[b + 1] - start[b];
-        int c = std::memcmp(base + start[a], base + start[b], la < lb ? la : lb);
-        if (c != 0) return c < 0;
-        return la < lb;
+      for (size_t i = 0; i < order.size(); ++i) {
+        const size_t len = start[i + 1] - start[i];
+        const unsigned char *k = reinterpret_cast<const unsigned char *>(base + start[i]);
+        uint64_t hi = 0, lo = 0;
+        for (size_t b = 0; b < 8; ++b) hi = hi << 8 | (b < len ? k[b] : 0u);
+        for (size_t b = 8; b < 16; ++b) lo = lo << 8 | (b < len ? k[b] : 0u);
+        order[i] = Entry{hi, lo, static_cast<uint32_t>(i)};
+      }
+      std::sort(order.begin(), order.end(), [&](const Entry &a, const Entry &b) {
+        if (a.hi != b.hi) return a.hi < b.hi;
+        if (a.lo != b.lo) return a.lo < b.lo;
+        const size_t la = start[a.index + 1] - start[a.index], lb = start[b.index + 1] - start[b.index];
+        const size_t common = la < lb ? la : lb;
+        if (common > 16) {
+          int c = std::memcmp(base + start[a.index] + 16, base + start[b.index] + 16, common - 16);
+          if (c != 0) return c < 0;
+        }
+        if (la != lb) return la < lb;
+        return a.index < b.index;
       });
       q->rows.resize(found.size());
-      for (size_t i = 0; i < order.size(); ++i) q->rows[i] = found[order[i]];
+      for (size_t i = 0; i < order.size(); ++i) q->rows[i] = found[order[i].index];
     } else {
       q->rows.swap(found);
     }
