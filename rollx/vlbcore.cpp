@@ -40,6 +40,8 @@ uint32_t RowWindowStyle(uint32_t s)
                            | 0x0008u       // LBS_MULTIPLESEL
                            | 0x0020u       // LBS_OWNERDRAWVARIABLE
                            | 0x0200u       // LBS_MULTICOLUMN
+                           | 0x0800u       // LBS_EXTENDEDSEL: the rows hold one selection
+                           | 0x2000u       // LBS_NODATA: the rows keep their data values
                            | 0x4000u       // the control's sunken frame; to a Win32 list box it is LBS_NOSEL
                            | 0x8000u;      // the control's VALUE keying bit
     const uint32_t added = 0x0001u         // LBS_NOTIFY
