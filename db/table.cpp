@@ -241,6 +241,15 @@ int TableImpl::WritePendingMemos() {
 }
 
 int TableImpl::WriteHeaderCount() {
+  if (!headerDated && header[28] != 0) {
+    // The table's production index (.MDX) is not kept up to date here, so
+    // the flags that tell dBASE to trust it are cleared with the first change.
+    std::vector<uint8_t> cleared = header;
+    cleared[28] = 0;
+    for (size_t p = kDbfPrefix + 31; p < kDbfPrefix + 32 * layout.fields.size(); p += 32) cleared[p] = 0;
+    if (!dbf.WriteAt(0, cleared.data(), cleared.size())) return e4write;
+    header.swap(cleared);
+  }
   uint8_t bytes[7];
   TodayBytes(bytes);
   PutLE32(bytes + 3, count);

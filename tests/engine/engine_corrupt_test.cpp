@@ -272,6 +272,27 @@ TEST_F(Damaged, Memos) {
   }
 }
 
+TEST_F(Damaged, AChangeClearsTheIndexFlagsItCannotHonour) {
+  std::vector<uint8_t> b = dbf;
+  b[28] = 1;
+  b[32 + 31] = 1;
+  WriteBytes(Path("mdx.dbf"), b);
+  WriteBytes(Path("mdx.dbt"), dbt);
+  TableHandle *t = TableOpen(&ctx, Path("mdx.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(TableGoFirst(t), 0);
+  ASSERT_EQ(TableClose(t), 0);
+  EXPECT_EQ(ReadBytes(Path("mdx.dbf")), b);  // reading changes nothing
+  t = TableOpen(&ctx, Path("mdx.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(AddJoke(t, 5, 1, "five", "", ""), 0);
+  ASSERT_EQ(TableClose(t), 0);
+  std::vector<uint8_t> after = ReadBytes(Path("mdx.dbf"));
+  EXPECT_EQ(after[28], 0);
+  EXPECT_EQ(after[32 + 31], 0);
+  EXPECT_EQ(LE32(after, 4), 5u);
+}
+
 TEST_F(Damaged, MissingMemoFileRefusesTheTable) {
   WriteBytes(Path("nodbt.dbf"), dbf);
   EXPECT_EQ(TableOpen(&ctx, Path("nodbt.dbf").c_str()), nullptr);
