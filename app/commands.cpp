@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "app/common.h"
 #include "app/dialog_entries.h"
@@ -86,16 +87,18 @@ bool ChooseDatabase(HWND hwnd, FileDialog which, char *path) {
   }
   if (!chosen) return false;
   file[kFileBufferSize - 1] = '\0';
+  std::string chosenPath = file;
   if (which != FileDialog::Open &&
-      ((ofn.Flags & OFN_EXTENSIONDIFFERENT) || !HasDbfExtension(file))) {
+      ((ofn.Flags & OFN_EXTENSIONDIFFERENT) ||
+       CheckNewDatabaseName(chosenPath) != NewDatabaseName::Ok)) {
     ErrorBox(LoadText(IDS_DBF_ONLY));
     return false;
   }
-  if (std::strlen(file) >= MAX_PATH) {
+  if (chosenPath.size() >= MAX_PATH) {
     ErrorBox(LoadText(IDS_PATH_TOO_LONG));
     return false;
   }
-  std::strcpy(path, file);
+  std::memcpy(path, chosenPath.c_str(), chosenPath.size() + 1);
   return true;
 }
 

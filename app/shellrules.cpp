@@ -40,3 +40,10 @@ bool HasDbfExtension(const char *path) {
          std::tolower(static_cast<unsigned char>(ext[1])) == 'b' &&
          std::tolower(static_cast<unsigned char>(ext[2])) == 'f';
 }
+
+NewDatabaseName CheckNewDatabaseName(std::string &path) {
+  size_t slash = path.find_last_of("\\/:");
+  size_t name = slash == std::string::npos ? 0 : slash + 1;
+  if (path.find('.', name) == std::string::npos && name < path.size()) path += ".dbf";
+  return HasDbfExtension(path.c_str()) ? NewDatabaseName::Ok : NewDatabaseName::WrongExtension;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The header button (0, 1, 2) shown pressed for a "Sort" value, -1 for a
 // value outside 109 to 111.
@@ -23,3 +24,9 @@ int32_t LeadingNumber(const char *text);
 
 // True when the path's file name ends in ".dbf" (any letter case).
 bool HasDbfExtension(const char *path);
+
+// A name chosen for a new database file: a file name without any extension
+// gets ".dbf" (as the file dialog's default extension does); any other
+// extension is refused.
+enum class NewDatabaseName { Ok, WrongExtension };
+NewDatabaseName CheckNewDatabaseName(std::string &path);

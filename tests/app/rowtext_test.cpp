@@ -128,3 +128,23 @@ TEST(Random, DrawsFollowTheLinearCongruence) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShellRules, NewDatabaseNamesGetDbfOrAreRefused) {
+  struct Case { const char *typed; const char *result; bool ok; };
+  const Case cases[] = {
+      {"C:\\jokes\\mine", "C:\\jokes\\mine.dbf", true},
+      {"C:\\jokes\\mine.DBF", "C:\\jokes\\mine.DBF", true},
+      {"C:\\jokes\\mine.txt", "C:\\jokes\\mine.txt", false},
+      {"C:\\my.folder\\mine", "C:\\my.folder\\mine.dbf", true},
+      {"C:\\jokes\\mine.", "C:\\jokes\\mine.", false},
+  };
+  for (const Case &c : cases) {
+    std::string path = c.typed;
+    EXPECT_EQ(CheckNewDatabaseName(path) == NewDatabaseName::Ok, c.ok) << c.typed;
+    EXPECT_EQ(path, c.result);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,836 @@
+// The main window in-process: creation, geometry, placement, menu states,
+// sorting, the row source and the commands, with the prompts answered by a
+// script and the later dialogs replaced by recording entries.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/common.h"
+#include "app/layout.h"
+#include "app/mainwnd.h"
+#include "app/prompts.h"
+#include "app/rows.h"
+#include "app/settings.h"
+#include "controls/statusbar.h"
+#include "db/dbstate.h"
+#include "db/jokequery.h"
+#include "db/utils.h"
+#include "jokefixture.h"
+#include "resources/qwdesk_res.h"
+#include "rollx/dlgrollx.h"
+
+namespace {
+
+std::vector<std::string> fatalChecks;
+void RecordFatal(const char *message) { fatalChecks.push_back(message); }
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+struct Request {
+  VLBREQUEST r = {};
+  std::string text;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  ScratchFolder folder;
+  ScriptedPrompts prompts;
+  std::unique_ptr<ScopedPromptResponder> responder;
+  HWND hwnd = nullptr;
+
+  static void SetUpTestSuite() {
+    // Keep the list library loaded for the whole run, so the "Rollx" class
+    // stays valid while main windows come and go.
+    char path[MAX_PATH];
+    if (ProgramFolderFile("rollx.dll", path)) LoadLibraryA(path);
+    RegisterMainWindowClass(GetModuleHandleA(nullptr));
+    SetFatalCheckHook(RecordFatal);
+  }
+
+  void SetUp() override {
+    SetEnvironmentVariableA("QWDESK_INI", folder.File("qwdesk.ini").c_str());
+    SetEnvironmentVariableA("TEMP", folder.path.c_str());
+    SetEnvironmentVariableA("TMP", folder.path.c_str());
+    dialogCalls.clear();
+    fakeDialogCommands.clear();
+    fatalChecks.clear();
+    searchDialogResult = 0;
+    ClearSearchRows();
+    ClearSearchTypes();
+    responder = std::make_unique<ScopedPromptResponder>(&prompts);
+  }
+
+  void TearDown() override {
+    if (hwnd && IsWindow(hwnd)) {
+      savedFlag = 1;
+      DestroyWindow(hwnd);
+    }
+    Pump();
+    responder.reset();
+    EXPECT_TRUE(fatalChecks.empty()) << fatalChecks.front();
+  }
+
+  void Start() {
+    hwnd = CreateMainWindow(GetModuleHandleA(nullptr));
+    ASSERT_NE(hwnd, nullptr);
+    // The window stays hidden: under Wine without a window manager every
+    // visible top-level window costs two seconds to take down.  Its first
+    // paint is sent as UpdateWindow would send it.
+    SendMessageA(hwnd, WM_PAINT, 0, 0);
+    Pump();
+    // Start-up asked for the default printer; the tests look at what comes after.
+    prompts.asked.clear();
+  }
+
+  // A database of jokes in the scratch folder, named as the default one.
+  std::string MakeDatabase(const std::vector<JokeRecord> &jokes, const char *name = "jokes.dbf") {
+    std::string path = folder.File(name);
+    EXPECT_TRUE(WriteJokeDatabase(path, jokes));
+    return path;
+  }
+
+  void StartWith(const std::vector<JokeRecord> &jokes) {
+    WriteSetting("OptDefDB", MakeDatabase(jokes).c_str());
+    Start();
+    ASSERT_NE(WorkingTable, nullptr);
+  }
+
+  HWND List() { return MainState()->list; }
+  HWND Header(int i) { return MainState()->header[i]; }
+
+  Request Ask(UINT msg, LONG index = 0, DWORD data = 0) {
+    Request q;
+    q.r.wAnswer = 77;  // the answer must always be written
+    q.r.lIndex = index;
+    q.r.dwRowData = data;
+    SendMessageA(hwnd, msg, 0, reinterpret_cast<LPARAM>(&q.r));
+    if (q.r.wAnswer == 0 && q.r.lpszRowText && msg != VLQ_TOTAL) q.text = q.r.lpszRowText;
+    return q;
+  }
+
+  std::string Pane(int index) {
+    char text[256];
+    StatusBarGetPaneText(hwnd, index, text, 255);
+    return text;
+  }
+
+  void Command(int id, LPARAM lParam = 0) {
+    SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(id, 0), lParam);
+  }
+
+  UINT MenuState(int id) {
+    SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(hwnd)), 0);
+    return GetMenuState(GetMenu(hwnd), id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED);
+  }
+
+  bool Pressed(int i) { return (SendMessageA(Header(i), BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }
+
+  void SelectRow(LONG row) {
+    ASSERT_EQ(SendMessageA(List(), VLM_SELECTROW, VLQ_ROWAT, row), 0);
+  }
+
+  std::vector<std::string> Rows(LONG count) {
+    std::vector<std::string> rows;
+    for (LONG i = 0; i < count; ++i) rows.push_back(Ask(VLQ_ROWAT, 0, i).text);
+    return rows;
+  }
+};
+
+// ---- Start-up --------------------------------------------------------------
+
+TEST_F(MainWindowTest, CreationBuildsTheChildrenAtTheFirstPaint) {
+  Start();
+  ASSERT_NE(MainState(), nullptr);
+  ASSERT_NE(List(), nullptr) << "rollx.dll must be beside the test";
+  EXPECT_EQ(GetDlgCtrlID(List()), ID_JOKES_LIST);
+  char cls[32];
+  GetClassNameA(List(), cls, sizeof cls);
+  EXPECT_STREQ(cls, "Rollx");
+  const char *texts[3] = {"&Num", "T&ype", "&Title"};
+  for (int i = 0; i < 3; ++i) {
+    char text[32];
+    GetWindowTextA(Header(i), text, sizeof text);
+    EXPECT_STREQ(text, texts[i]);
+    EXPECT_EQ(GetDlgCtrlID(Header(i)), CMD_SORT_NUMBER + i);
+  }
+  EXPECT_EQ(StatusBarPaneCount(hwnd), 3);
+  EXPECT_EQ(StatusBarGetPaneAlign(hwnd, 0), STATUSBAR_ALIGNLEFT);
+  EXPECT_EQ(StatusBarGetPaneAlign(hwnd, 1), STATUSBAR_ALIGNCENTER);
+  EXPECT_EQ(StatusBarGetPaneAlign(hwnd, 2), STATUSBAR_ALIGNCENTER);
+  EXPECT_EQ(savedFlag, 1);
+  char caption[32];
+  GetWindowTextA(hwnd, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Quipworks");
+  // Default sort by number: its button shows pressed.
+  EXPECT_TRUE(Pressed(0));
+  EXPECT_FALSE(Pressed(1));
+  EXPECT_FALSE(Pressed(2));
+}
+
+TEST_F(MainWindowTest, NoDefaultDatabaseShowsTheTwoGuidanceRowsAndTellsNoJoke) {
+  WriteSetting("OptGenRand", "1");
+  WriteSetting("OptAutoRand", "5");
+  Start();
+  StartJokesAfterShow(hwnd);
+  EXPECT_EQ(WorkingTable, nullptr);
+  EXPECT_TRUE(dialogCalls.empty());
+  EXPECT_FALSE(KillTimer(hwnd, kJokeTimerId)) << "no joke timer without a database";
+
+  EXPECT_EQ(Ask(VLQ_TOTAL).r.lIndex, 2);
+  Request first = Ask(VLQ_FIRSTROW);
+  EXPECT_EQ(first.r.wAnswer, 0);
+  EXPECT_EQ(first.text, "No Database Loaded");
+  Request second = Ask(VLQ_ROWAFTER, 0);
+  EXPECT_EQ(second.r.wAnswer, 0);
+  EXPECT_EQ(second.r.lIndex, 1);
+  EXPECT_EQ(second.text, "Use the File Menu to Open or Create One");
+  EXPECT_NE(Ask(VLQ_ROWAFTER, 1).r.wAnswer, 0);   // Down from the second row
+  EXPECT_NE(Ask(VLQ_ROWBEFORE, 0).r.wAnswer, 0);  // Up from the first
+  Request last = Ask(VLQ_LASTROW);                // End shows the second row
+  EXPECT_EQ(last.r.lIndex, 1);
+  EXPECT_EQ(last.text, "Use the File Menu to Open or Create One");
+  // Full Database is grayed while no table is open.
+  EXPECT_TRUE(GetMenuState(GetMenu(hwnd), CMD_FULL_DATABASE, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+TEST_F(MainWindowTest, DefaultDatabaseOpensWithTheStartUpJokeAndTimer) {
+  WriteSetting("OptGenRand", "1");
+  WriteSetting("OptAutoRand", "3");
+  StartWith(NumberedJokes(12));
+  StartJokesAfterShow(hwnd);
+  ASSERT_EQ(dialogCalls.size(), 1u);
+  EXPECT_EQ(dialogCalls[0].entry, "display");
+  EXPECT_FALSE(dialogCalls[0].hasJoke) << "a random joke";
+  EXPECT_EQ(jokeDlgKind, JokeDlgKind::Display);
+  EXPECT_TRUE(KillTimer(hwnd, kJokeTimerId)) << "the joke timer runs";
+  EXPECT_EQ(Pane(2), "12 of 12 recs");
+  EXPECT_EQ(Pane(1), "");
+  EXPECT_EQ(Pane(0), databaseName);
+}
+
+TEST_F(MainWindowTest, JokeTimerTellsEveryThirdMinuteAndStopsOnZero) {
+  WriteSetting("OptAutoRand", "3");
+  StartWith(NumberedJokes(5));
+  StartJokeTimer(hwnd);
+  TimerHits = 0;
+  for (int minute = 1; minute <= 6; ++minute) SendMessageA(hwnd, WM_TIMER, kJokeTimerId, 0);
+  // The third minute opens the display, the sixth makes it draw another joke.
+  ASSERT_EQ(dialogCalls.size(), 1u);
+  EXPECT_EQ(dialogCalls[0].entry, "display");
+  EXPECT_EQ(fakeDialogCommands, std::vector<int>{CMD_TELL_JOKE});
+
+  WriteSetting("OptAutoRand", "0");
+  SendMessageA(hwnd, WM_TIMER, kJokeTimerId, 0);
+  EXPECT_FALSE(KillTimer(hwnd, kJokeTimerId)) << "the tick that reads 0 stops the timer";
+}
+
+TEST_F(MainWindowTest, TimerTickWithTheEditorOpenTellsNothingButResetsTheCount) {
+  WriteSetting("OptAutoRand", "1");
+  StartWith(NumberedJokes(5));
+  Command(CMD_NEW_JOKE);
+  ASSERT_EQ(jokeDlgKind, JokeDlgKind::Editor);
+  TimerHits = 0;
+  SendMessageA(hwnd, WM_TIMER, kJokeTimerId, 0);
+  EXPECT_EQ(TimerHits, 0);
+  EXPECT_EQ(dialogCalls.size(), 1u);
+  EXPECT_TRUE(fakeDialogCommands.empty());
+}
+
+// ---- Geometry and placement ---------------------------------------------------
+
+TEST_F(MainWindowTest, ChildrenFollowTheLayoutOfTheClientArea) {
+  Start();
+  RECT wr = {0, 0, 600, 400};
+  AdjustWindowRect(&wr, WS_OVERLAPPEDWINDOW, TRUE);
+  SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, wr.bottom - wr.top,
+               SWP_NOZORDER | SWP_NOMOVE);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  int sb = StatusBarHeight(hwnd);
+  int bx = LOWORD(GetDialogBaseUnits());
+  MainLayout want = ComputeMainLayout(client.right, client.bottom, sb, bx);
+
+  auto placeOf = [&](HWND child) {
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT *>(&r), 2);
+    return LayoutRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  };
+  auto expectAt = [&](HWND child, const LayoutRect &w, const char *what) {
+    LayoutRect got = placeOf(child);
+    EXPECT_EQ(got.x, w.x) << what;
+    EXPECT_EQ(got.y, w.y) << what;
+    EXPECT_EQ(got.width, w.width) << what;
+    EXPECT_EQ(got.height, w.height) << what;
+  };
+  expectAt(List(), want.list, "list");
+  for (int i = 0; i < 3; ++i) expectAt(Header(i), want.header[i], "header");
+  if (client.right == 600 && client.bottom == 400 && sb == 20) {
+    EXPECT_EQ(placeOf(List()).width, 580);
+    EXPECT_EQ(placeOf(List()).height, 335);
+  }
+  // The title button reaches the list's right edge.
+  EXPECT_EQ(placeOf(Header(2)).x + placeOf(Header(2)).width, want.list.x + want.list.width);
+  if (bx == 8) {
+    EXPECT_EQ(placeOf(Header(0)).width, 50);
+    EXPECT_EQ(placeOf(Header(1)).x, 60);
+    EXPECT_EQ(placeOf(Header(2)).x, 160);
+  }
+}
+
+TEST_F(MainWindowTest, PlacementIsReadAtCreationAndStoredOnMoves) {
+  WriteSettingInt("APPLEFT", 40);
+  WriteSettingInt("APPTOP", 30);
+  WriteSettingInt("APPWIDTH", 520);
+  WriteSettingInt("APPHEIGHT", 360);
+  Start();
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.top, 30);
+  EXPECT_EQ(r.right - r.left, 520);
+  EXPECT_EQ(r.bottom - r.top, 360);
+
+  MoveWindow(hwnd, 70, 80, 610, 420, TRUE);
+  EXPECT_EQ(GetSettingInt("APPLEFT", 0), 70);
+  EXPECT_EQ(GetSettingInt("APPTOP", 0), 80);
+  EXPECT_EQ(GetSettingInt("APPWIDTH", 0), 610);
+  EXPECT_EQ(GetSettingInt("APPHEIGHT", 0), 420);
+
+  // Minimising stores nothing; restoring stores the restored rectangle.
+  ShowWindow(hwnd, SW_MINIMIZE);
+  Pump();
+  EXPECT_EQ(GetSettingInt("APPLEFT", 0), 70);
+  EXPECT_EQ(GetSettingInt("APPWIDTH", 0), 610);
+  ShowWindow(hwnd, SW_RESTORE);
+  Pump();
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(GetSettingInt("APPLEFT", 0), r.left);
+  EXPECT_EQ(GetSettingInt("APPWIDTH", 0), r.right - r.left);
+  EXPECT_EQ(GetSettingInt("APPWIDTH", 0), 610);
+}
+
+TEST_F(MainWindowTest, PlacementOutsideTheScreenIsAppliedAsStored) {
+  WriteSettingInt("APPLEFT", -3000);
+  WriteSettingInt("APPTOP", 5000);
+  Start();
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.left, -3000);
+  EXPECT_EQ(r.top, 5000);
+}
+
+TEST_F(MainWindowTest, KeysOfTheMainWindowScrollTheList) {
+  StartWith(NumberedJokes(200));
+  SendMessageA(hwnd, WM_KEYDOWN, VK_END, 0);
+  LONG top = static_cast<LONG>(SendMessageA(List(), VLM_GETFIRSTVISIBLE, 0, 0));
+  EXPECT_GT(top, 100);
+  SendMessageA(hwnd, WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_EQ(SendMessageA(List(), VLM_GETFIRSTVISIBLE, 0, 0), 0);
+  SendMessageA(hwnd, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(SendMessageA(List(), VLM_GETFIRSTVISIBLE, 0, 0), 1);
+  SendMessageA(hwnd, WM_KEYDOWN, VK_RIGHT, 0);  // not a list key
+  EXPECT_EQ(SendMessageA(List(), VLM_GETFIRSTVISIBLE, 0, 0), 1);
+}
+
+// ---- Menu states --------------------------------------------------------------
+
+TEST_F(MainWindowTest, MenuItemsNeedingATableAreGrayedWithoutOne) {
+  Start();
+  for (int id : {CMD_NEW_JOKE, CMD_EDIT_JOKE, CMD_SAVE_DATABASE, CMD_SAVE_AS, CMD_SEARCH,
+                 CMD_TELL_JOKE, CMD_APPEND, CMD_PRINT_JOKES})
+    EXPECT_TRUE(MenuState(id) & MF_GRAYED) << id;
+  for (int id : {CMD_NEW_DATABASE, CMD_OPEN_DATABASE, CMD_IMPORT, CMD_EXIT, CMD_ABOUT})
+    EXPECT_FALSE(MenuState(id) & MF_GRAYED) << id;
+}
+
+TEST_F(MainWindowTest, EditJokeNeedsASelectionAndAFreeDialogSlot) {
+  StartWith(NumberedJokes(4));
+  for (int id : {CMD_NEW_JOKE, CMD_SAVE_DATABASE, CMD_SAVE_AS, CMD_SEARCH, CMD_TELL_JOKE,
+                 CMD_APPEND, CMD_PRINT_JOKES})
+    EXPECT_FALSE(MenuState(id) & MF_GRAYED) << id;
+  EXPECT_TRUE(MenuState(CMD_EDIT_JOKE) & MF_GRAYED) << "no selected row";
+  SelectRow(1);
+  EXPECT_FALSE(MenuState(CMD_EDIT_JOKE) & MF_GRAYED);
+  Command(CMD_TELL_JOKE);  // a joke dialog takes the slot
+  ASSERT_NE(hJokeDlg, nullptr);
+  EXPECT_TRUE(MenuState(CMD_EDIT_JOKE) & MF_GRAYED);
+  EXPECT_TRUE(MenuState(CMD_NEW_JOKE) & MF_GRAYED);
+  CloseFakeJokeDialog();
+  EXPECT_FALSE(MenuState(CMD_NEW_JOKE) & MF_GRAYED);
+}
+
+// ---- Sorting --------------------------------------------------------------------
+
+TEST_F(MainWindowTest, TypeHeaderSortsByTypeAndClearsTheSelection) {
+  std::vector<JokeRecord> jokes = NumberedJokes(6);
+  jokes[0].type = 10;  jokes[0].titl = "Beta";
+  jokes[1].type = 2;   jokes[1].titl = "Zulu";
+  jokes[2].type = 2;   jokes[2].titl = "Alpha";
+  jokes[3].type = 0;   jokes[3].titl = "Mike";
+  jokes[4].type = 10;  jokes[4].titl = "Alpha";
+  jokes[5].type = 0;   jokes[5].titl = "Mike";
+  StartWith(jokes);
+  SelectRow(2);
+  SendMessageA(Header(1), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(SortCmd, CMD_SORT_TYPE);
+  EXPECT_EQ(GetSettingInt("Sort", 0), CMD_SORT_TYPE);
+  EXPECT_FALSE(Pressed(0));
+  EXPECT_TRUE(Pressed(1));
+  EXPECT_FALSE(Pressed(2));
+  EXPECT_EQ(SendMessageA(List(), VLM_GETSELECTION, 0, 0), -1);
+  // Type 2 before type 10; within a type by title, then number.
+  std::vector<std::string> rows = Rows(6);
+  std::vector<int> numbers;
+  for (const std::string &row : rows) numbers.push_back(std::stoi(row));
+  EXPECT_EQ(numbers, (std::vector<int>{4, 6, 3, 2, 5, 1}));
+}
+
+TEST_F(MainWindowTest, AltTWithoutADatabasePressesTheTitleButton) {
+  Start();
+  SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(CMD_SORT_TITLE, 1), 0);  // as from the accelerator
+  EXPECT_EQ(GetSettingInt("Sort", 0), CMD_SORT_TITLE);
+  EXPECT_TRUE(Pressed(2));
+  EXPECT_FALSE(Pressed(0));
+  EXPECT_EQ(Ask(VLQ_TOTAL).r.lIndex, 2);
+  EXPECT_EQ(Ask(VLQ_FIRSTROW).text, "No Database Loaded");
+}
+
+TEST_F(MainWindowTest, UnknownSortValueSortsByNumberAndPressesNoButton) {
+  WriteSettingInt("Sort", 150);
+  std::vector<JokeRecord> jokes = NumberedJokes(3);
+  jokes[0].numb = 30; jokes[1].numb = 10; jokes[2].numb = 20;
+  StartWith(jokes);
+  EXPECT_FALSE(Pressed(0));
+  EXPECT_FALSE(Pressed(1));
+  EXPECT_FALSE(Pressed(2));
+  std::vector<std::string> rows = Rows(3);
+  EXPECT_EQ(std::stoi(rows[0]), 10);
+  EXPECT_EQ(std::stoi(rows[1]), 20);
+  EXPECT_EQ(std::stoi(rows[2]), 30);
+}
+
+// ---- The row source ----------------------------------------------------------------
+
+TEST_F(MainWindowTest, EmptyTableHasNoRows) {
+  StartWith({});
+  EXPECT_EQ(Ask(VLQ_TOTAL).r.lIndex, 0);
+  EXPECT_NE(Ask(VLQ_FIRSTROW).r.wAnswer, 0);
+  EXPECT_EQ(Pane(2), "0 of 0 recs");
+}
+
+TEST_F(MainWindowTest, AFilterLettingThreeOfTenThroughGivesThreeRows) {
+  std::vector<JokeRecord> jokes = NumberedJokes(10);
+  jokes[1].titl = "A dog walks in";
+  jokes[4].titl = "Hot dogs";
+  jokes[8].titl = "The DOG days";
+  StartWith(jokes);
+  searchCriteria.rows[0].field = 2;
+  searchCriteria.rows[0].text = "dog";
+  BuildQuery();
+  SendMessageA(List(), VLM_RELOAD, 0, 0);
+  // The total is the rows the query yields, not the record count.
+  EXPECT_EQ(Ask(VLQ_TOTAL).r.lIndex, 3);
+  EXPECT_EQ(SendMessageA(List(), VLM_GETTOTAL, 0, 0), 3);
+  std::vector<std::string> rows = Rows(3);
+  EXPECT_EQ(std::stoi(rows[0]), 2);
+  EXPECT_EQ(std::stoi(rows[1]), 5);
+  EXPECT_EQ(std::stoi(rows[2]), 9);
+  EXPECT_NE(Ask(VLQ_ROWAT, 0, 5).r.wAnswer, 0);
+  EXPECT_NE(Ask(VLQ_ROWAFTER, 2).r.wAnswer, 0);
+  Request last = Ask(VLQ_LASTROW);
+  EXPECT_EQ(last.r.wAnswer, 0);
+  EXPECT_EQ(last.r.lIndex, 2);
+  ShowRecordCount();
+  EXPECT_EQ(Pane(2), "3 of 10 recs");
+  EXPECT_FALSE(GetMenuState(GetMenu(hwnd), CMD_FULL_DATABASE, MF_BYCOMMAND) & MF_GRAYED);
+
+  // Full Database empties the criteria and lists every joke again.
+  Command(CMD_FULL_DATABASE);
+  EXPECT_EQ(Ask(VLQ_TOTAL).r.lIndex, 10);
+  EXPECT_TRUE(GetMenuState(GetMenu(hwnd), CMD_FULL_DATABASE, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+TEST_F(MainWindowTest, RowsShowNumberTypeNameAndTitle) {
+  std::vector<JokeRecord> jokes = NumberedJokes(4);
+  jokes[0].type = 4;
+  jokes[1].type = 40;  // beyond the type-name table
+  jokes[2].type = -1;
+  jokes[3].numb = 70000;
+  jokes[3].type = 0;
+  StartWith(jokes);
+  std::vector<std::string> rows = Rows(4);
+  std::string title0 = "Joke 1" + std::string(254 - 6, ' ');
+  EXPECT_EQ(rows[0], "1\tPun\t" + title0);
+  EXPECT_EQ(rows[1].substr(0, 10), "2\tUnknown\t");
+  EXPECT_EQ(rows[2].substr(0, 10), "3\tUnknown\t");
+  EXPECT_EQ(rows[3].substr(0, 18), "70000\tKnock Knock\t");
+}
+
+TEST_F(MainWindowTest, FillRowStepsForwardAndOtherwiseStartsFromTheFirstRow) {
+  StartWith(NumberedJokes(12));
+  ResetRowPosition();
+  rowMoves = {0, 0, 0};
+  VLBREQUEST r = {};
+  struct Step { int32_t index; long firsts, skips, lastSkip; int number; };
+  const Step steps[] = {
+      {0, 1, 0, 0, 1},   // first row: QueryFirst
+      {1, 1, 1, 1, 2},   // one step on
+      {2, 1, 2, 1, 3},
+      {7, 2, 3, 7, 8},   // a jump goes back to the first row and skips 7
+      {8, 2, 4, 1, 9},
+      {3, 3, 5, 3, 4},   // backwards: from the first row again
+  };
+  for (const Step &s : steps) {
+    ASSERT_TRUE(FillRow(hwnd, &r, s.index)) << s.index;
+    EXPECT_EQ(std::stoi(r.lpszRowText), s.number) << s.index;
+    EXPECT_EQ(rowMoves.firsts, s.firsts) << s.index;
+    EXPECT_EQ(rowMoves.skips, s.skips) << s.index;
+    EXPECT_EQ(rowMoves.lastSkip, s.lastSkip) << s.index;
+    EXPECT_EQ(LastRowIndex, s.index);
+  }
+  // A row that does not exist: no row, and the next one starts afresh.
+  EXPECT_FALSE(FillRow(hwnd, &r, 12));
+  EXPECT_EQ(LastRowIndex, -2);
+  long firsts = rowMoves.firsts;
+  ASSERT_TRUE(FillRow(hwnd, &r, 13 - 12));
+  EXPECT_EQ(rowMoves.firsts, firsts + 1);
+  EXPECT_EQ(std::stoi(r.lpszRowText), 2);
+}
+
+TEST_F(MainWindowTest, ANewQueryIsPositionedFromItsFirstRow) {
+  StartWith(NumberedJokes(6));
+  VLBREQUEST r = {};
+  ASSERT_TRUE(FillRow(hwnd, &r, 2));
+  Command(CMD_SORT_TITLE);  // builds the query anew
+  ASSERT_TRUE(FillRow(hwnd, &r, 3));
+  // Titles "Joke 1" ... "Joke 6" sort like their numbers.
+  EXPECT_EQ(std::stoi(r.lpszRowText), 4);
+}
+
+// ---- The double-click and the joke dialogs -------------------------------------------
+
+TEST_F(MainWindowTest, DoubleClickOpensTheDisplayOnJoke70000) {
+  std::vector<JokeRecord> jokes = NumberedJokes(3);
+  jokes[1].numb = 70000;
+  StartWith(jokes);
+  SelectRow(2);  // sorted by number: 1, 3, 70000
+  SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_JOKES_LIST, LBN_DBLCLK),
+               reinterpret_cast<LPARAM>(List()));
+  ASSERT_EQ(dialogCalls.size(), 1u);
+  EXPECT_EQ(dialogCalls[0].entry, "display");
+  EXPECT_TRUE(dialogCalls[0].hasJoke);
+  EXPECT_EQ(dialogCalls[0].number, 70000);
+  EXPECT_EQ(jokeDlgKind, JokeDlgKind::Display);
+
+  // With the display open a double-click makes it draw a random joke.
+  SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_JOKES_LIST, LBN_DBLCLK),
+               reinterpret_cast<LPARAM>(List()));
+  EXPECT_EQ(dialogCalls.size(), 1u);
+  EXPECT_EQ(fakeDialogCommands, std::vector<int>{CMD_TELL_JOKE});
+}
+
+TEST_F(MainWindowTest, OtherListNotificationsAndNoSelectionOpenNothing) {
+  StartWith(NumberedJokes(3));
+  SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_JOKES_LIST, LBN_DBLCLK), 0);  // no selection
+  SelectRow(0);
+  SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_JOKES_LIST, LBN_SELCHANGE), 0);
+  EXPECT_TRUE(dialogCalls.empty());
+}
+
+TEST_F(MainWindowTest, TellMeAJokeThreeTimesOpensTheDisplayOnce) {
+  StartWith(NumberedJokes(3));
+  for (int i = 0; i < 3; ++i) Command(CMD_TELL_JOKE);
+  ASSERT_EQ(dialogCalls.size(), 1u);
+  EXPECT_EQ(dialogCalls[0].entry, "display");
+  EXPECT_FALSE(dialogCalls[0].hasJoke);
+  EXPECT_EQ(fakeDialogCommands, (std::vector<int>{CMD_TELL_JOKE, CMD_TELL_JOKE}));
+}
+
+TEST_F(MainWindowTest, WithTheEditorOpenNewJokeAndTellMeAJokeDoNothing) {
+  StartWith(NumberedJokes(3));
+  Command(CMD_NEW_JOKE);
+  ASSERT_EQ(dialogCalls.size(), 1u);
+  EXPECT_EQ(dialogCalls[0].entry, "editor");
+  EXPECT_FALSE(dialogCalls[0].hasJoke) << "a new joke";
+  Command(CMD_NEW_JOKE);
+  Command(CMD_TELL_JOKE);
+  EXPECT_EQ(dialogCalls.size(), 1u);
+  EXPECT_TRUE(fakeDialogCommands.empty());
+}
+
+TEST_F(MainWindowTest, EditJokeOpensTheEditorOnTheSelectedJoke) {
+  std::vector<JokeRecord> jokes = NumberedJokes(3);
+  jokes[2].numb = 123456;
+  StartWith(jokes);
+  Command(CMD_EDIT_JOKE);
+  EXPECT_EQ(prompts.LastBoxText(), "Please select a joke to edit.");
+  EXPECT_TRUE(dialogCalls.empty());
+  SelectRow(2);
+  Command(CMD_EDIT_JOKE);
+  ASSERT_EQ(dialogCalls.size(), 1u);
+  EXPECT_EQ(dialogCalls[0].entry, "editor");
+  EXPECT_TRUE(dialogCalls[0].hasJoke);
+  EXPECT_EQ(dialogCalls[0].number, 123456);
+}
+
+TEST_F(MainWindowTest, JokeCommandsDoNothingWithoutATable) {
+  Start();
+  for (int id : {CMD_NEW_JOKE, CMD_EDIT_JOKE, CMD_TELL_JOKE, CMD_SAVE_DATABASE, CMD_SAVE_AS})
+    Command(id);
+  EXPECT_TRUE(dialogCalls.empty());
+  EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(MainWindowTest, DialogCommandsReachTheirEntries) {
+  StartWith(NumberedJokes(2));
+  struct Case { int id; const char *entry; };
+  const Case cases[] = {{CMD_SEARCH, "search"},          {CMD_ABOUT, "about"},
+                        {CMD_STARTUP_OPTIONS, "startup"}, {CMD_OUTPUT_OPTIONS, "output"},
+                        {CMD_TYPE_NAMES, "types"},        {CMD_IMPORT, "import"},
+                        {CMD_APPEND, "append"},           {CMD_PRINT_JOKES, "print"}};
+  for (const Case &c : cases) {
+    dialogCalls.clear();
+    Command(c.id);
+    ASSERT_EQ(dialogCalls.size(), 1u) << c.entry;
+    EXPECT_EQ(dialogCalls[0].entry, c.entry);
+  }
+  // Commands of no handler go to DefWindowProc.
+  LRESULT result = 0;
+  EXPECT_FALSE(OnMainCommand(hwnd, MAKEWPARAM(CMD_PRINT, 0), 0, &result));
+  EXPECT_FALSE(OnMainCommand(hwnd, MAKEWPARAM(114, 0), 0, &result));
+  EXPECT_TRUE(OnMainCommand(hwnd, MAKEWPARAM(CMD_PRINT_SETUP, 0), 0, &result));
+  EXPECT_EQ(result, 1);
+}
+
+TEST_F(MainWindowTest, SearchReloadsTheListOnlyWhenSearchWasPressed) {
+  StartWith(NumberedJokes(30));
+  SendMessageA(hwnd, WM_KEYDOWN, VK_DOWN, 0);
+  ASSERT_EQ(SendMessageA(List(), VLM_GETFIRSTVISIBLE, 0, 0), 1);
+  searchDialogResult = 0;
+  Command(CMD_SEARCH);
+  EXPECT_EQ(SendMessageA(List(), VLM_GETFIRSTVISIBLE, 0, 0), 1);
+  searchDialogResult = 1;
+  Command(CMD_SEARCH);
+  EXPECT_EQ(SendMessageA(List(), VLM_GETFIRSTVISIBLE, 0, 0), 0);
+}
+
+// ---- Databases ----------------------------------------------------------------------
+
+TEST_F(MainWindowTest, NewDatabaseAddsDbfAndOpensTheEmptyTable) {
+  Start();
+  prompts.fileAnswers.push_back(folder.File("fresh"));
+  int32_t result = -1;
+  Command(CMD_NEW_DATABASE, reinterpret_cast<LPARAM>(&result));
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(PathExists(folder.File("fresh.dbf")));
+  EXPECT_TRUE(PathExists(folder.File("fresh.dbt")));
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 0);
+  EXPECT_EQ(savedFlag, 1);
+  EXPECT_EQ(Pane(0), folder.File("fresh.dbf"));
+  EXPECT_EQ(Pane(2), "0 of 0 recs");
+  ASSERT_FALSE(prompts.asked.empty());
+  EXPECT_EQ(prompts.asked[0].kind, 'S');
+  EXPECT_EQ(prompts.asked[0].text, "Create Joke Database");
+  EXPECT_EQ(prompts.asked[0].type & (OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
+                                     OFN_NOREADONLYRETURN),
+            static_cast<UINT>(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
+                              OFN_NOREADONLYRETURN));
+}
+
+TEST_F(MainWindowTest, NewDatabaseWithAnotherExtensionIsRefused) {
+  Start();
+  prompts.fileAnswers.push_back(folder.File("jokes.txt"));
+  int32_t result = -1;
+  Command(CMD_NEW_DATABASE, reinterpret_cast<LPARAM>(&result));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(prompts.LastBoxText(), "Databases cannot have an extension other than .dbf");
+  EXPECT_FALSE(PathExists(folder.File("jokes.txt")));
+  EXPECT_FALSE(PathExists(folder.File("jokes.dbf")));
+  EXPECT_EQ(WorkingTable, nullptr);
+}
+
+TEST_F(MainWindowTest, NewDatabaseCancelledAtTheUnsavedQuestionKeepsTheOpenOne) {
+  StartWith(NumberedJokes(5));
+  SetSaved(0);
+  std::string before = databaseName;
+  prompts.fileAnswers.push_back(folder.File("other.dbf"));
+  prompts.boxAnswers.push_back(IDCANCEL);
+  int32_t result = -1;
+  Command(CMD_NEW_DATABASE, reinterpret_cast<LPARAM>(&result));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(std::string(databaseName), before);
+  EXPECT_EQ(savedFlag, 0);
+  EXPECT_EQ(Pane(1), "Modified");
+  EXPECT_EQ(TableRecordCount(WorkingTable), 5);
+  EXPECT_TRUE(PathExists(folder.File("other.dbf"))) << "the new empty table stays on disk";
+}
+
+TEST_F(MainWindowTest, NewDatabaseThatCannotBeCreatedChangesNothing) {
+  StartWith(NumberedJokes(2));
+  std::string before = databaseName;
+  prompts.fileAnswers.push_back(folder.File("no such folder\\jokes.dbf"));
+  int32_t result = -1;
+  Command(CMD_NEW_DATABASE, reinterpret_cast<LPARAM>(&result));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(prompts.BoxCount(), 1);
+  EXPECT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(std::string(databaseName), before);
+}
+
+TEST_F(MainWindowTest, OpenDatabaseThroughTheFileDialog) {
+  Start();
+  std::string path = MakeDatabase(NumberedJokes(7), "seven.dbf");
+  prompts.fileAnswers.push_back(path);
+  Command(CMD_OPEN_DATABASE);
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(Ask(VLQ_TOTAL).r.lIndex, 7);
+  EXPECT_EQ(Pane(0), path);
+  EXPECT_EQ(Pane(2), "7 of 7 recs");
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_EQ(prompts.asked[0].kind, 'O');
+  EXPECT_EQ(prompts.asked[0].text, "Open Joke Database");
+  EXPECT_TRUE(prompts.asked[0].type & OFN_FILEMUSTEXIST);
+}
+
+TEST_F(MainWindowTest, OpenCancelledKeepsTheDatabaseButDropsTheTextCriteria) {
+  std::vector<JokeRecord> jokes = NumberedJokes(8);
+  jokes[2].titl = "Cat";
+  StartWith(jokes);
+  searchCriteria.rows[0].field = 2;
+  searchCriteria.rows[0].text = "cat";
+  searchCriteria.SearchTypes[0] = 2;
+  BuildQuery();
+  EXPECT_EQ(Ask(VLQ_TOTAL).r.lIndex, 1);
+  Command(CMD_OPEN_DATABASE);  // no file answer: cancelled
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 8);
+  EXPECT_TRUE(searchCriteria.rows[0].text.empty());
+  EXPECT_EQ(searchCriteria.SearchTypes[0], 2) << "a type filter stays";
+  EXPECT_EQ(Ask(VLQ_TOTAL).r.lIndex, 1) << "only jokes of type 2 (joke 3)";
+}
+
+TEST_F(MainWindowTest, SaveWritesTheWorkingCopyBack) {
+  std::string path = MakeDatabase(NumberedJokes(3));
+  WriteSetting("OptDefDB", path.c_str());
+  Start();
+  ASSERT_NE(WorkingTable, nullptr);
+  // A change to the working copy: one more joke.
+  ASSERT_EQ(TableAppendStart(WorkingTable, 0), 0);
+  TableBlank(WorkingTable);
+  FieldAssignLong(Jokes.numb, 4);
+  FieldAssignString(Jokes.titl, "Added");
+  ASSERT_EQ(TableAppend(WorkingTable), 0);
+  SetSaved(0);
+  Command(CMD_SAVE_DATABASE);
+  EXPECT_EQ(savedFlag, 1);
+  ASSERT_NE(WorkingTable, nullptr) << "work goes on on the same copy";
+  EXPECT_EQ(TableRecordCount(WorkingTable), 4);
+  EngineContext ctx;
+  EngineStart(&ctx);
+  TableHandle *saved = TableOpen(&ctx, path.c_str());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(TableRecordCount(saved), 4);
+  TableClose(saved);
+  EngineShutdown(&ctx);
+}
+
+TEST_F(MainWindowTest, SaveAsWithoutExtensionWritesBothFilesAndContinuesOnThem) {
+  StartWith(NumberedJokes(3));
+  std::string oldWorking = workingName;
+  prompts.fileAnswers.push_back(folder.File("copy"));
+  Command(CMD_SAVE_AS);
+  EXPECT_TRUE(PathExists(folder.File("copy.dbf")));
+  EXPECT_TRUE(PathExists(folder.File("copy.dbt")));
+  EXPECT_EQ(std::string(databaseName), folder.File("copy.dbf"));
+  EXPECT_EQ(Pane(0), folder.File("copy.dbf"));
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 3);
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_EQ(prompts.asked[0].text, "Save Joke Database As");
+}
+
+TEST_F(MainWindowTest, SaveAsToAnotherExtensionIsRefused) {
+  StartWith(NumberedJokes(3));
+  std::string before = databaseName;
+  prompts.fileAnswers.push_back(folder.File("copy.txt"));
+  Command(CMD_SAVE_AS);
+  EXPECT_EQ(prompts.LastBoxText(), "Databases cannot have an extension other than .dbf");
+  EXPECT_EQ(std::string(databaseName), before);
+  EXPECT_FALSE(PathExists(folder.File("copy.txt")));
+}
+
+TEST_F(MainWindowTest, PrintSetupKeepsTheHandlesTheDialogReturns) {
+  Start();
+  static HGLOBAL mode, names;
+  mode = GlobalAlloc(GHND, 16);
+  names = GlobalAlloc(GHND, 16);
+  PrinterSetup = {nullptr, nullptr};
+  prompts.printAnswer = [](PRINTDLGA *pd) -> BOOL {
+    EXPECT_TRUE(pd->Flags & PD_PRINTSETUP);
+    pd->hDevMode = mode;
+    pd->hDevNames = names;
+    return FALSE;  // cancelled: the handles are still taken
+  };
+  Command(CMD_PRINT_SETUP);
+  EXPECT_EQ(PrinterSetup.devMode, mode);
+  EXPECT_EQ(PrinterSetup.devNames, names);
+  PrinterSetup = {nullptr, nullptr};
+  GlobalFree(mode);
+  GlobalFree(names);
+}
+
+TEST_F(MainWindowTest, HelpFindsTheHelpFileBesideTheProgramWhenNotByName) {
+  char path[MAX_PATH];
+  HelpFilePath(path);
+  char beside[MAX_PATH];
+  ASSERT_TRUE(ProgramFolderFile("qwdesk.hlp", beside));
+  // Neither the test folder nor the search path holds a help file.
+  EXPECT_STREQ(path, beside);
+}
+
+// ---- Closing ------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksAndNoKeepsTheWindow) {
+  StartWith(NumberedJokes(2));
+  SetSaved(0);
+  prompts.boxAnswers.push_back(IDNO);
+  Command(CMD_EXIT);
+  EXPECT_TRUE(IsWindow(hwnd));
+  ASSERT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.asked.back().text, "Database not saved!  Lose changes?");
+  EXPECT_EQ(prompts.asked.back().caption, "Warning");
+  EXPECT_EQ(prompts.asked.back().type, static_cast<UINT>(MB_YESNO));
+
+  std::string working = workingName;
+  prompts.boxAnswers.push_back(IDYES);
+  SendMessageA(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(WorkingTable, nullptr);
+  EXPECT_FALSE(PathExists(working)) << "the working copy goes at exit";
+  MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(MainWindowTest, ClosingWithNothingUnsavedAsksNothing) {
+  StartWith(NumberedJokes(2));
+  SendMessageA(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(prompts.BoxCount(), 0);
+}
+
+}  // namespace
