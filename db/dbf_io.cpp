@@ -1,12 +1,6 @@
 #include "dbf_io.h"
 
-#include <cerrno>
 #include <sys/stat.h>
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -78,20 +72,6 @@ bool RawFile::WriteAt(uint64_t pos, const void *buf, size_t count) {
   if (pos + count > size_) size_ = pos + count;
   return true;
 }
-
-bool RawFile::Truncate(uint64_t size) {
-  if (!fp_ || readOnly_) return false;
-  if (std::fflush(fp_) != 0) return false;
-#if defined(_WIN32)
-  if (_chsize_s(_fileno(fp_), static_cast<__int64>(size)) != 0) return false;
-#else
-  if (ftruncate(fileno(fp_), static_cast<off_t>(size)) != 0) return false;
-#endif
-  size_ = size;
-  return true;
-}
-
-bool RawFile::Flush() { return fp_ && std::fflush(fp_) == 0; }
 
 bool FileExists(const std::string &path) {
   struct stat st;

@@ -1,6 +1,6 @@
 // Small file layer used by the table engine: positioned reads and writes on
-// one open file, its size, truncation and replacement.  Portable (stdio plus
-// the one truncate call of each platform).
+// one open file, its size, and replacing one file by another.  Portable
+// (stdio only).
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,6 @@ class RawFile {
   bool ReadExact(uint64_t pos, void *buf, size_t count);
   // Writes count bytes at pos in one write and pushes them to the system.
   bool WriteAt(uint64_t pos, const void *buf, size_t count);
-  bool Truncate(uint64_t size);
-  bool Flush();
 
  private:
   bool Seek(uint64_t pos);
