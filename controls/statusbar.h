@@ -55,10 +55,6 @@ int StatusBarGetPaneText(HWND hParent, int index, char *buffer, int maxChars);
 // Sets the alignment of pane index (STATUSBAR_ALIGN...). Returns the previous
 // alignment, -1 bad index or no bar.
 int StatusBarSetPaneAlign(HWND hParent, int index, int alignment);
-inline int StatusBarSetPaneAlignment(HWND hParent, int index, int alignment)
-{
-    return StatusBarSetPaneAlign(hParent, index, alignment);
-}
 
 // Alignment of pane index, -1 bad index or no bar.
 int StatusBarGetPaneAlign(HWND hParent, int index);

@@ -388,4 +388,81 @@ TEST_F(SpinButtonTest, PaintsHorizontalArrows)
     Release(spin, 15, 5);
 }
 
+// A dialog template built in memory: an edit (item 138) and a spin button
+// whose text names it, as the option dialogs have them.
+class DialogTemplate {
+public:
+    DialogTemplate()
+    {
+        Align();
+        Dword(WS_POPUP | WS_VISIBLE | DS_MODALFRAME);
+        Dword(0);
+        count_ = words_.size();
+        Word(0);  // items, filled in by Item
+        Word(10); Word(10); Word(120); Word(60);
+        Word(0); Word(0); Text(L"Spin");  // no menu, default class, title
+    }
+    void Item(DWORD style, short x, short y, short cx, short cy, WORD id, const wchar_t *cls, WORD atom,
+              const wchar_t *text)
+    {
+        Align();
+        Dword(style | WS_CHILD | WS_VISIBLE);
+        Dword(0);
+        Word(x); Word(y); Word(cx); Word(cy); Word(id);
+        if (cls) {
+            Text(cls);
+        } else {
+            Word(0xFFFF);
+            Word(atom);
+        }
+        Text(text);
+        Word(0);
+        ++words_[count_];
+    }
+    const DLGTEMPLATE *Get() const { return reinterpret_cast<const DLGTEMPLATE *>(words_.data()); }
+
+private:
+    void Word(WORD w) { words_.push_back(w); }
+    void Dword(DWORD d) { Word(LOWORD(d)); Word(HIWORD(d)); }
+    void Text(const wchar_t *t)
+    {
+        for (; *t; ++t)
+            Word(static_cast<WORD>(*t));
+        Word(0);
+    }
+    void Align()
+    {
+        if (words_.size() % 2)
+            Word(0);
+    }
+    std::vector<WORD> words_;
+    size_t count_ = 0;
+};
+
+INT_PTR CALLBACK PlainDialogProc(HWND, UINT msg, WPARAM, LPARAM)
+{
+    return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+TEST_F(SpinButtonTest, WorksInADialogTemplate)
+{
+    DialogTemplate t;
+    t.Item(ES_AUTOHSCROLL | WS_BORDER, 10, 10, 40, 12, 138, nullptr, 0x0081, L"60");
+    t.Item(0, 52, 10, 20, 20, 139, L"SpinButton", 0, L"138");
+    HWND dlg = CreateDialogIndirectParamA(Instance(), t.Get(), Host(), PlainDialogProc, 0);
+    ASSERT_TRUE(dlg != nullptr);
+    HWND spin = GetDlgItem(dlg, 139);
+    ASSERT_TRUE(spin != nullptr);
+    RECT r;
+    GetClientRect(spin, &r);
+    EXPECT_EQ(11, r.right);
+    EXPECT_EQ(22, r.bottom);
+    Click(spin, 5, 3);
+    Click(spin, 5, 3);
+    char text[16];
+    GetDlgItemTextA(dlg, 138, text, sizeof text);
+    EXPECT_STREQ("62", text);
+    DestroyWindow(dlg);
+}
+
 }  // namespace

@@ -388,6 +388,37 @@ TEST_F(StatusBarTest, SimpleTextHidesThePanes)
     EXPECT_EQ(3, StatusBarGetPaneText(parent_, 0, buf, 7));
 }
 
+TEST_F(StatusBarTest, ChangesRepaintWhatTheyChange)
+{
+    HWND bar = MainBar();
+    RECT pane, update;
+    StatusBarGetPaneRect(parent_, 1, &pane);
+    ValidateRect(bar, nullptr);
+    StatusBarSetPaneText(parent_, "Modified", 1);
+    ASSERT_TRUE(GetUpdateRect(bar, &update, FALSE));
+    EXPECT_EQ(pane.left, update.left);
+    EXPECT_EQ(pane.top, update.top);
+    EXPECT_EQ(pane.right + 1, update.right);
+    EXPECT_EQ(pane.bottom + 1, update.bottom);
+
+    ValidateRect(bar, nullptr);
+    StatusBarSetPaneAlign(parent_, 2, STATUSBAR_ALIGNRIGHT);
+    StatusBarGetPaneRect(parent_, 2, &pane);
+    ASSERT_TRUE(GetUpdateRect(bar, &update, FALSE));
+    EXPECT_EQ(pane.left, update.left);
+    EXPECT_EQ(pane.right + 1, update.right);
+
+    ValidateRect(bar, nullptr);
+    StatusBarSetPaneText(parent_, "x", 7);  // refused: nothing to repaint
+    EXPECT_FALSE(GetUpdateRect(bar, &update, FALSE));
+
+    StatusBarAddPane(parent_, "more", -1, -1);
+    ASSERT_TRUE(GetUpdateRect(bar, &update, FALSE));
+    RECT client;
+    GetClientRect(bar, &client);
+    EXPECT_TRUE(EqualRect(&client, &update));
+}
+
 TEST_F(StatusBarTest, FollowsTheParentWhenResized)
 {
     HWND bar = MainBar();
@@ -583,6 +614,13 @@ TEST_F(StatusBarFontTest, DefaultsAndDesktopKeys)
     EXPECT_EQ(other, Face(font));
     DeleteObject(font);
 
+    for (const char *unusable : {"0", "-3", "500", "big"}) {
+        WriteProfileStringA("Desktop", "StatusBarFaceHeight", unusable);
+        font = StatusBarMakeFont();
+        EXPECT_EQ(dpi * 8 / -72, Logical(font).lfHeight) << unusable;
+        DeleteObject(font);
+    }
+    WriteProfileStringA("Desktop", "StatusBarFaceHeight", "20");
     const int bigHeight = ExpectedMetrics().height;
     HWND parent = MakeParent(400, 300);
     ASSERT_TRUE(StatusBarCreate(Instance(), parent, nullptr) != nullptr);
