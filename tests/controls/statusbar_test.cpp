@@ -460,8 +460,16 @@ TEST_F(StatusBarTest, HooksTheParentWithTwoAtomProperties)
     EXPECT_EQ(42, SendMessageA(parent_, WM_USER + 5, 0, 0)) << "messages reach the parent's own procedure";
 }
 
+// Global atoms are shared by every program of the session: another program
+// with a status bar (qwdesk.exe in an end-to-end test) holds them too.
+bool BarAtomsUnused()
+{
+    return GlobalFindAtomA("StatusBarHook") == 0 && GlobalFindAtomA("kooHrabsutatS") == 0;
+}
+
 TEST_F(StatusBarTest, ParentDestructionUnhooksAndReleasesTheAtoms)
 {
+    const bool atomsUnused = BarAtomsUnused();
     HWND bar = MainBar();
     const int destroysBefore = g_parentDestroys;
     g_procRestoredAtDestroy = false;
@@ -469,12 +477,13 @@ TEST_F(StatusBarTest, ParentDestructionUnhooksAndReleasesTheAtoms)
     EXPECT_EQ(destroysBefore + 1, g_parentDestroys);
     EXPECT_TRUE(g_procRestoredAtDestroy) << "the previous procedure is back before WM_DESTROY reaches it";
     EXPECT_FALSE(IsWindow(bar));
-    EXPECT_EQ(0, GlobalFindAtomA("StatusBarHook"));
-    EXPECT_EQ(0, GlobalFindAtomA("kooHrabsutatS"));
+    if (atomsUnused)
+        EXPECT_TRUE(BarAtomsUnused()) << "both atoms are deleted again";
 }
 
 TEST_F(StatusBarTest, DestroyingTheBarUnhooksItsParent)
 {
+    const bool atomsUnused = BarAtomsUnused();
     HWND bar = MainBar();
     DestroyWindow(bar);
     EXPECT_EQ(reinterpret_cast<LONG_PTR>(TestParentProc), GetWindowLongPtrA(parent_, GWLP_WNDPROC));
@@ -483,7 +492,8 @@ TEST_F(StatusBarTest, DestroyingTheBarUnhooksItsParent)
     EXPECT_TRUE(GetPropA(parent_, "kooHrabsutatS") == nullptr);
     EXPECT_TRUE(StatusBarFind(parent_) == nullptr);
     EXPECT_EQ(-1, StatusBarHeight(parent_));
-    EXPECT_EQ(0, GlobalFindAtomA("StatusBarHook"));
+    if (atomsUnused)
+        EXPECT_TRUE(BarAtomsUnused()) << "both atoms are deleted again";
     // A new bar can be made on the same parent.
     EXPECT_TRUE(StatusBarCreate(Instance(), parent_, "again") != nullptr);
     EXPECT_EQ(1, StatusBarPaneCount(parent_));
