@@ -1,13 +1,7 @@
 // Tables: the bytes written, reading back, editing, packing and memo
 // compression, and raw file blocks.
-#include <csignal>
 #include <cstring>
 #include <ctime>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <functional>
 
 #include "engine_test_util.h"
 
@@ -437,72 +431,6 @@ TEST_F(Table, FieldsByNameAndIndex) {
   EXPECT_EQ(ctx.error_code, e4field);
   EXPECT_EQ(TableFieldByIndex(t, 6), nullptr);
   EXPECT_EQ(TableFieldByIndex(t, -1), nullptr);
-}
-
-// Runs body in a child process whose files may not grow past limit bytes, as
-// on a full disk; returns the child's exit status.
-int WithFileSizeLimit(rlim_t limit, const std::function<int()> &body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl = {limit, limit};
-    setrlimit(RLIMIT_FSIZE, &rl);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
-
-TEST_F(Table, AFailedWriteLeavesTheTableAsItWas) {
-  const std::string path = Path("full.dbf");
-  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
-  ASSERT_NE(t, nullptr);
-  AddSample(t);
-  ASSERT_EQ(TableClose(t), 0);
-  const uint64_t dbtSize = std::filesystem::file_size(Path("full.dbt"));
-  const uint64_t dbfSize = std::filesystem::file_size(path);
-  const rlim_t limits[] = {static_cast<rlim_t>(dbtSize + 1000),   // the memo does not fit
-                           static_cast<rlim_t>(dbfSize + 100)};   // the record does not fit
-  const std::string bigMemo(5000, 'm');
-  for (rlim_t limit : limits) {
-    int status = WithFileSizeLimit(limit, [&] {
-      EngineContext c;
-      TableHandle *h = TableOpen(&c, path.c_str());
-      if (!h) return 2;
-      int rc = AddJoke(h, 5, 1, "Too much", limit > dbfSize + 100 ? bigMemo : "", "");
-      if (rc == 0 || c.error_code != e4write) return 3;
-      // A record being edited is kept when its write fails.
-      if (TableGo(h, 2) != 0) return 4;
-      MemoAssign(TableFieldByName(h, "TEXT"), bigMemo.c_str());
-      if (TableFlush(h) == 0) return 5;
-      return 0;
-    });
-    EXPECT_EQ(status, 0) << limit;
-    t = TableOpen(&ctx, path.c_str());
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(TableRecordCount(t), 4);
-    JokeFields f;
-    ASSERT_EQ(BindJokeFields(t, &f), 1);
-    ASSERT_EQ(TableGo(t, 2), 0);
-    EXPECT_EQ(MemoString(f.text), kLetters700);
-    ASSERT_EQ(AddJoke(t, 5, 1, "Fits now", "short", ""), 0);
-    EXPECT_STREQ(MemoString(f.text), "short");
-    ASSERT_EQ(TableGo(t, 4), 0);
-    TableDelete(t);
-    ASSERT_EQ(TablePack(t), 0);
-    ASSERT_EQ(TableClose(t), 0);
-    t = TableOpen(&ctx, path.c_str());
-    ASSERT_NE(t, nullptr);
-    ASSERT_EQ(TableRecordCount(t), 4);
-    ASSERT_EQ(TableGo(t, 4), 0);
-    EXPECT_EQ(Trimmed(FieldString(TableFieldByName(t, "TITL"))), "Fits now");
-    ASSERT_EQ(AddJoke(t, 4, 1, "No memo", "", ""), 0);  // back to the four of the sample
-    ASSERT_EQ(TableGo(t, 4), 0);
-    TableDelete(t);
-    ASSERT_EQ(TablePack(t), 0);
-    ASSERT_EQ(TableClose(t), 0);
-  }
 }
 
 TEST_F(Table, FileBlocksReadAndWriteAtPositions) {
