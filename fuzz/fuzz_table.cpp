@@ -168,12 +168,20 @@ void Change(TableHandle *t) {
   ReadEverything(t);
 }
 
+void RemoveFolder() {
+  // The engine's own temporary files (packing) sit beside the table too.
+  for (const char *name : {"/t.dbf", "/t.dbt", "/t.dbf.tmp", "/t.dbt.tmp"})
+    unlink((g_dir + name).c_str());
+  rmdir(g_dir.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   char tmpl[] = "/tmp/qw-fuzz-table-XXXXXX";
   if (!mkdtemp(tmpl)) std::abort();
   g_dir = tmpl;
+  std::atexit(RemoveFolder);
   return 0;
 }
 
