@@ -19,6 +19,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int show) {
   int rc = SpinButtonRegister(instance);
   QW_ASSERT(rc != FALSE, "qwdesk");
 
+  NameSampleDatabaseOnFirstRun();
   HWND hwnd = CreateMainWindow(instance);
   if (!hwnd) return 1;
   ShowWindow(hwnd, show);

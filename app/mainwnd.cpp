@@ -155,7 +155,8 @@ void CreateChildren(HWND hwnd) {
   if (state->list) {
     RefreshJokeList = RefreshList;
     SendMessageA(state->list, VLM_START, 0, 0);
-    static const WORD tabs[3] = {kTabStops[0], kTabStops[1], kTabStops[2]};
+    // Handed through to LB_SETTABSTOPS, which on Win32 takes an array of int.
+    static const INT tabs[3] = {kTabStops[0], kTabStops[1], kTabStops[2]};
     SendMessageA(state->list, VLM_SETTABS, 3, reinterpret_cast<LPARAM>(tabs));
   }
 
@@ -320,6 +321,14 @@ bool ProgramFolderFile(const char *fileName, char *out) {
   std::memcpy(out, exe, folder);
   std::memcpy(out + folder, fileName, name + 1);
   return true;
+}
+
+bool NameSampleDatabaseOnFirstRun() {
+  if (GetFileAttributesA(SettingsPath()) != INVALID_FILE_ATTRIBUTES) return false;
+  char sample[MAX_PATH];
+  if (!ProgramFolderFile("sample\\jokes.dbf", sample)) return false;
+  if (GetFileAttributesA(sample) == INVALID_FILE_ATTRIBUTES) return false;
+  return WriteSetting("OptDefDB", sample) == 1;
 }
 
 void StartJokeTimer(HWND hwnd) {

@@ -40,4 +40,29 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/dialog_entries.cpp
     ${QWDESK_RC})
   target_link_libraries(qwdesk PRIVATE qwdeskcore)
+  # The program loads the list library from its own folder.
+  if(TARGET rollx)
+    add_dependencies(qwdesk rollx)
+  endif()
+endif()
+
+# The sample database: resources/sample/jokes.jsonl turned into jokes.dbf and
+# jokes.dbt by the native qwdbf tool, written beside qwdesk.exe (folder
+# "sample" of the Windows tree's bin) when the native tree knows the Windows
+# tree, else into this tree.
+if(NOT WIN32)
+  if(QW_WIN_BUILD_DIR)
+    set(QW_SAMPLE_DIR ${QW_WIN_BUILD_DIR}/bin/sample)
+  else()
+    set(QW_SAMPLE_DIR ${CMAKE_BINARY_DIR}/sample)
+  endif()
+  set(sample_in ${CMAKE_SOURCE_DIR}/resources/sample/jokes.jsonl)
+  add_custom_command(
+    OUTPUT ${QW_SAMPLE_DIR}/jokes.dbf ${QW_SAMPLE_DIR}/jokes.dbt
+    COMMAND ${CMAKE_COMMAND} -DQWDBF=$<TARGET_FILE:qwdbf> -DINPUT=${sample_in}
+            -DOUTPUT=${QW_SAMPLE_DIR}/jokes.dbf -P ${CMAKE_SOURCE_DIR}/resources/sample/make_sample.cmake
+    DEPENDS ${sample_in} ${CMAKE_SOURCE_DIR}/resources/sample/make_sample.cmake qwdbf
+    COMMENT "Building the sample joke database"
+    VERBATIM)
+  add_custom_target(qwdesk_sample ALL DEPENDS ${QW_SAMPLE_DIR}/jokes.dbf)
 endif()

@@ -834,3 +834,21 @@ TEST_F(MainWindowTest, ClosingWithNothingUnsavedAsksNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, FirstRunNamesTheSampleDatabaseBesideTheProgram) {
+  char sample[MAX_PATH];
+  ASSERT_TRUE(ProgramFolderFile("sample\\jokes.dbf", sample));
+  bool sampleBuilt = PathExists(sample);
+  // No settings file yet: a first run.
+  ASSERT_FALSE(PathExists(SettingsPath()));
+  EXPECT_EQ(NameSampleDatabaseOnFirstRun(), sampleBuilt);
+  EXPECT_EQ(GetSettingString("OptDefDB", ""), sampleBuilt ? std::string(sample) : std::string());
+  // Once the settings file exists, the user's choice stays.
+  WriteSetting("OptDefDB", "");
+  EXPECT_FALSE(NameSampleDatabaseOnFirstRun());
+  EXPECT_EQ(GetSettingString("OptDefDB", "x"), "");
+}
+
+}  // namespace
