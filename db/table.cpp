@@ -143,7 +143,12 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
     if (!dbtPath.empty()) RemoveFile(dbtPath);
     return e4create;
   }
-  if (!dbf.WriteAt(0, bytes.data(), bytes.size())) return e4write;
+  if (!dbf.WriteAt(0, bytes.data(), bytes.size())) {
+    CloseFiles();
+    RemoveFile(dbfPath);
+    if (!dbtPath.empty()) RemoveFile(dbtPath);
+    return e4write;
+  }
   headerDated = true;
   count = 0;
   loaded = true;

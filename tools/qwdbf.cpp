@@ -48,6 +48,14 @@ bool Exists(const std::string &path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+// The engine gives a table name without an extension ".dbf"; so does qwdbf.
+std::string TablePath(const std::string &path) {
+  size_t slash = path.find_last_of("/\\");
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".dbf";
+  return path;
+}
+
 std::string Describe(int code) {
   switch (code) {
     case e4open: return "cannot be opened";
@@ -339,7 +347,7 @@ Options ParseArgs(int argc, char **argv) {
   Options o;
   if (argc < 3) Fail("a command and a table are needed; " + std::string(kUsage));
   o.command = argv[1];
-  o.path = argv[2];
+  o.path = TablePath(argv[2]);
   const bool query = o.command == "dump" || o.command == "count";
   for (int i = 3; i < argc; ++i) {
     std::string a = argv[i];
