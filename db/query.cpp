@@ -78,6 +78,7 @@ struct QueryImpl {
   uint64_t builtGeneration = 0;
   std::vector<uint32_t> rows;
   int64_t row = -1;          // -1: before the first row
+  uint32_t examined = 0;     // records the last build looked at
 };
 
 void QueryDetachAll(TableImpl *impl) {
@@ -111,6 +112,7 @@ int Result(QueryImpl *q, int rc) {
 int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
   TableImpl &t = *q->table;
   out->clear();
+  q->examined = 0;
   StoredRecord rec(t);
   int fieldIndex = -1;
   double value = 0;
@@ -119,12 +121,15 @@ int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
     if (!index) return e4memory;
     auto it = index->byValue.find(value);
     if (it != index->byValue.end())
-      for (uint32_t n : it->second)
+      for (uint32_t n : it->second) {
+        ++q->examined;
         if (q->withDeleted || t.Record(n)[0] != '*') out->push_back(n);
+      }
     return e4ok;
   }
   out->reserve(t.count);
   for (uint32_t n = 1; n <= t.count; ++n) {
+    ++q->examined;
     const uint8_t *r = t.Record(n);
     if (r[0] == '*' && !q->withDeleted) continue;
     if (q->filter) {
@@ -367,4 +372,9 @@ int QueryIncludeDeleted(QueryHandle *h, int include) {
 const char *QueryErrorText(QueryHandle *h) {
   QueryImpl *q = Impl(h);
   return q ? q->message.c_str() : "";
+}
+
+uint32_t QueryRecordsExamined(QueryHandle *h) {
+  QueryImpl *q = Impl(h);
+  return q ? q->examined : 0;
 }

@@ -110,3 +110,7 @@ std::string FormatNumber(double value, int width, int decimals);
 int64_t MemoBlockOf(const uint8_t *p, size_t n);
 
 void SetError(EngineContext *ctx, int code);
+
+// Records the last build of a query looked at (diagnostics and tests: a
+// lookup through a numeric index looks only at the matching records).
+uint32_t QueryRecordsExamined(QueryHandle *q);

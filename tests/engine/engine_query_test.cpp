@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine_test_util.h"
+#include "table.h"
 
 namespace {
 
@@ -150,6 +151,31 @@ TEST_F(Query, LookupByNumberFollowsAppendsEditsAndPacks) {
   EXPECT_EQ(Walk("NUMB = 56", ""), (V{56}));
   ASSERT_EQ(QueryGoRow(q, 0), 0);
   EXPECT_EQ(FieldLong(f.numb), 57);
+  EXPECT_EQ(QueryFree(q, 0), 0);
+}
+
+TEST_F(Query, LookupByNumberLooksOnlyAtTheMatches) {
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(AddJoke(t, 1000 + i, 1, "more", "", ""), 0);
+  struct { const char *filter; uint32_t examined; int32_t rows; } cases[] = {
+      {"NUMB = 1250", 1, 1},  {"(1250 = NUMB)", 1, 1},   {"NUMB = 99999", 0, 0},
+      {"NUMB = 1250 .OR. NUMB = 1251", 507, 2},  {"NUMB >= 1250", 507, 250}, {"TYPE = 3", 1, 1}, {"TYPE = 1", 503, 503},
+      {"'more' $ TITL", 507, 500}};
+  for (auto &c : cases) {
+    QueryHandle *q = QueryCreate(t);
+    ASSERT_EQ(QuerySetFilter(q, c.filter), 0) << c.filter;
+    EXPECT_EQ(QueryCount(q), c.rows) << c.filter;
+    EXPECT_EQ(QueryRecordsExamined(q), c.examined) << c.filter;
+    EXPECT_EQ(QueryFree(q, 0), 0);
+  }
+  // Kept up to date by an edit: still one record looked at.
+  ASSERT_EQ(TableGo(t, 8), 0);
+  FieldAssignLong(f.numb, 77777);
+  ASSERT_EQ(TableFlush(t), 0);
+  QueryHandle *q = QueryCreate(t);
+  ASSERT_EQ(QuerySetFilter(q, "NUMB = 77777"), 0);
+  ASSERT_EQ(QueryFirst(q), 0);
+  EXPECT_EQ(t->rec_num, 8);
+  EXPECT_EQ(QueryRecordsExamined(q), 1u);
   EXPECT_EQ(QueryFree(q, 0), 0);
 }
 
