@@ -113,7 +113,10 @@ int TableImpl::Open(const std::string &path) {
       std::string other = MemoPathOf(dbfPath, !ExtensionIsUpper(dbfPath));
       if (FileExists(other)) dbtPath = other;
     }
-    if (memo.Open(dbtPath, readOnly, layout.memo) != e4ok) return e4memo;
+    if (memo.Open(dbtPath, readOnly, layout.memo) != e4ok) {
+      if (readOnly || memo.Open(dbtPath, true, layout.memo) != e4ok) return e4memo;
+      readOnly = true;
+    }
   }
   for (size_t i = 0; i < layout.fields.size(); ++i) {
     auto f = std::make_unique<FieldHandle>();
