@@ -1,11 +1,14 @@
 // libFuzzer target: any bytes as an expression.  The input up to the first
 // NUL is the expression text; the bytes after it fill the fake record's
 // fields.  Whatever compiles is evaluated every way the engine uses it.
+// The whole input is also quoted the way the program quotes search texts,
+// and that literal must compile and give back exactly the input.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "expr.h"
+#include "filterexpr.h"
 
 namespace {
 
@@ -71,6 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Fake fake(rest);
   int error = 0;
   std::string message;
+  {
+    std::string literal = QuoteLiteral(std::string(all));
+    auto q = Expr::Compile(literal, fake, &error, &message);
+    if (!q || q->ResultType() != ExprType::Char || q->Text(fake) != all) __builtin_trap();
+  }
   auto e = Expr::Compile(text, fake, &error, &message);
   if (!e) {
     if (error >= 0 || message.empty()) __builtin_trap();  // refusals carry a code
