@@ -186,8 +186,12 @@ LRESULT OnPaint(HWND hwnd) {
   if (!state->setUp) FirstPaintSetUp(hwnd);
   PAINTSTRUCT ps;
   BeginPaint(hwnd, &ps);
-  RefreshList();
-  if (WorkingTable) ShowRecordCount();
+  // Every paint refreshes the list; with a table open ShowRecordCount does
+  // that refresh itself before it recounts, so the list is refilled once.
+  if (WorkingTable)
+    ShowRecordCount();
+  else
+    RefreshList();
   EndPaint(hwnd, &ps);
   return 0;
 }

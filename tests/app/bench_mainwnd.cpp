@@ -1,0 +1,142 @@
+// Speed of the main window with a large database: opening 100,000 jokes
+// (working copy, open, first rows) and repainting the window (the list is
+// refreshed and the rows are recounted).  A benchmark run by hand, not a
+// test:  cmake/wine-run BUILD/win 600 BUILD/win/bin/app_bench_mainwnd.exe
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/mainwnd.h"
+#include "app/prompts.h"
+#include "app/settings.h"
+#include "db/dbstate.h"
+#include "db/utils.h"
+#include "jokefixture.h"
+#include "resources/qwdesk_res.h"
+#include "rollx/dlgrollx.h"
+
+namespace {
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+struct Figures {
+  double mean, max;
+};
+
+// Repaints of the whole window, each painted at once.
+Figures Repaints(HWND hwnd, int count) {
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+    double t0 = Now();
+    UpdateWindow(hwnd);
+    times.push_back(Now() - t0);
+  }
+  double sum = 0;
+  for (double t : times) sum += t;
+  return {sum / count, *std::max_element(times.begin(), times.end())};
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int jokes = argc > 1 ? std::atoi(argv[1]) : 100000;
+  ScratchFolder folder;
+  SetEnvironmentVariableA("QWDESK_INI", folder.File("qwdesk.ini").c_str());
+  SetEnvironmentVariableA("TEMP", folder.path.c_str());
+  SetEnvironmentVariableA("TMP", folder.path.c_str());
+  ScriptedPrompts prompts;
+  ScopedPromptResponder responder(&prompts);
+
+  std::vector<JokeRecord> records = NumberedJokes(jokes);
+  for (JokeRecord &j : records) {
+    j.titl = "Title " + std::to_string((j.numb * 7919) % jokes);
+    j.text = "A joke of some length, told at number " + std::to_string(j.numb) + ".";
+  }
+  std::string path = folder.File("big.dbf");
+  double t0 = Now();
+  if (!WriteJokeDatabase(path, records)) {
+    std::fprintf(stderr, "could not write %s\n", path.c_str());
+    return 1;
+  }
+  std::printf("wrote %d jokes in %.0f ms\n", jokes, Now() - t0);
+
+  RegisterMainWindowClass(GetModuleHandleA(nullptr));
+  HWND hwnd = CreateMainWindow(GetModuleHandleA(nullptr));
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  UpdateWindow(hwnd);
+  Pump();
+  HWND list = MainState()->list;
+
+  // Opening: the working copy, the table, the first rows of the list and
+  // the count pane, as the Open command does it.
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    t0 = Now();
+    OpenDatabase(path.c_str());
+    SendMessageA(list, VLM_RELOAD, 0, 0);
+    double t = Now() - t0;
+    best = std::min(best, t);
+    std::printf("open %d: %.1f ms\n", i + 1, t);
+  }
+  std::printf("open (best of 3): %.1f ms  [target < 1000 ms]\n", best);
+
+  for (int sort : {CMD_SORT_NUMBER, CMD_SORT_TYPE, CMD_SORT_TITLE}) {
+    t0 = Now();
+    SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(sort, 0), 0);
+    UpdateWindow(hwnd);
+    double change = Now() - t0;
+    SendMessageA(hwnd, WM_KEYDOWN, VK_END, 0);  // the rows at the end of the list
+    Figures f = Repaints(hwnd, 50);
+    std::printf("sort %d: change %.1f ms; repaint mean %.2f ms, max %.2f ms  [target < 16 ms]\n",
+                sort, change, f.mean, f.max);
+  }
+
+  // Where a repaint's time goes.
+  {
+    VLBREQUEST r = {};
+    t0 = Now();
+    for (int i = 0; i < 1000; ++i) {
+      r.dwRowData = static_cast<DWORD>(jokes - 20 + (i % 10));
+      SendMessageA(hwnd, VLQ_ROWAT, 0, reinterpret_cast<LPARAM>(&r));
+    }
+    std::printf("row at (from the first row): %.3f ms each\n", (Now() - t0) / 1000);
+    t0 = Now();
+    for (int i = 0; i < 1000; ++i) SendMessageA(hwnd, VLQ_TOTAL, 0, (LPARAM)&r);
+    std::printf("total: %.3f ms each\n", (Now() - t0) / 1000);
+    t0 = Now();
+    for (int i = 0; i < 100; ++i) SendMessageA(list, VLM_REFRESH, 0, 0);
+    std::printf("list refresh: %.3f ms each\n", (Now() - t0) / 100);
+    t0 = Now();
+    for (int i = 0; i < 100; ++i) ShowRecordCount();
+    std::printf("show record count: %.3f ms each\n", (Now() - t0) / 100);
+    t0 = Now();
+    for (int i = 0; i < 100; ++i) { InvalidateRect(list, nullptr, TRUE); UpdateWindow(list); }
+    std::printf("list paint only: %.3f ms each\n", (Now() - t0) / 100);
+  }
+  savedFlag = 1;
+  DestroyWindow(hwnd);
+  Pump();
+  return 0;
+}
