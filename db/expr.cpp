@@ -537,7 +537,9 @@ class Parser {
       case '-': one(Tok::Minus, 1); return;
       case '$': one(Tok::Dollar, 1); return;
       case '#': one(Tok::Ne, 1); return;
-      case '!': one(Tok::Not, 1); return;
+      case '!':
+        if (c1 == '=') one(Tok::Ne, 2); else one(Tok::Not, 1);  // != as people type it
+        return;
       case '=':
         if (c1 == '=') one(Tok::EqEq, 2); else one(Tok::Eq, 1);
         return;

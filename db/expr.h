@@ -10,8 +10,8 @@
 //   + - (numbers: add, subtract; strings: concatenate, and "-" moves the
 //   trailing blanks of the left side to the end of the result)
 //   $ (left contained in right)
-//   = == <> # < <= > >=  (numbers, strings, dates as text; = and <> also
-//   logicals; == compares strings exactly)
+//   = == <> # != < <= > >=  (numbers, strings, dates as text; = and <> also
+//   logicals; == compares strings exactly; != is <>)
 //   .NOT. (also !), .AND., .OR.; parentheses
 //   functions UPPER LOWER TRIM RTRIM LTRIM ALLTRIM STR VAL LEN SUBSTR LEFT
 //   RIGHT IIF

@@ -155,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         LogicalCase{"'ABC' = 'AB'", true},
         LogicalCase{"'ABC' <> 'AB'", false},
         LogicalCase{"'ABC' # 'AX'", true},
+        LogicalCase{"'ABC' != 'AX'", true},
+        LogicalCase{"!TYPE != 2", true},
         LogicalCase{"'ABC' == 'AB'", false},
         LogicalCase{"TRIM(TITL) == 'The Dog and the Bone'", true},
         LogicalCase{"'ABC' < 'ABD'", true},
