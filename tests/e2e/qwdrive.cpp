@@ -1,0 +1,129 @@
+// qwdrive: looks into the running Quipworks from outside, as an end-to-end
+// test needs it, with messages the system carries between processes.
+//
+//   qwdrive wait CAPTION SECONDS     a top-level window with that caption appears
+//   qwdrive gone CAPTION SECONDS     ... disappears
+//   qwdrive rows                     the rows the jokes list shows, one a line
+//   qwdrive buttons                  per header button: id, pressed (0/1), x, y of its centre
+//   qwdrive rect CAPTION             screen rectangle of a top-level window: left top right bottom
+//   qwdrive filename CAPTION TEXT    types TEXT into the file name box of the file dialog
+//   qwdrive press CAPTION ID         clicks the button with that id in a dialog
+//
+// Exit status 0 when done, 1 when the window or control is not there.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+HWND FindTop(const char *caption) { return FindWindowA(nullptr, caption); }
+
+HWND MainWindow() { return FindWindowA("QWDESK", "Quipworks"); }
+
+HWND RowWindow() {
+  HWND main = MainWindow();
+  if (!main) return nullptr;
+  HWND list = GetDlgItem(main, 160);
+  return list ? FindWindowExA(list, nullptr, "ListBox", nullptr) : nullptr;
+}
+
+bool WaitFor(const char *caption, int seconds, bool present) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if ((FindTop(caption) != nullptr) == present) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+int Rows() {
+  HWND rows = RowWindow();
+  if (!rows) return 1;
+  LRESULT n = SendMessageA(rows, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    // Asked in UTF-16: the system converts the row window's text for
+    // another process reliably that way.
+    WCHAR wide[600];
+    LRESULT len = SendMessageW(rows, LB_GETTEXTLEN, i, 0);
+    if (len < 0 || len >= static_cast<LRESULT>(sizeof wide / sizeof wide[0])) continue;
+    len = SendMessageW(rows, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide));
+    if (len < 0) continue;
+    char text[1200];
+    int n = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(len), text, sizeof text - 1, nullptr, nullptr);
+    std::string row(text, n > 0 ? static_cast<size_t>(n) : 0);
+    // Trailing blanks of the stored title say nothing.
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    std::printf("%s\n", row.c_str());
+  }
+  return 0;
+}
+
+int Buttons() {
+  HWND main = MainWindow();
+  if (!main) return 1;
+  for (int id = 109; id <= 111; ++id) {
+    HWND b = GetDlgItem(main, id);
+    if (!b) return 1;
+    RECT r;
+    GetWindowRect(b, &r);
+    bool pressed = (SendMessageA(b, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+    std::printf("%d %d %ld %ld\n", id, pressed ? 1 : 0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  return 0;
+}
+
+int Rect(const char *caption) {
+  HWND w = FindTop(caption);
+  if (!w) return 1;
+  RECT r;
+  GetWindowRect(w, &r);
+  std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+  return 0;
+}
+
+// The file name box of a file dialog: the combo box's edit (Explorer-style
+// dialogs) or the plain edit with id 1152 (old-style ones).
+HWND FileNameBox(HWND dialog) {
+  HWND combo = GetDlgItem(dialog, 1148);
+  if (combo) {
+    HWND edit = FindWindowExA(combo, nullptr, "Edit", nullptr);
+    if (edit) return edit;
+  }
+  return GetDlgItem(dialog, 1152);
+}
+
+int FileName(const char *caption, const char *text) {
+  HWND dialog = FindTop(caption);
+  if (!dialog) return 1;
+  HWND box = FileNameBox(dialog);
+  if (!box) return 1;
+  SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+  return 0;
+}
+
+int Press(const char *caption, int id) {
+  HWND dialog = FindTop(caption);
+  if (!dialog) return 1;
+  HWND button = GetDlgItem(dialog, id);
+  if (!button) return 1;
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2) return 2;
+  std::string cmd = argv[1];
+  if (cmd == "wait" && argc == 4) return WaitFor(argv[2], std::atoi(argv[3]), true) ? 0 : 1;
+  if (cmd == "gone" && argc == 4) return WaitFor(argv[2], std::atoi(argv[3]), false) ? 0 : 1;
+  if (cmd == "rows") return Rows();
+  if (cmd == "buttons") return Buttons();
+  if (cmd == "rect" && argc == 3) return Rect(argv[2]);
+  if (cmd == "filename" && argc == 4) return FileName(argv[2], argv[3]);
+  if (cmd == "press" && argc == 4) return Press(argv[2], std::atoi(argv[3]));
+  std::fprintf(stderr, "qwdrive: unknown command\n");
+  return 2;
+}

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# End-to-end test of qwdesk.exe: started under Wine as a user would start it,
+# driven with keys and clicks through the X server (xdotool), looked into with
+# qwdrive.exe, and checked by the files it writes.
+#   run_e2e.sh WIN_BUILD_DIR OUT_DIR
+# Screenshots go to OUT_DIR/screenshots.
+set -u
+B=$(cd "$1" && pwd)
+OUT=$(mkdir -p "$2" && cd "$2" && pwd)
+BIN=$B/bin
+SHOTS=$OUT/screenshots
+WORK=$OUT/work
+mkdir -p "$SHOTS"
+rm -rf "$WORK" && mkdir -p "$WORK"
+
+fail() { echo "FAIL: $*" >&2; cleanup; exit 1; }
+pass() { echo "ok: $*"; }
+
+for f in qwdesk.exe rollx.dll qwdrive.exe sample/jokes.dbf sample/jokes.dbt; do
+  [ -f "$BIN/$f" ] || { echo "FAIL: $BIN/$f is missing (build qwdesk, qwdrive and, in the native tree, qwdesk_sample)" >&2; exit 1; }
+done
+[ -f "$B/wine-display" ] || { echo "FAIL: no display; run through ctest (fixture wine)" >&2; exit 1; }
+export DISPLAY=$(cat "$B/wine-display")
+
+# A prefix of its own: its windows get their frames drawn by Wine (there is
+# no window manager on the test display), and nothing here changes the
+# prefix the other tests share.
+export WINEPREFIX=$OUT/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  timeout 240 wineboot -i >"$OUT/wineboot.log" 2>&1 || { echo "FAIL: wineboot, see $OUT/wineboot.log" >&2; exit 1; }
+  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
+  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  timeout 60 wineserver -w
+fi
+# The caption buttons need Wine's Marlett font (package fonts-wine), when it is there.
+if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
+  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+fi
+TEMPDIR=$(timeout 30 wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
+TEMPUNIX=$(timeout 30 winepath -u "$TEMPDIR" 2>/dev/null)
+[ -n "$TEMPUNIX" ] && rm -f "$TEMPUNIX"/qwk*.dbf "$TEMPUNIX"/qwk*.dbt
+
+winpath() { winepath -w "$1" 2>/dev/null; }
+drive() { timeout 30 wine "$BIN/qwdrive.exe" "$@" | tr -d '\r'; }
+count_records() { /usr/bin/python3 -c "import dbfread,sys; print(len(list(dbfread.DBF(sys.argv[1]))))" "$1"; }
+key() { xdotool key --delay 60 "$@"; sleep 0.4; }
+menu() { key alt+"$1"; key "$2"; }
+shot() { # shot NAME CAPTION: the window with that caption, from the screen
+  local r; r=$(drive rect "$2") || return 0
+  set -- "$1" $r
+  import -window root -crop "$(( $4 - $2 ))x$(( $5 - $3 ))+$2+$3" "$SHOTS/$1.png" 2>/dev/null
+}
+cleanup() {
+  [ -n "${QWPID:-}" ] && kill "$QWPID" 2>/dev/null
+  timeout 30 wineserver -k >/dev/null 2>&1
+}
+
+export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
+
+# 1. A first run lists the sample database.
+timeout 200 wine "$BIN/qwdesk.exe" >"$OUT/qwdesk.log" 2>&1 &
+QWPID=$!
+drive wait Quipworks 30 || fail "the main window did not appear"
+for i in $(seq 1 50); do [ -n "$(drive rows)" ] && break; sleep 0.2; done
+rows=$(drive rows)
+[ "$(echo "$rows" | head -1)" = "$(printf '1\tKnock Knock\tIndex')" ] || fail "first row of the sample: $(echo "$rows" | head -1)"
+grep -q '^OptDefDB=.*sample\\jokes\.dbf' "$WORK/qwdesk.ini" || fail "the sample is not the default database"
+pass "the default database (the sample) is listed"
+sleep 0.5
+shot main Quipworks
+
+# 2. The type header button sorts by type.
+read -r _ _ tx ty < <(drive buttons | sed -n 2p)
+xdotool mousemove "$tx" "$ty" click 1
+sleep 1
+[ "$(drive buttons | awk '{print $2}' | tr -d '\n')" = "010" ] || fail "the type button is not the pressed one: $(drive buttons)"
+types=$(drive rows | awk -F'\t' '{print $2}' | uniq | tr '\n' ',')
+[ "${types#Knock Knock,Limerick,}" != "$types" ] || fail "not in type order: $types"
+[ "$(drive rows | sed -n 3p | cut -f3)" = "Pasta" ] || fail "within a type not by title: $(drive rows | sed -n 3p)"
+grep -q '^Sort=110' "$WORK/qwdesk.ini" || fail "Sort was not stored"
+pass "sorting by the type header button"
+shot sorted Quipworks
+
+# 3. Save As to a name without extension writes both files.
+menu f v
+drive wait "Save Joke Database As" 15 || fail "no Save As dialog"
+sleep 0.5
+xdotool type --delay 15 "$(winpath "$WORK")\\saved"
+key Return
+drive gone "Save Joke Database As" 15 || fail "the Save As dialog stayed"
+sleep 0.5
+[ -f "$WORK/saved.dbf" ] && [ -f "$WORK/saved.dbt" ] || fail "Save As did not write saved.dbf and saved.dbt: $(ls "$WORK")"
+[ "$(count_records "$WORK/saved.dbf")" = 34 ] || fail "saved.dbf does not hold the 34 jokes"
+pass "Save As wrote saved.dbf and saved.dbt with every joke"
+
+# 4. New Database through the real dialog: an empty list.
+menu f d
+drive wait "Create Joke Database" 15 || fail "no Create dialog"
+sleep 0.5
+xdotool type --delay 15 "$(winpath "$WORK")\\fresh"
+key Return
+drive gone "Create Joke Database" 15 || fail "the Create dialog stayed"
+sleep 0.5
+[ -f "$WORK/fresh.dbf" ] && [ -f "$WORK/fresh.dbt" ] || fail "New Database wrote no fresh.dbf/.dbt"
+[ -z "$(drive rows)" ] || fail "the new database is not empty: $(drive rows | head -2)"
+pass "New Database created and opened fresh.dbf"
+
+# 5. Open through the real file dialog.
+menu f o
+drive wait "Open Joke Database" 15 || fail "no Open dialog"
+sleep 0.5
+shot open-dialog "Open Joke Database"
+xdotool type --delay 15 "$(winpath "$WORK")\\saved.dbf"
+key Return
+drive gone "Open Joke Database" 15 || fail "the Open dialog stayed"
+sleep 0.5
+[ "$(drive rows | wc -l)" -ge 10 ] || fail "the opened database shows no rows"
+[ "$(drive rows | head -1 | cut -f3)" = "Index" ] || fail "unexpected first row after Open: $(drive rows | head -1)"
+pass "Open through the file dialog lists saved.dbf"
+
+# 6. Exit closes the window (nothing unsaved: no question) and removes the working copy.
+menu f x
+drive gone Quipworks 15 || fail "the window did not close"
+wait "$QWPID" 2>/dev/null
+QWPID=
+if [ -n "$TEMPUNIX" ] && ls "$TEMPUNIX"/qwk*.dbf >/dev/null 2>&1; then fail "a working copy was left behind"; fi
+pass "Exit closed the program and removed its working copy"
+
+cleanup
+echo "screenshots in $SHOTS"
+exit 0
