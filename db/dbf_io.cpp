@@ -80,10 +80,25 @@ bool FileExists(const std::string &path) {
 
 bool ReplaceFile(const std::string &source, const std::string &target) {
 #if defined(_WIN32)
-  // rename() does not replace an existing file here.
-  if (FileExists(target) && std::remove(target.c_str()) != 0) return false;
-#endif
+  // rename() does not replace an existing file here: the old file steps
+  // aside first and comes back if the new one cannot take its name.
+  const std::string aside = target + ".old.tmp";
+  std::remove(aside.c_str());
+  const bool existed = FileExists(target);
+  if (existed && std::rename(target.c_str(), aside.c_str()) != 0) return false;
+  if (std::rename(source.c_str(), target.c_str()) != 0) {
+    if (existed) std::rename(aside.c_str(), target.c_str());
+    return false;
+  }
+  if (existed) std::remove(aside.c_str());
+  return true;
+#else
   return std::rename(source.c_str(), target.c_str()) == 0;
+#endif
+}
+
+bool RenameFile(const std::string &from, const std::string &to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool RemoveFile(const std::string &path) { return std::remove(path.c_str()) == 0; }

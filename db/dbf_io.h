@@ -39,5 +39,8 @@ class RawFile {
 
 bool FileExists(const std::string &path);
 // Replaces target by source (source is renamed; target need not exist).
+// On failure target is as it was.
 bool ReplaceFile(const std::string &source, const std::string &target);
+// Renames from to a name that does not exist yet.
+bool RenameFile(const std::string &from, const std::string &to);
 bool RemoveFile(const std::string &path);

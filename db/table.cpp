@@ -392,27 +392,35 @@ int TableImpl::Append() {
   return rc;
 }
 
-int TableImpl::ReplaceDbf(const std::vector<uint8_t> &recordBytes, uint32_t newCount) {
-  std::vector<uint8_t> head = header;
+int TableImpl::WriteDbfCopy(const std::string &path, const std::vector<uint8_t> &recordBytes,
+                            uint32_t newCount, std::vector<uint8_t> *head) {
+  *head = header;
   uint8_t date[3];
   TodayBytes(date);
-  std::memcpy(head.data() + 1, date, 3);
-  PutLE32(head.data() + 4, newCount);
-  const std::string tmp = dbfPath + ".tmp";
-  {
-    RawFile out;
-    if (!out.Create(tmp)) return e4create;
-    std::vector<uint8_t> all;
-    all.reserve(head.size() + recordBytes.size() + 1);
-    all.insert(all.end(), head.begin(), head.end());
-    all.insert(all.end(), recordBytes.begin(), recordBytes.end());
-    all.push_back(0x1A);
-    if (!out.WriteAt(0, all.data(), all.size())) {
-      out.Close();
-      RemoveFile(tmp);
-      return e4write;
-    }
+  std::memcpy(head->data() + 1, date, 3);
+  PutLE32(head->data() + 4, newCount);
+  RawFile out;
+  if (!out.Create(path)) return e4create;
+  std::vector<uint8_t> all;
+  all.reserve(head->size() + recordBytes.size() + 1);
+  all.insert(all.end(), head->begin(), head->end());
+  all.insert(all.end(), recordBytes.begin(), recordBytes.end());
+  all.push_back(0x1A);
+  if (!out.WriteAt(0, all.data(), all.size())) {
+    out.Close();
+    RemoveFile(path);
+    return e4write;
   }
+  return e4ok;
+}
+
+int TableImpl::ReplaceDbf(const std::vector<uint8_t> &recordBytes, uint32_t newCount) {
+  // The new file is written beside the old one and then takes its name, so
+  // a failure at any point leaves one whole table.
+  const std::string tmp = dbfPath + ".tmp";
+  std::vector<uint8_t> head;
+  int rc = WriteDbfCopy(tmp, recordBytes, newCount, &head);
+  if (rc != e4ok) return rc;
   dbf.Close();
   if (!ReplaceFile(tmp, dbfPath)) {
     RemoveFile(tmp);
@@ -518,16 +526,43 @@ int TableImpl::CompressMemo() {
     }
   }
   fresh.Close();
-  const MemoKind kind = memo.Kind();
-  memo.Close();
-  if (!ReplaceFile(tmp, dbtPath)) {
+  const std::string dbfTmp = dbfPath + ".tmp";
+  std::vector<uint8_t> head;
+  rc = WriteDbfCopy(dbfTmp, newRecords, count, &head);
+  if (rc != e4ok) {
     RemoveFile(tmp);
-    memo.Open(dbtPath, false, kind);
-    return e4write;
+    return rc;
   }
-  rc = ReplaceDbf(newRecords, count);
-  if (memo.Open(dbtPath, false, kind) != e4ok) return e4memo;
-  if (rc != e4ok) return rc;
+  // The two new files take their names one after the other; the old memo
+  // file waits aside until both have, so a failure restores the old pair.
+  const MemoKind kind = memo.Kind();
+  const std::string aside = dbtPath + ".old.tmp";
+  memo.Close();
+  dbf.Close();
+  RemoveFile(aside);
+  bool swapped = false;
+  if (RenameFile(dbtPath, aside)) {
+    if (RenameFile(tmp, dbtPath)) {
+      if (ReplaceFile(dbfTmp, dbfPath)) {
+        swapped = true;
+        RemoveFile(aside);
+      } else {
+        RemoveFile(dbtPath);
+        RenameFile(aside, dbtPath);
+      }
+    } else {
+      RenameFile(aside, dbtPath);
+    }
+  }
+  if (!swapped) {
+    RemoveFile(tmp);
+    RemoveFile(dbfTmp);
+  }
+  const bool reopened = dbf.Open(dbfPath, false) && memo.Open(dbtPath, false, kind) == e4ok;
+  if (!swapped) return e4write;
+  if (!reopened) return e4open;
+  header = head;
+  headerDated = true;
   records.swap(newRecords);
   ++generation;
   if (recno >= 1 && recno <= count) {

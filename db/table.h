@@ -96,6 +96,8 @@ struct TableImpl {
   int WritePendingMemos();
   void ResetFieldState();
   void IndexUpdate(uint32_t n, const uint8_t *oldRecord, const uint8_t *newRecord);
+  int WriteDbfCopy(const std::string &path, const std::vector<uint8_t> &recordBytes, uint32_t newCount,
+                   std::vector<uint8_t> *head);
   int ReplaceDbf(const std::vector<uint8_t> &recordBytes, uint32_t newCount);
 };
 

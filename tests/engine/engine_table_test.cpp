@@ -348,6 +348,42 @@ TEST_F(Table, CompressMemoDropsUnusedBlocksAndKeepsEveryText) {
   EXPECT_EQ(LE32(ReadBytes(Path("cm.dbt")), 0), 5u);
 }
 
+TEST_F(Table, PackAndCompressThatCannotWriteLeaveTheTableAsItWas) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("safe.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  JokeFields f;
+  ASSERT_EQ(BindJokeFields(t, &f), 1);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  ASSERT_EQ(MemoAssign(f.text, "changed"), 0);
+  TableDelete(t);
+  ASSERT_EQ(TableFlush(t), 0);
+  const std::vector<uint8_t> dbf = ReadBytes(Path("safe.dbf")), dbt = ReadBytes(Path("safe.dbt"));
+  // A folder where the new file would go makes each step fail.
+  for (const char *blocker : {"safe.dbf.tmp", "safe.dbt.tmp"}) {
+    std::filesystem::create_directory(Path(blocker));
+    if (std::string(blocker) == "safe.dbf.tmp") EXPECT_NE(TablePack(t), 0);
+    EXPECT_NE(TableCompressMemo(t), 0) << blocker;
+    EXPECT_LT(ctx.error_code, 0);
+    std::filesystem::remove(Path(blocker));
+    EXPECT_EQ(ReadBytes(Path("safe.dbf")), dbf) << blocker;
+    EXPECT_EQ(ReadBytes(Path("safe.dbt")), dbt) << blocker;
+    EXPECT_FALSE(std::filesystem::exists(Path("safe.dbt.tmp"))) << blocker;
+    EXPECT_FALSE(std::filesystem::exists(Path("safe.dbf.tmp"))) << blocker;
+    // The open table goes on working.
+    EXPECT_EQ(TableRecordCount(t), 4);
+    ASSERT_EQ(TableGo(t, 3), 0);
+    EXPECT_EQ(MemoString(f.text), std::string(504, 'x'));
+  }
+  ASSERT_EQ(TablePack(t), 0);
+  ASSERT_EQ(TableCompressMemo(t), 0);
+  EXPECT_EQ(TableRecordCount(t), 3);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  EXPECT_EQ(MemoString(f.text), std::string(504, 'x'));
+  for (const char *left : {"safe.dbf.tmp", "safe.dbt.tmp", "safe.dbt.old.tmp", "safe.dbf.old.tmp"})
+    EXPECT_FALSE(std::filesystem::exists(Path(left))) << left;
+}
+
 TEST_F(Table, ReadOnlyContextRefusesWritesAndChangesNothing) {
   TableHandle *t = CreateJokeTable(&ctx, Path("ro.dbf").c_str());
   ASSERT_NE(t, nullptr);
