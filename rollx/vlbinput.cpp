@@ -68,6 +68,7 @@ static void MoveSelection(VLBINSTANCE *v, UINT vk)
     }
     if (outOfView)
         RedrawOn(v);
+    v->wFlags &= ~VLF_FOCUSPARKED;
     SetFocus(v->hwndList);
     SyncSelection(v);
 }
@@ -93,12 +94,16 @@ LRESULT OnVKeyToItem(VLBINSTANCE *v, WPARAM wParam, LPARAM)
         GoLast(v);
         SelectPosition(v, t);
         SyncSelection(v);
+        if (SelectedPosition(v) >= 0)
+            UnparkFocus(v);
         break;
     }
     case VK_HOME:
         GoFirst(v);
         SelectPosition(v, 0);
         SyncSelection(v);
+        if (SelectedPosition(v) >= 0)
+            UnparkFocus(v);
         break;
     default:
         return -1;

@@ -11,6 +11,9 @@
 #define WM_SYSTIMER 0x0118
 #endif
 
+// Last of the Win32 list box messages (LB_GETLISTBOXINFO).
+#define LB_LAST_MESSAGE 0x01B2
+
 // The list box's own window procedure, kept for the case that the row window
 // outlives its frame's record (it never should).
 static WNDPROC g_listBoxProc;
@@ -517,6 +520,14 @@ static LRESULT OnSetScrollWidth(VLBINSTANCE *v, WPARAM extent)
     if (excess < 0)
         excess = 0;
     bool disableNoScroll = (v->dwStyle & VLBS_DISABLENOSCROLL) != 0;
+    // The list box leaves a bar it was not created with to the control:
+    // its range is the extent, its page the width of the rows.
+    SCROLLINFO si = {sizeof si};
+    si.fMask = SIF_RANGE | SIF_PAGE | (disableNoScroll ? SIF_DISABLENOSCROLL : 0);
+    si.nMin = 0;
+    si.nMax = extent > 0 ? (int)extent - 1 : 0;
+    si.nPage = (UINT)client.right;
+    SetScrollInfo(v->hwndList, SB_HORZ, &si, FALSE);
     if (first.left != 0 || excess > 0) {
         if (disableNoScroll) {
             EnableScrollBar(v->hwndList, SB_HORZ, ESB_ENABLE_BOTH);
@@ -628,7 +639,27 @@ extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, 
     }
     if (msg >= WM_USER)
         return OnControlMessage(v, msg, wParam, lParam);
+    // Win32 numbers the list box messages below WM_USER; they are the row
+    // window's too.
+    if (msg >= LB_ADDSTRING && msg <= LB_LAST_MESSAGE)
+        return v->hwndList ? SendMessageA(v->hwndList, msg, wParam, lParam) : 0;
     return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// The Win32 list box hides a horizontal scroll bar it was not created with
+// whenever it updates its scroll bars; the control owns that bar, so it is
+// shown again while the control wants it, and its thumb follows the rows.
+static void KeepHorizontalBar(VLBINSTANCE *v, UINT msg)
+{
+    if (!v->hwndList || !v->fHScroll)
+        return;
+    if (!(GetWindowLongA(v->hwndList, GWL_STYLE) & WS_HSCROLL))
+        ShowScrollBar(v->hwndList, SB_HORZ, TRUE);
+    if (msg == WM_HSCROLL) {
+        RECT first = {0, 0, 0, 0};
+        SendMessageA(v->hwndList, LB_GETITEMRECT, 0, (LPARAM)&first);
+        SetScrollPos(v->hwndList, SB_HORZ, -first.left, TRUE);
+    }
 }
 
 extern "C" LRESULT CALLBACK LBSUBCLASSPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -659,5 +690,8 @@ extern "C" LRESULT CALLBACK LBSUBCLASSPROC(HWND hwnd, UINT msg, WPARAM wParam, L
     }
     if (!next)
         return DefWindowProcA(hwnd, msg, wParam, lParam);
-    return CallWindowProcA(next, hwnd, msg, wParam, lParam);
+    LRESULT result = CallWindowProcA(next, hwnd, msg, wParam, lParam);
+    if (v)
+        KeepHorizontalBar(v, msg);
+    return result;
 }

@@ -347,11 +347,16 @@ TEST(Scroll, MouseHeldBelowScrollsDown)
     p.CreateControl(WS_VSCROLL, 10);
     p.Start();
     HWND list = p.List();
-    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 3 * cy + cy / 2));
-    EXPECT_EQ(p.ListSelection(), 3);
-    SendMessageA(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 10 * cy + 40));
-    PumpMessages(600);
-    SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(10, 10 * cy + 40));
+    // Another program taking the foreground ends a capture; try again then.
+    for (int attempt = 0; attempt < 3 && p.Top() == 0; ++attempt) {
+        SetForegroundWindow(Host());
+        SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 3 * cy + cy / 2));
+        EXPECT_EQ(p.ListSelection(), 3);
+        SendMessageA(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 10 * cy + 40));
+        for (int i = 0; i < 40 && p.Top() < 3; ++i)
+            PumpMessages(25);
+        SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(10, 10 * cy + 40));
+    }
     EXPECT_GT(p.Top(), 0);
     EXPECT_EQ(p.ListSelection(), 9);
     EXPECT_EQ(p.Selection(), p.Top() + 9);
