@@ -28,5 +28,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int show) {
   StartJokesAfterShow(hwnd);
 
   HACCEL accelerators = LoadAcceleratorsA(instance, "QWDESK");
-  return RunMessageLoop(accelerators);
+  int code = RunMessageLoop(accelerators);
+  // A quit request posted during creation (no list library) ends the loop
+  // with the window still there; its destruction still closes and deletes
+  // the working copy.
+  if (IsWindow(hwnd)) DestroyWindow(hwnd);
+  return code;
 }

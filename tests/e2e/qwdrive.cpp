@@ -8,6 +8,7 @@
 //   qwdrive rect CAPTION             screen rectangle of a top-level window: left top right bottom
 //   qwdrive filename CAPTION TEXT    types TEXT into the file name box of the file dialog
 //   qwdrive press CAPTION ID         clicks the button with that id in a dialog
+//   qwdrive text CAPTION             the texts of the static controls of a window (a message box's text)
 //
 // Exit status 0 when done, 1 when the window or control is not there.
 #include <windows.h>
@@ -112,6 +113,28 @@ int Press(const char *caption, int id) {
   return 0;
 }
 
+BOOL CALLBACK PrintStatic(HWND child, LPARAM) {
+  char cls[32];
+  GetClassNameA(child, cls, sizeof cls);
+  if (lstrcmpiA(cls, "Static") != 0) return TRUE;
+  WCHAR wide[1024];
+  int len = static_cast<int>(SendMessageW(child, WM_GETTEXT, sizeof wide / sizeof wide[0], reinterpret_cast<LPARAM>(wide)));
+  char text[2048];
+  int n = WideCharToMultiByte(CP_ACP, 0, wide, len, text, sizeof text - 1, nullptr, nullptr);
+  if (n > 0) {
+    text[n] = '\0';
+    std::printf("%s\n", text);
+  }
+  return TRUE;
+}
+
+int Texts(const char *caption) {
+  HWND w = FindTop(caption);
+  if (!w) return 1;
+  EnumChildWindows(w, PrintStatic, 0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -123,6 +146,7 @@ int main(int argc, char **argv) {
   if (cmd == "buttons") return Buttons();
   if (cmd == "rect" && argc == 3) return Rect(argv[2]);
   if (cmd == "filename" && argc == 4) return FileName(argv[2], argv[3]);
+  if (cmd == "text" && argc == 3) return Texts(argv[2]);
   if (cmd == "press" && argc == 4) return Press(argv[2], std::atoi(argv[3]));
   std::fprintf(stderr, "qwdrive: unknown command\n");
   return 2;

@@ -126,6 +126,24 @@ QWPID=
 if [ -n "$TEMPUNIX" ] && ls "$TEMPUNIX"/qwk*.dbf >/dev/null 2>&1; then fail "a working copy was left behind"; fi
 pass "Exit closed the program and removed its working copy"
 
+# 7. The list library is loaded from the program's own folder only: a program
+#    folder without rollx.dll refuses to start with text 31, even when the
+#    current folder holds one.
+mkdir -p "$WORK/alone"
+cp "$BIN/qwdesk.exe" "$WORK/alone/"
+(cd "$BIN" && exec timeout 100 wine "$WORK/alone/qwdesk.exe" >>"$OUT/qwdesk.log" 2>&1) &
+QWPID=$!
+drive wait Error 30 || fail "no error box without rollx.dll beside the program"
+msg=$(drive text Error)
+[[ $msg == *"Unable to load rollx.dll.  Try exiting other applications and try again."* ]] || fail "error box text: $msg"
+shot no-rollx Error
+key Return
+for i in $(seq 1 50); do kill -0 "$QWPID" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$QWPID" 2>/dev/null && fail "the program did not end after the error"
+QWPID=
+if [ -n "$TEMPUNIX" ] && ls "$TEMPUNIX"/qwk*.dbf >/dev/null 2>&1; then fail "a working copy was left behind after the error"; fi
+pass "rollx.dll beside the program only: error 31 and a clean end"
+
 cleanup
 echo "screenshots in $SHOTS"
 exit 0
