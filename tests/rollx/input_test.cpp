@@ -282,3 +282,18 @@ TEST(Paint, SunkenFrameOnTheParent)
         }
     }
 }
+
+TEST(Paint, RowWindowColoursAreNotAskedOfTheParent)
+{
+    TestParent p(100);
+    p.CreateControl(WS_VSCROLL, 10);
+    p.Start();
+    RedrawWindow(p.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_EQ(p.Count(WM_CTLCOLORLISTBOX), 0);
+    // The row window's own default colours paint its rows.
+    RECT rc;
+    SendMessageA(p.List(), LB_GETITEMRECT, 1, (LPARAM)&rc);
+    HDC dc = GetDC(p.List());
+    EXPECT_EQ(GetPixel(dc, rc.right - 3, rc.top + 1), GetSysColor(COLOR_WINDOW));
+    ReleaseDC(p.List(), dc);
+}

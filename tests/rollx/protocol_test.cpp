@@ -428,3 +428,37 @@ TEST(Protocol, RowHeightFromTheFont)
     DestroyWindow(p.control);
     DeleteObject(big);
 }
+
+TEST(Protocol, ValueKeyingSelectsNeighboursOutOfView)
+{
+    TestParent p(1000);
+    p.byValue = true;
+    p.CreateControl(WS_VSCROLL | VLBS_BYVALUE, 10);
+    p.Start();
+    // The row before a row near the end: refilled there, then from the end.
+    LONG d997 = (LONG)TestParent::DataOf(997);
+    EXPECT_EQ(p.Send(VLM_SELECTROW, VLQ_ROWBEFORE, d997), 0);
+    EXPECT_EQ(p.Selection(), (LONG)TestParent::DataOf(996));
+    EXPECT_EQ(p.RowText(9), "Row 999");
+    // A refill by value cannot know its place: the nominal top is the middle,
+    // less the 7 rows filled in above, 493 * 100 / 991.
+    EXPECT_EQ(p.Thumb(), 49);
+    // The row after a row out of view: refilled from it, its follower selected.
+    LONG d300 = (LONG)TestParent::DataOf(300);
+    EXPECT_EQ(p.Send(VLM_SELECTROW, VLQ_ROWAFTER, d300), 0);
+    EXPECT_EQ(p.Selection(), (LONG)TestParent::DataOf(301));
+    EXPECT_EQ(p.RowText(0), "Row 300");
+    EXPECT_EQ(p.Thumb(), 50);             // nominal top lTotal / 2 after a refill
+    // The row after the bottom row: one step.
+    LONG d309 = (LONG)TestParent::DataOf(309);
+    EXPECT_EQ(p.Send(VLM_SELECTROW, VLQ_ROWAFTER, d309), 0);
+    EXPECT_EQ(p.Selection(), (LONG)TestParent::DataOf(310));
+    EXPECT_EQ(p.RowText(0), "Row 301");
+    // A key the parent does not know.
+    EXPECT_EQ(p.Send(VLM_SELECTROW, VLQ_ROWAT, 4), -1);
+    EXPECT_EQ(p.Selection(), (LONG)TestParent::DataOf(310));
+    p.Scroll(SB_BOTTOM);
+    EXPECT_EQ(p.Thumb(), 100);
+    p.Scroll(SB_TOP);
+    EXPECT_EQ(p.Thumb(), 0);
+}

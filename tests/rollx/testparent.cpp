@@ -198,6 +198,9 @@ LRESULT CALLBACK TestParent::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     case WM_VKEYTOITEM:
         self->events.push_back({msg, wParam, lParam, {}, false});
         return self->vkeyAnswer;
+    case WM_CTLCOLORLISTBOX:
+        self->events.push_back({msg, wParam, lParam, {}, false});
+        break;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
