@@ -44,7 +44,7 @@
 #define VLM_GETROWHEIGHT       (WM_USER + 512) /* 1536 */
 #define VLM_FINDROWEXACT       (WM_USER + 513) /* 1537 */
 #define VLM_START              (WM_USER + 514) /* 1538 */
-#define VLM_SETTABS            (WM_USER + 515) /* 1539 */
+#define VLM_SETTABS            (WM_USER + 515) /* 1539, lParam: INT array as LB_SETTABSTOPS */
 #define VLM_GETFIRSTVISIBLE    (WM_USER + 516) /* 1540 */
 #define VLM_SCROLLTOROW        (WM_USER + 517) /* 1541 */
 #define VLM_GETSCROLLWIDTH     (WM_USER + 518) /* 1542 */

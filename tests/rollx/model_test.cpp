@@ -200,3 +200,56 @@ TEST(Editor, StyleText)
         EXPECT_EQ(buf[c.size], '#');   // nothing written beyond the buffer
     }
 }
+
+static HHOOK g_hook;
+static LRESULT CALLBACK RefuseListBoxes(int code, WPARAM w, LPARAM l)
+{
+    if (code == HCBT_CREATEWND) {
+        auto *cw = (CBT_CREATEWNDA *)l;
+        const char *cls = cw->lpcs->lpszClass;
+        if (!IS_INTRESOURCE(cls) && lstrcmpiA(cls, "LISTBOX") == 0)
+            return 1;
+    }
+    return CallNextHookEx(g_hook, code, w, l);
+}
+
+TEST(Creation, NoRowWindowNoControl)
+{
+    TestParent p(100);
+    g_hook = SetWindowsHookExA(WH_CBT, RefuseListBoxes, nullptr, GetCurrentThreadId());
+    ASSERT_NE(g_hook, nullptr);
+    HWND c = p.CreateControl(WS_VSCROLL, 10);
+    UnhookWindowsHookEx(g_hook);
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(p.events.size(), 0u);
+    // The library is unharmed: the next control works.
+    EXPECT_NE(p.CreateControl(WS_VSCROLL, 10), nullptr);
+    p.Start();
+    EXPECT_EQ(p.RowCount(), 10);
+}
+
+TEST(Creation, DestroyedRecordAnswersNothing)
+{
+    // A window whose word 0 holds the mark a destroyed control leaves.
+    auto proc = (WNDPROC)GetProcAddress(RollxLibrary(), "ROLLXBOXWNDPROC");
+    ASSERT_NE(proc, nullptr);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.cbWndExtra = sizeof(LONG_PTR);
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "RollxDestroyedProbe";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, "RollxDestroyedProbe", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(w, nullptr);
+    SetWindowLongPtrA(w, 0, (LONG_PTR)-1);
+    EXPECT_EQ(proc(w, VLM_GETTOTAL, 0, 0), 0);
+    EXPECT_EQ(proc(w, WM_GETDLGCODE, 0, 0), 0);
+    EXPECT_EQ(proc(w, WM_GETFONT, 0, 0), 0);
+    EXPECT_EQ(proc(w, VLM_GETSELECTION, 0, 0), 0);
+    // Before creation (word 0 still 0) only the default branches answer.
+    SetWindowLongPtrA(w, 0, 0);
+    EXPECT_EQ(proc(w, VLM_GETTOTAL, 0, 0), 0);
+    EXPECT_EQ(proc(w, WM_GETDLGCODE, 0, 0), DefWindowProcA(w, WM_GETDLGCODE, 0, 0));
+    DestroyWindow(w);
+}
