@@ -852,3 +852,95 @@ TEST_F(MainWindowTest, FirstRunNamesTheSampleDatabaseBesideTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Resources, MenuHoldsEveryCommandWithItsText) {
+  HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), "QWX_MENU");
+  ASSERT_NE(menu, nullptr);
+  struct Item { int popup; int id; const char *text; };
+  const Item items[] = {
+      {0, CMD_NEW_JOKE, "&New Joke ...\tCtrl+N"},   {0, CMD_EDIT_JOKE, "&Edit Joke ..."},
+      {0, CMD_NEW_DATABASE, "New &Database ..."},   {0, CMD_OPEN_DATABASE, "&Open Database ..."},
+      {0, CMD_APPEND, "&Append Database ..."},      {0, CMD_IMPORT, "&Import Text File ..."},
+      {0, CMD_SAVE_DATABASE, "&Save Database\tCtrl+S"}, {0, CMD_SAVE_AS, "Sa&ve Database As ..."},
+      {0, CMD_PRINT_SETUP, "P&rint Setup ..."},     {0, CMD_PRINT_JOKES, "&Print Jokes"},
+      {0, CMD_FULL_DATABASE, "&Full Database"},     {0, CMD_SEARCH, "Sear&ch ..."},
+      {0, CMD_EXIT, "E&xit\tAlt+F4"},               {1, CMD_TELL_JOKE, "&Tell me a joke"},
+      {2, CMD_STARTUP_OPTIONS, "On &Startup ..."},  {2, CMD_OUTPUT_OPTIONS, "&Output ..."},
+      {2, CMD_TYPE_NAMES, "Type &Names ..."},       {3, CMD_HELP_INDEX, "&Index\tF1"},
+      {3, CMD_ABOUT, "&About Quipworks ..."},
+  };
+  const char *popups[4] = {"&File", "&Display", "&Options", "&Help"};
+  ASSERT_EQ(GetMenuItemCount(menu), 4);
+  for (int i = 0; i < 4; ++i) {
+    char text[64];
+    GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, popups[i]);
+  }
+  // The backspace before "&Help" places it at the right end of the bar.
+  MENUITEMINFOA info = {};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_FTYPE;
+  ASSERT_TRUE(GetMenuItemInfoA(menu, 3, TRUE, &info));
+  EXPECT_TRUE(info.fType & MFT_RIGHTJUSTIFY);
+  for (const Item &item : items) {
+    HMENU popup = GetSubMenu(menu, item.popup);
+    char text[64] = "";
+    GetMenuStringA(popup, item.id, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, item.text) << item.id;
+  }
+  // Separators: after Import, after Print Jokes, after Search; after Output; after Index.
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 0)), 16);
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 2)), 4);
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 3)), 3);
+  DestroyMenu(menu);
+}
+
+TEST(Resources, AcceleratorsOfTheMainWindow) {
+  HACCEL table = LoadAcceleratorsA(GetModuleHandleA(nullptr), "QWDESK");
+  ASSERT_NE(table, nullptr);
+  ACCEL keys[16];
+  int n = CopyAcceleratorTableA(table, keys, 16);
+  ASSERT_EQ(n, 6);
+  struct Key { BYTE virt; WORD key; WORD cmd; };
+  const Key want[] = {{FVIRTKEY | FCONTROL, 'N', CMD_NEW_JOKE},
+                      {FVIRTKEY | FCONTROL, 'S', CMD_SAVE_DATABASE},
+                      {FVIRTKEY | FALT, 'N', CMD_SORT_NUMBER},
+                      {FVIRTKEY | FALT, 'Y', CMD_SORT_TYPE},
+                      {FVIRTKEY | FALT, 'T', CMD_SORT_TITLE},
+                      {FVIRTKEY | FCONTROL, 'K', CMD_CHECK_SPELLING}};
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(keys[i].fVirt & (FVIRTKEY | FALT | FCONTROL | FSHIFT), want[i].virt) << i;
+    EXPECT_EQ(keys[i].key, want[i].key) << i;
+    EXPECT_EQ(keys[i].cmd, want[i].cmd) << i;
+  }
+  DestroyAcceleratorTable(table);
+}
+
+TEST(Resources, IconAndTextsOfTheProgram) {
+  EXPECT_NE(LoadIconA(GetModuleHandleA(nullptr), "QWDESK"), nullptr);
+  EXPECT_STREQ(LoadText(25), "Please select a joke to edit.");
+  EXPECT_STREQ(LoadText(30), "Databases cannot have an extension other than .dbf");
+  EXPECT_STREQ(LoadText(31),
+               "Unable to load rollx.dll.  Try exiting other applications and try again.");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ASizeChangePressesTheButtonOfTheStoredSort) {
+  Start();
+  ASSERT_TRUE(Pressed(0));
+  SendMessageA(Header(0), BM_SETSTATE, 0, 0);
+  WriteSettingInt("Sort", CMD_SORT_TITLE);
+  SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 420));
+  EXPECT_TRUE(Pressed(2));
+  // A minimised window's size change does nothing at all.
+  SendMessageA(Header(2), BM_SETSTATE, 0, 0);
+  SendMessageA(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+  EXPECT_FALSE(Pressed(2));
+}
+
+}  // namespace
