@@ -278,6 +278,7 @@ class Evaluator {
       }
       case Op::CmpNum: {
         double l = Num(*n.kids[0]), r = Num(*n.kids[1]);
+        if (std::isnan(l) || std::isnan(r)) return n.cmp == Cmp::Ne;  // e.g. huge - huge
         int c = l < r ? -1 : (l > r ? 1 : 0);
         return CmpResult(n.cmp, c);
       }
