@@ -19,9 +19,10 @@ namespace {
 // use and kept across databases until destruction.
 std::unique_ptr<char[]> rowBuffer;
 
-// The query the last row came from; a different query is positioned from
-// its first row.
+// The query and table the last row came from; a different query or table is
+// positioned from its first row.
 const QueryHandle *lastRelation = nullptr;
+const TableHandle *lastTable = nullptr;
 
 // The main window's own request record, for the selected row's text.
 VLBREQUEST vlbTempStruct;
@@ -45,7 +46,7 @@ int MoveSkip(int32_t n) {
 // Positions `relation` on row `index`: one step on from the row last
 // produced, otherwise from the first row.
 int PositionRelation(int32_t index) {
-  if (relation != lastRelation) LastRowIndex = -2;
+  if (relation != lastRelation || WorkingTable != lastTable) LastRowIndex = -2;
   int rc;
   if (LastRowIndex >= 0 && index == LastRowIndex + 1) {
     rc = MoveSkip(1);
@@ -54,6 +55,7 @@ int PositionRelation(int32_t index) {
     if (rc == 0 && index != 0) rc = MoveSkip(index);
   }
   lastRelation = relation;
+  lastTable = WorkingTable;
   // After a failed move the query's position is not known, so the next row
   // starts again from the first one.
   LastRowIndex = rc == 0 ? index : -2;
@@ -75,6 +77,7 @@ void Answer(VLBREQUEST *r, bool produced) { r->wAnswer = produced ? 0 : kNoRow; 
 void ResetRowPosition() {
   LastRowIndex = -2;
   lastRelation = nullptr;
+  lastTable = nullptr;
 }
 
 void FreeRowBuffer() { rowBuffer.reset(); }
