@@ -26,6 +26,7 @@ std::string g_dbf;
 
 const char kTitleFilter[] = "('DOG' $ UPPER(TITL))";
 const char kTextFilter[] = "('DOG' $ UPPER(TEXT))";
+const char kCommonFilter[] = "('THE' $ UPPER(TITL))";  // a large share of the jokes
 const char kTitleKey[] = "TITL + STR(NUMB, 10, 0)";
 const char kTypeKey[] = "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)";
 
@@ -96,6 +97,13 @@ void BM_TitleContainsTitleSort(benchmark::State &state) {
   state.counters["rows"] = n;
 }
 
+void BM_CommonTitleContainsTitleSort(benchmark::State &state) {
+  Open o;
+  int32_t n = 0;
+  for (auto _ : state) n = RunQuery(o.t, kCommonFilter, kTitleKey);
+  state.counters["rows"] = n;
+}
+
 void BM_TextContainsNumberSort(benchmark::State &state) {
   Open o;
   int32_t n = 0;
@@ -145,6 +153,7 @@ void BM_CountBuiltQuery(benchmark::State &state) {
 BENCHMARK(BM_Open)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleContainsTitleSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommonTitleContainsTitleSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextContainsNumberSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllTypeSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupByNumber)->Unit(benchmark::kMicrosecond);

@@ -27,6 +27,8 @@ QUERIES = [
      None),
     ("BM_TitleContainsTitleSort", "title contains DOG, title sort (build + count)",
      f"SELECT numb FROM jokes WHERE {TITLE} ORDER BY titl, numb"),
+    ("BM_CommonTitleContainsTitleSort", "title contains THE, title sort (many rows)",
+     "SELECT numb FROM jokes WHERE instr(upper(titl), 'THE') > 0 ORDER BY titl, numb"),
     ("BM_TextContainsNumberSort", "text contains DOG, number sort (reads every memo)",
      f"SELECT numb FROM jokes WHERE {TEXT} ORDER BY numb"),
     ("BM_AllTypeSort", "every joke, type sort",
@@ -39,7 +41,8 @@ QUERIES = [
      f"SELECT count(*) FROM jokes WHERE {TITLE}"),
 ]
 
-FILTERED_SORTED = {"BM_TitleContainsTitleSort", "BM_TextContainsNumberSort", "BM_AllTypeSort"}
+FILTERED_SORTED = {"BM_TitleContainsTitleSort", "BM_CommonTitleContainsTitleSort",
+                   "BM_TextContainsNumberSort", "BM_AllTypeSort"}
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
