@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -941,6 +942,48 @@ TEST_F(MainWindowTest, ASizeChangePressesTheButtonOfTheStoredSort) {
   SendMessageA(Header(2), BM_SETSTATE, 0, 0);
   SendMessageA(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
   EXPECT_FALSE(Pressed(2));
+}
+
+}  // namespace
+
+namespace {
+
+// Looks at the file dialogs themselves and cancels them.
+struct FileDialogSpy : ScriptedPrompts {
+  struct Seen {
+    std::string filter, defExt;
+    DWORD maxFile;
+    HWND owner;
+  };
+  std::vector<Seen> seen;
+  static std::string Filter(const char *f) {
+    std::string s;
+    for (; f && *f; f += std::strlen(f) + 1) s += std::string(f) + "|";
+    return s;
+  }
+  BOOL Look(OPENFILENAMEA *ofn) {
+    seen.push_back({Filter(ofn->lpstrFilter), ofn->lpstrDefExt ? ofn->lpstrDefExt : "",
+                    ofn->nMaxFile, ofn->hwndOwner});
+    return FALSE;
+  }
+  BOOL GetOpenFileName(OPENFILENAMEA *ofn) override { return Look(ofn); }
+  BOOL GetSaveFileName(OPENFILENAMEA *ofn) override { return Look(ofn); }
+};
+
+TEST_F(MainWindowTest, FileDialogsOfferDbaseFilesFirst) {
+  StartWith(NumberedJokes(2));
+  FileDialogSpy spy;
+  ScopedPromptResponder use(&spy);
+  for (int id : {CMD_NEW_DATABASE, CMD_OPEN_DATABASE, CMD_SAVE_AS}) Command(id);
+  ASSERT_EQ(spy.seen.size(), 3u);
+  const char *defExt[3] = {"dbf", "", "dbf"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(spy.seen[i].filter, "dBASE IV (*.dbf)|*.dbf|All Files (*.*)|*.*|");
+    EXPECT_EQ(spy.seen[i].defExt, defExt[i]);
+    EXPECT_EQ(spy.seen[i].maxFile, 295u);
+    EXPECT_EQ(spy.seen[i].owner, hwnd);
+  }
+  EXPECT_NE(WorkingTable, nullptr) << "cancelled dialogs leave the database open";
 }
 
 }  // namespace
