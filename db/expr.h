@@ -5,8 +5,10 @@
 // function arity and types, so evaluation cannot fail.
 //
 // Language:
-//   field names (case-insensitive), string literals in '...' or "...",
+//   field names (case-insensitive), string literals in '...' or "..." (a
+//   literal ends at the next quote of its kind; there are no escapes),
 //   numbers (123, 1.5, .5; a minus sign is the unary operator), .T. .F.
+//   (also .Y. .N.)
 //   + - (numbers: add, subtract; strings: concatenate, and "-" moves the
 //   trailing blanks of the left side to the end of the result)
 //   $ (left contained in right)
@@ -17,6 +19,8 @@
 //   RIGHT IIF
 // Precedence, loosest first: .OR., .AND., .NOT., comparisons and $, + -,
 // unary - +, primaries.  Keywords and function names are case-insensitive.
+// Nesting deeper than 200 (parentheses, calls, unary operators, or a tree
+// that deep) is refused as malformed rather than risking the stack.
 //
 // String comparison works as dBASE with SET EXACT OFF: the strings are
 // compared byte by byte (unsigned) over the length of the right side, so
