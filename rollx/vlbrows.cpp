@@ -29,8 +29,9 @@ void EmptyRows(VLBINSTANCE *v)
 // described in req.
 static void AddAnswered(VLBINSTANCE *v, bool atTop)
 {
+    // LB_INSERTSTRING takes the position, 0 for the top; LB_ADDSTRING ignores it.
     UINT msg = atTop ? LB_INSERTSTRING : LB_ADDSTRING;
-    WPARAM where = atTop ? 0 : 0;
+    const WPARAM where = 0;
     if (v->wFlags & VLF_TEXTROWS) {
         const char *text = v->req.lpszRowText ? v->req.lpszRowText : "";
         LRESULT pos = SendMessageA(v->hwndList, msg, where, (LPARAM)text);

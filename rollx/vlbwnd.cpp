@@ -522,7 +522,8 @@ static LRESULT OnSetScrollWidth(VLBINSTANCE *v, WPARAM extent)
     bool disableNoScroll = (v->dwStyle & VLBS_DISABLENOSCROLL) != 0;
     // The list box leaves a bar it was not created with to the control:
     // its range is the extent, its page the width of the rows.
-    SCROLLINFO si = {sizeof si};
+    SCROLLINFO si = {};
+    si.cbSize = sizeof si;
     si.fMask = SIF_RANGE | SIF_PAGE | (disableNoScroll ? SIF_DISABLENOSCROLL : 0);
     si.nMin = 0;
     si.nMax = extent > 0 ? (int)extent - 1 : 0;
