@@ -1,15 +1,18 @@
 // Filter and sort expressions for the jokes list.
 #include "filterexpr.h"
 
+#include "expr.h"
+
 #include <cstdio>
 
 namespace {
 
 const char *const kFieldNames[] = {"TEXT", "MEMO", "TITL"};
 
+// The same letters as the expression language's UPPER(), so a search text
+// with accented letters (Windows-1252) still matches the upper-cased field.
 void UpperCaseInPlace(std::string &s) {
-  for (char &c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char &c : s) c = static_cast<char>(ExprUpperByte(static_cast<unsigned char>(c)));
 }
 
 std::string Delimit(const std::string &piece, char quote) {

@@ -1,6 +1,7 @@
 # qwfilter: search criteria and filter/sort expressions (pure, both trees).
 add_library(qwfilter STATIC ${CMAKE_CURRENT_LIST_DIR}/filterexpr.cpp)
 target_include_directories(qwfilter PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(qwfilter PUBLIC qwexpr)
 
 # qwjokedb: the program's joke database modules (state, working copy, type
 # names, queries).  Windows tree only.

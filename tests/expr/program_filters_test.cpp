@@ -70,6 +70,11 @@ TEST(ProgramFilters, TitleSearchIgnoresLetterCase) {
   EXPECT_FALSE(Matches(Text(2, "cat"), joke));
   EXPECT_TRUE(Matches(Text(0, "walks into"), joke));
   EXPECT_FALSE(Matches(Text(1, "dog"), joke));  // the memo is empty
+
+  // Accented letters (Windows-1252) match in either case too.
+  Joke cafe(2, "Caf\xE9 \xC9CLAIR", "");
+  EXPECT_TRUE(Matches(Text(2, "caf\xE9"), cafe));
+  EXPECT_TRUE(Matches(Text(2, "CAF\xC9 \xE9clair"), cafe));
 }
 
 TEST(ProgramFilters, SearchTextsWithQuotesAreFoundAsTyped) {

@@ -98,9 +98,11 @@ TEST(BuildFilterExpression, TermOrderAndGrouping) {
 }
 
 TEST(BuildFilterExpression, UpperCaseIsStoredBackIntoEveryRowWithText) {
-  SearchCriteria c = Criteria({{2, "Dog's äb"}, {-1, "mixed Case"}, {0, ""}});
+  // Windows-1252 text: the accented letters are upper-cased as UPPER() does
+  // to the field, else "caf\xE9" could never match "Caf\xE9".
+  SearchCriteria c = Criteria({{2, "Dog's caf\xE9 \xF7"}, {-1, "mixed Case"}, {0, ""}});
   BuildFilterExpression(c, nullptr);
-  EXPECT_EQ(c.rows[0].text, "DOG'S äB");   // only a-z change
+  EXPECT_EQ(c.rows[0].text, "DOG'S CAF\xC9 \xF7");
   EXPECT_EQ(c.rows[1].text, "MIXED CASE"); // even without a field choice
   EXPECT_EQ(c.rows[2].text, "");
   EXPECT_EQ(c.rows[0].field, 2);
