@@ -13,6 +13,7 @@
 #include "app/prompts.h"
 #include "app/settings.h"
 #include "db/dbstate.h"
+#include "db/jokequery.h"
 #include "db/utils.h"
 #include "jokefixture.h"
 #include "resources/qwdesk_res.h"
@@ -87,6 +88,11 @@ int main(int argc, char **argv) {
   ShowWindow(hwnd, SW_SHOWNORMAL);
   UpdateWindow(hwnd);
   Pump();
+  if (!hwnd || !MainState() || !MainState()->list) {
+    std::fprintf(stderr, "the main window or its list was not created (rollx.dll beside the program?) %p %p %lu asked %d %s\n",
+                 (void *)hwnd, (void *)MainState(), GetLastError(), prompts.BoxCount(), prompts.LastBoxText().c_str());
+    return 1;
+  }
   HWND list = MainState()->list;
 
   // Opening: the working copy, the table, the first rows of the list and
@@ -111,6 +117,23 @@ int main(int argc, char **argv) {
     Figures f = Repaints(hwnd, 50);
     std::printf("sort %d: change %.1f ms; repaint mean %.2f ms, max %.2f ms  [target < 16 ms]\n",
                 sort, change, f.mean, f.max);
+  }
+
+  // With a search: the jokes of two of the eight types.
+  {
+    searchCriteria.SearchTypes[0] = 1;
+    searchCriteria.SearchTypes[1] = 4;
+    t0 = Now();
+    BuildQuery();
+    SendMessageA(list, VLM_RELOAD, 0, 0);
+    double build = Now() - t0;
+    SendMessageA(hwnd, WM_KEYDOWN, VK_END, 0);
+    Figures f = Repaints(hwnd, 50);
+    std::printf("search (%ld rows): build %.1f ms; repaint mean %.2f ms, max %.2f ms\n",
+                static_cast<long>(SendMessageA(list, VLM_GETTOTAL, 0, 0)), build, f.mean, f.max);
+    ClearSearchTypes();
+    BuildQuery();
+    SendMessageA(list, VLM_RELOAD, 0, 0);
   }
 
   // Where a repaint's time goes.
