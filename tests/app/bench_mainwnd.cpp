@@ -89,8 +89,9 @@ int main(int argc, char **argv) {
   UpdateWindow(hwnd);
   Pump();
   if (!hwnd || !MainState() || !MainState()->list) {
-    std::fprintf(stderr, "the main window or its list was not created (rollx.dll beside the program?) %p %p %lu asked %d %s\n",
-                 (void *)hwnd, (void *)MainState(), GetLastError(), prompts.BoxCount(), prompts.LastBoxText().c_str());
+    std::fprintf(stderr,
+                 "the main window or its list was not created (no display, or no rollx.dll "
+                 "beside the program)\n");
     return 1;
   }
   HWND list = MainState()->list;
