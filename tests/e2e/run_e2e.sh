@@ -81,6 +81,20 @@ grep -q '^Sort=110' "$WORK/qwdesk.ini" || fail "Sort was not stored"
 pass "sorting by the type header button"
 shot sorted Quipworks
 
+# 2b. Alt+T (an accelerator) sorts by title; End in the list shows its last rows.
+key alt+t
+sleep 0.5
+[ "$(drive buttons | awk '{print $2}' | tr -d '\n')" = "001" ] || fail "Alt+T did not press the title button: $(drive buttons)"
+drive rows | cut -f3 | LC_ALL=C sort -c || fail "not in title order: $(drive rows | cut -f3 | tr '\n' ',')"
+[ "$(drive rows | head -1 | cut -f3)" = "Clock Repair" ] || fail "first title: $(drive rows | head -1)"
+read -r _ _ lx ly < <(drive buttons | sed -n 1p)
+xdotool mousemove "$lx" $(( ly + 40 )) click 1
+sleep 0.3
+key End
+sleep 0.5
+[ "$(drive rows | tail -1 | cut -f3)" = "Walnut" ] || fail "End did not reach the last row: $(drive rows | tail -1)"
+pass "Alt+T sorts by title, End shows the last row"
+
 # 3. Save As to a name without extension writes both files.
 menu f v
 drive wait "Save Joke Database As" 15 || fail "no Save As dialog"
@@ -115,7 +129,8 @@ key Return
 drive gone "Open Joke Database" 15 || fail "the Open dialog stayed"
 sleep 0.5
 [ "$(drive rows | wc -l)" -ge 10 ] || fail "the opened database shows no rows"
-[ "$(drive rows | head -1 | cut -f3)" = "Index" ] || fail "unexpected first row after Open: $(drive rows | head -1)"
+# The title order chosen before stays for the opened database.
+[ "$(drive rows | head -1 | cut -f3)" = "Clock Repair" ] || fail "unexpected first row after Open: $(drive rows | head -1)"
 pass "Open through the file dialog lists saved.dbf"
 
 # 6. Exit closes the window (nothing unsaved: no question) and removes the working copy.
