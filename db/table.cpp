@@ -118,14 +118,7 @@ int TableImpl::Open(const std::string &path) {
       readOnly = true;
     }
   }
-  for (size_t i = 0; i < layout.fields.size(); ++i) {
-    auto f = std::make_unique<FieldHandle>();
-    f->table = this;
-    f->index = static_cast<int>(i);
-    f->def = layout.fields[i];
-    fields.push_back(std::move(f));
-  }
-  cur.assign(layout.recordLength, ' ');
+  MakeFields();
   return e4ok;
 }
 
@@ -155,6 +148,12 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   headerDated = true;
   count = 0;
   loaded = true;
+  MakeFields();
+  return e4ok;
+}
+
+// One handle per field of the layout, and a blank current record.
+void TableImpl::MakeFields() {
   for (size_t i = 0; i < layout.fields.size(); ++i) {
     auto f = std::make_unique<FieldHandle>();
     f->table = this;
@@ -163,7 +162,6 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
     fields.push_back(std::move(f));
   }
   cur.assign(layout.recordLength, ' ');
-  return e4ok;
 }
 
 void TableImpl::CloseFiles() {

@@ -71,6 +71,7 @@ struct TableImpl {
   // Opening and creating.  Return 0 or a negative EngineError.
   int Open(const std::string &path);
   int Create(const std::string &path, const FieldDescriptor *descriptors);
+  void MakeFields();
   void CloseFiles();
 
   int EnsureLoaded();
