@@ -396,6 +396,10 @@ int32_t CountQueryRows() {
   if (!WorkingTable) return 0;
   if (!relation) BuildQuery();
   if (!relation) return 0;
+  // Walking the rows moves the query, which writes an edited current record
+  // first; counting does not move it, so write that record here, or the
+  // count would disagree with the rows the list shows.
+  if (TableFlush(WorkingTable) != 0) ForgetEngineError();
   int32_t n = QueryCount(relation);
   return n < 0 ? 0 : n;
 }

@@ -134,6 +134,16 @@ TEST_F(QueryTest, CountComesFromTheQueryAndBuildsItWhenMissing) {
   EXPECT_EQ(panes.text[2], "3 of 7 recs");
 }
 
+// The rows of the list are walked by moving the query, which writes an
+// edited current record first; the count must see the same rows.
+TEST_F(QueryTest, CountSeesAnEditOfTheCurrentRecordNotYetWritten) {
+  ASSERT_TRUE(GetJokeByNum(WorkingTable, 1));   // "The dog"
+  FieldAssignString(Jokes.titl, "The cat");
+  Search({{2, "dog"}});
+  EXPECT_EQ(CountQueryRows(), 2);
+  EXPECT_EQ(Rows(), (std::vector<int32_t>{4, 5}));
+}
+
 TEST_F(QueryTest, GetJokeByNumPositionsTheTableAndLeavesTheQueryAlone) {
   BuildQuery();
   QueryHandle *before = relation;
