@@ -32,7 +32,8 @@ std::string QuoteLiteral(const std::string &text);
 // ('TEXT' $ UPPER(FIELD)) for a row (its text as stored, not upper-cased here).
 std::string TextTerm(const SearchRow &row);
 
-// Upper-cases (a-z only) the text of every row in place, then builds the
+// Upper-cases the text of every row in place (the letters UPPER() maps:
+// a-z and the Windows-1252 accented ones), then builds the
 // filter: the text terms joined by " .OR. " (in parentheses when there are
 // two or more and a type filter follows), then " .AND. (" the type terms
 // "(TYPE = n)" joined by " .OR. " ")".  `anyTerm` tells whether a term was
