@@ -76,8 +76,9 @@ void SelectPosition(VLBINSTANCE *v, int pos)
 
 bool SelectPositionChecked(VLBINSTANCE *v, int pos)
 {
+    // Selecting no row (-1) is not placing a selection: it counts as refused.
     LRESULT r = SendMessageA(v->hwndList, LB_SETCURSEL, (WPARAM)pos, 0);
-    return pos == -1 || r != LB_ERR;
+    return pos >= 0 && r != LB_ERR;
 }
 
 // --------------------------------------------------------- common steps --

@@ -462,3 +462,13 @@ TEST(Protocol, ValueKeyingSelectsNeighboursOutOfView)
     p.Scroll(SB_TOP);
     EXPECT_EQ(p.Thumb(), 0);
 }
+
+TEST(Protocol, SelectingInAnEmptyListFails)
+{
+    TestParent p(0);
+    p.CreateControl(WS_VSCROLL, 10);
+    p.Start();
+    for (int mode : {VLQ_FIRSTROW, VLQ_LASTROW, VLQ_ROWAT, VLQ_ROWAFTER, VLQ_ROWBEFORE})
+        EXPECT_EQ(p.Send(VLM_SELECTROW, (WPARAM)mode, 0), -1) << mode;
+    EXPECT_EQ(p.Selection(), -1);
+}
