@@ -564,7 +564,8 @@ void FitWindow(VLBINSTANCE *v)
         UpdateThumb(v);
         RedrawOn(v);
     } else if (m < v->nVisible) {
-        if (v->lTotal <= v->nVisible)
+        // A VALUE-keyed window that holds no row has no top row to refill from.
+        if (v->lTotal <= v->nVisible || (ByValue(v) && m == 0))
             GoFirst(v);
         else
             RefillAt(v, ByValue(v) ? (LONG)RowData(v, 0) : v->lTop, false);

@@ -274,6 +274,11 @@ static LRESULT OnRefresh(VLBINSTANCE *v)
 {
     AskTotal(v);
     if (ByValue(v)) {
+        // No row held, so no top row to refill from: show the list from its start.
+        if (SendMessageA(v->hwndList, LB_GETCOUNT, 0, 0) <= 0) {
+            GoFirst(v);
+            return 1;
+        }
         if (!RefillAt(v, (LONG)RowData(v, 0), false))
             return -1;
         return 1;

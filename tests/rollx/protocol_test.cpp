@@ -472,3 +472,30 @@ TEST(Protocol, SelectingInAnEmptyListFails)
         EXPECT_EQ(p.Send(VLM_SELECTROW, (WPARAM)mode, 0), -1) << mode;
     EXPECT_EQ(p.Selection(), -1);
 }
+
+TEST(Protocol, ValueKeyedRowsComeBackAfterTheWindowHeldNone)
+{
+    // A VALUE-keyed list that held no rows has no top row to refill from:
+    // it is shown from its first row.
+    TestParent p(0);
+    p.byValue = true;
+    p.CreateControl(WS_VSCROLL | VLBS_BYVALUE, 10);
+    p.Start();
+    ASSERT_EQ(p.RowCount(), 0);
+    p.total = 1000;
+    EXPECT_EQ(p.Send(VLM_REFRESH), 1);
+    EXPECT_EQ(p.RowCount(), 10);
+    EXPECT_EQ(p.RowText(0), "Row 0");
+
+    // Shrunk below one row, then enlarged again.
+    int cy = TestParent::SystemRowHeight();
+    RECT w;
+    GetWindowRect(p.control, &w);
+    int width = w.right - w.left;
+    int frame = (w.bottom - w.top) - 10 * cy;
+    SetWindowPos(p.control, nullptr, 0, 0, width, frame + cy / 2, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_EQ(p.RowCount(), 0);
+    SetWindowPos(p.control, nullptr, 0, 0, width, frame + 10 * cy, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(p.RowCount(), 10);
+    EXPECT_EQ(p.RowText(0), "Row 0");
+}
