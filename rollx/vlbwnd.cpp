@@ -443,12 +443,17 @@ static LRESULT OnKeyedQuery(VLBINSTANCE *v, UINT msg, VLBREQUEST *c)
     if (r >= 0) {
         switch (msg) {
         case VLM_GETROWTEXT:
+            // Without a buffer only the length is told, as for a row out of view.
+            if (!c->lpszRowText)
+                return SendMessageA(v->hwndList, LB_GETTEXTLEN, (WPARAM)r, 0);
             return SendMessageA(v->hwndList, LB_GETTEXT, (WPARAM)r, (LPARAM)c->lpszRowText);
         case VLM_GETROWTEXTLENGTH:
             return SendMessageA(v->hwndList, LB_GETTEXTLEN, (WPARAM)r, 0);
         case VLM_GETROWDATA:
             return SendMessageA(v->hwndList, LB_GETITEMDATA, (WPARAM)r, 0);
         case VLM_GETROWRECT:
+            if (!c->lpszRowText)
+                return -1;
             return SendMessageA(v->hwndList, LB_GETITEMRECT, (WPARAM)r, (LPARAM)c->lpszRowText);
         case VLM_SETROWDATA:
             return SendMessageA(v->hwndList, LB_SETITEMDATA, (WPARAM)r, (LPARAM)c->lIndex);

@@ -499,3 +499,18 @@ TEST(Protocol, ValueKeyedRowsComeBackAfterTheWindowHeldNone)
     EXPECT_EQ(p.RowCount(), 10);
     EXPECT_EQ(p.RowText(0), "Row 0");
 }
+
+TEST(Protocol, KeyedQueriesWithoutABufferFailCleanly)
+{
+    TestParent p(1000);
+    p.CreateControl(WS_VSCROLL, 10);
+    p.Start();
+    VLBREQUEST r = {};
+    r.lIndex = 4;                           // in view, no rectangle or text buffer
+    EXPECT_EQ(p.Send(VLM_GETROWRECT, 0, (LPARAM)&r), -1);
+    EXPECT_EQ(p.Send(VLM_GETROWTEXT, 0, (LPARAM)&r), 5);
+    r.lIndex = 400;                         // out of view: the length, nothing copied
+    EXPECT_EQ(p.Send(VLM_GETROWTEXT, 0, (LPARAM)&r), 7);
+    EXPECT_EQ(p.Send(VLM_GETROWTEXT, 0, 0), -1);
+    EXPECT_EQ(p.Send(VLM_GETROWRECT, 0, 0), -1);
+}
