@@ -273,6 +273,17 @@ int WriteBack(const char *target) {
   return 1;
 }
 
+// Whether two names lead to the same file: compared as full paths, so a
+// working copy named relative to the current folder (.\qwk0.dbf, without
+// TEMP and TMP) is recognised under its full name too.
+bool SameFile(const char *a, const char *b) {
+  char fullA[MAX_PATH], fullB[MAX_PATH];
+  DWORD na = GetFullPathNameA(a, sizeof fullA, fullA, nullptr);
+  DWORD nb = GetFullPathNameA(b, sizeof fullB, fullB, nullptr);
+  if (na == 0 || na >= sizeof fullA || nb == 0 || nb >= sizeof fullB) return _stricmp(a, b) == 0;
+  return _stricmp(fullA, fullB) == 0;
+}
+
 // Only names the program itself gives its working copies: qwk<digits>.dbf.
 bool IsWorkingCopyName(const char *name) {
   if (_strnicmp(name, "qwk", 3) != 0) return false;
@@ -495,7 +506,7 @@ int SaveDatabaseAs(const char *path) {
   if (!WorkingTable) return 0;
   char targetDbf[MAX_PATH];
   std::strcpy(targetDbf, target);
-  if (SetExtension(targetDbf, "dbf") && _stricmp(targetDbf, workingName) == 0) {
+  if (SetExtension(targetDbf, "dbf") && SameFile(targetDbf, workingName)) {
     // Writing there would replace the working copy and then delete it.
     ErrorBox(LoadText(IDS_SAVE_OVER_WORKING));
     return 0;

@@ -166,6 +166,26 @@ TEST_F(WorkingCopyTest, SaveAsOverTheWorkingCopyIsRefused) {
   EXPECT_EQ(savedFlag, 0);
 }
 
+// Without TEMP and TMP the working copy is named relative to the current
+// folder (.\qwk0.dbf); the same file given by its full name is still it.
+TEST_F(WorkingCopyTest, SaveAsOverARelativelyNamedWorkingCopyIsRefused) {
+  MakeDatabase(Path("a.dbf"), 3);
+  SetEnv("TEMP", nullptr);
+  SetEnv("TMP", nullptr);
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  ASSERT_EQ(std::string(workingName), ".\\qwk0.dbf");
+  AddJoke(4, 1, "Added", "New");
+  for (const std::string &target : {Path("qwk0.dbf"), Path("QWK0.DBT"), std::string("qwk0.dbf")}) {
+    prompts.asked.clear();
+    EXPECT_EQ(SaveDatabaseAs(target.c_str()), 0) << target;
+    EXPECT_EQ(prompts.LastBoxText(), Text(IDS_SAVE_OVER_WORKING)) << target;
+    ASSERT_NE(WorkingTable, nullptr) << target;
+    EXPECT_EQ(TableRecordCount(WorkingTable), 4) << target;
+    EXPECT_EQ(savedFlag, 0) << target;
+    EXPECT_TRUE(Exists(Path("qwk0.dbf"))) << target;
+  }
+}
+
 TEST_F(WorkingCopyTest, CancelAtTheUnsavedChangesQuestionKeepsTheDatabase) {
   MakeDatabase(Path("a.dbf"), 3);
   MakeDatabase(Path("b.dbf"), 5);
