@@ -42,6 +42,16 @@ void DropQuery() {
   ResetRowPosition();
 }
 
+// True when `path` names the open working copy's table file.
+bool IsWorkingCopy(const char *path) {
+  if (!workingName[0]) return false;
+  char a[MAX_PATH], b[MAX_PATH];
+  DWORD na = GetFullPathNameA(path, MAX_PATH, a, nullptr);
+  DWORD nb = GetFullPathNameA(workingName, MAX_PATH, b, nullptr);
+  if (na == 0 || na >= MAX_PATH || nb == 0 || nb >= MAX_PATH) return false;
+  return lstrcmpiA(a, b) == 0;
+}
+
 enum class FileDialog { Create, Open, SaveAs };
 
 // Shows the file dialog of a database command and leaves the chosen path in
@@ -179,6 +189,12 @@ int OnNewDatabase(HWND hwnd) {
   DropQuery();
   char path[MAX_PATH];
   if (!ChooseDatabase(hwnd, FileDialog::Create, path)) return 0;
+  if (IsWorkingCopy(path)) {
+    // The name is in use by the open working copy: creating there would
+    // empty the table being worked on.
+    ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
+    return 0;
+  }
 
   TableHandle *created = TableCreate(&CodeBase, path, JokeLayout, nullptr);
   if (!created) {

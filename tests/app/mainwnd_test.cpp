@@ -684,13 +684,21 @@ TEST_F(MainWindowTest, NewDatabaseCancelledAtTheUnsavedQuestionKeepsTheOpenOne) 
 TEST_F(MainWindowTest, NewDatabaseThatCannotBeCreatedChangesNothing) {
   StartWith(NumberedJokes(2));
   std::string before = databaseName;
-  prompts.fileAnswers.push_back(folder.File("no such folder\\jokes.dbf"));
-  int32_t result = -1;
-  Command(CMD_NEW_DATABASE, reinterpret_cast<LPARAM>(&result));
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(prompts.BoxCount(), 1);
-  EXPECT_NE(WorkingTable, nullptr);
-  EXPECT_EQ(std::string(databaseName), before);
+  std::string working = workingName;
+  // A folder that does not exist, and the open working copy's own name (in
+  // use: creating there would empty the jokes being worked on).
+  for (const std::string &target : {folder.File("no such folder\\jokes.dbf"), working}) {
+    prompts.asked.clear();
+    prompts.fileAnswers.push_back(target);
+    int32_t result = -1;
+    Command(CMD_NEW_DATABASE, reinterpret_cast<LPARAM>(&result));
+    EXPECT_EQ(result, 0) << target;
+    EXPECT_EQ(prompts.BoxCount(), 1) << target;
+    ASSERT_NE(WorkingTable, nullptr) << target;
+    EXPECT_EQ(TableRecordCount(WorkingTable), 2) << target;
+    EXPECT_EQ(std::string(databaseName), before) << target;
+    EXPECT_EQ(std::string(workingName), working) << target;
+  }
 }
 
 TEST_F(MainWindowTest, OpenDatabaseThroughTheFileDialog) {
