@@ -2,6 +2,7 @@
 // control: class information, the styles dialog and the style text.
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "vlbinst.h"
 #include "vlbcore.h"
@@ -38,21 +39,32 @@ extern "C" WORD WINAPI ROLLXFLAGS(WORD style, LPSTR buffer, WORD size)
 }
 
 // Top-level windows whose parent or owner is the editor's window are
-// disabled while the dialog runs, and enabled again afterwards.
-static void EnableOwnedWindows(HWND owner, BOOL enable)
+// disabled while the dialog runs, and enabled again afterwards.  Only the
+// windows this call disabled are enabled again, so a window the editor had
+// disabled itself stays so; without an editor window nothing is touched,
+// since every unowned top-level window of the desktop would match.
+static std::vector<HWND> DisableOwnedWindows(HWND owner)
 {
+    std::vector<HWND> disabled;
+    if (!owner)
+        return disabled;
     for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        if (GetParent(w) == owner || GetWindow(w, GW_OWNER) == owner)
-            EnableWindow(w, enable);
+        if ((GetParent(w) == owner || GetWindow(w, GW_OWNER) == owner) && IsWindowEnabled(w)) {
+            EnableWindow(w, FALSE);
+            disabled.push_back(w);
+        }
     }
+    return disabled;
 }
 
 extern "C" INT_PTR WINAPI ROLLXSTYLE(HWND hwndParent, HGLOBAL hCtlStyle, RXSTRTOID, RXIDTOSTR)
 {
-    EnableOwnedWindows(hwndParent, FALSE);
+    std::vector<HWND> disabled = DisableOwnedWindows(hwndParent);
     INT_PTR code = DialogBoxParamA(g_hinstLibrary, MAKEINTRESOURCEA(IDD_VLBSTYLES), hwndParent,
                                    STYLESDLGPROC, (LPARAM)hCtlStyle);
-    EnableOwnedWindows(hwndParent, TRUE);
+    for (HWND w : disabled)
+        if (IsWindow(w))
+            EnableWindow(w, TRUE);
     return code;
 }
 

@@ -203,3 +203,28 @@ TEST_F(StylesDialog, CentredOnTheEditor)
     EXPECT_EQ(d.left, o.left + ((o.right - o.left) - (d.right - d.left)) / 2);
     EXPECT_EQ(d.top, o.top + ((o.bottom - o.top) - (d.bottom - d.top)) / 2);
 }
+
+TEST_F(StylesDialog, WindowsTheEditorDisabledStayDisabled)
+{
+    EnableWindow(owned_, FALSE);
+    INT_PTR code = Run(WS_CHILD, [&](HWND dlg) { Click(dlg, IDCANCEL); });
+    EXPECT_EQ(code, 2);
+    EXPECT_FALSE(IsWindowEnabled(owned_));
+    EXPECT_TRUE(IsWindowEnabled(g_editor));
+}
+
+TEST_F(StylesDialog, WithoutAnEditorWindowNoOtherWindowIsDisabled)
+{
+    // Unowned top-level windows have no parent or owner: none of them is the
+    // editor's, so none is disabled while the dialog runs.
+    HWND host = Host();
+    g_editor = nullptr;
+    bool hostEnabled = false;
+    INT_PTR code = Run(WS_CHILD, [&](HWND dlg) {
+        hostEnabled = IsWindowEnabled(host) != FALSE;
+        Click(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(code, 2);
+    EXPECT_TRUE(hostEnabled);
+    EXPECT_TRUE(IsWindowEnabled(host));
+}
