@@ -304,6 +304,16 @@ int WorkingDirectory(char *out) {
     return 0;
   }
   if (n == 0) std::strcpy(dir, ".");
+  // The name is made absolute now: the current folder (".", or a relative
+  // TEMP) changes with every file dialog, and the working copy must still be
+  // found by Save and removed at exit.
+  char full[MAX_PATH];
+  DWORD f = GetFullPathNameA(dir, sizeof full, full, nullptr);
+  if (f == 0 || f >= sizeof full) {
+    out[0] = '\0';
+    return 0;
+  }
+  std::strcpy(dir, full);
   size_t len = std::strlen(dir);
   while (len > 0 && (dir[len - 1] == '\\' || dir[len - 1] == '/')) dir[--len] = '\0';
   if (len + kWorkingTail >= MAX_PATH) {

@@ -9,8 +9,8 @@
 #include <windows.h>
 #include <cstdint>
 
-// The folder of the working copies: %TEMP%, else %TMP%, else ".", without a
-// trailing backslash, into `out` (MAX_PATH).  Returns 0 (no message) when the
+// The folder of the working copies: %TEMP%, else %TMP%, else the current
+// folder, as a full path without a trailing backslash, into `out` (MAX_PATH).  Returns 0 (no message) when the
 // folder name is too long for a working-copy name to fit in MAX_PATH.
 int WorkingDirectory(char *out);
 

@@ -23,7 +23,7 @@ TEST_F(WorkingCopyTest, WorkingNamesFollowTempThenTmpThenCurrentFolder) {
       {"TEMP", temp, other, temp + "\\qwk0.dbt"},
       {"TEMP with a trailing backslash", temp + "\\", "-", temp + "\\qwk0.dbt"},
       {"TMP when TEMP is unset", "-", other, other + "\\qwk0.dbt"},
-      {"neither: the current folder", "-", "-", ".\\qwk0.dbt"},
+      {"neither: the current folder, by its full name", "-", "-", root + "\\qwk0.dbt"},
   };
   for (const Case &c : cases) {
     SetEnv("TEMP", c.tempValue == "-" ? nullptr : c.tempValue.c_str());
@@ -166,16 +166,41 @@ TEST_F(WorkingCopyTest, SaveAsOverTheWorkingCopyIsRefused) {
   EXPECT_EQ(savedFlag, 0);
 }
 
-// Without TEMP and TMP the working copy is named relative to the current
-// folder (.\qwk0.dbf); the same file given by its full name is still it.
-TEST_F(WorkingCopyTest, SaveAsOverARelativelyNamedWorkingCopyIsRefused) {
+// Without TEMP and TMP the working copy goes into the current folder; the
+// file dialogs change that folder, so the name is made absolute at once and
+// Save still finds the working copy afterwards.
+TEST_F(WorkingCopyTest, WorkingCopyInTheCurrentFolderIsFoundAfterTheFolderChanges) {
   MakeDatabase(Path("a.dbf"), 3);
   SetEnv("TEMP", nullptr);
   SetEnv("TMP", nullptr);
   ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
-  ASSERT_EQ(std::string(workingName), ".\\qwk0.dbf");
+  EXPECT_EQ(std::string(workingName), root + "\\qwk0.dbf");
   AddJoke(4, 1, "Added", "New");
-  for (const std::string &target : {Path("qwk0.dbf"), Path("QWK0.DBT"), std::string("qwk0.dbf")}) {
+  ASSERT_TRUE(SetCurrentDirectoryA(temp.c_str()));
+  EXPECT_EQ(SaveDatabase(), 1);
+  EXPECT_EQ(prompts.BoxCount(), 0);
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(ReadFile(Path("a.dbf")), ReadFile(Path("qwk0.dbf")));
+  AddJoke(5, 1, "More", "Newer");
+  ASSERT_EQ(SaveDatabaseAs(Path("b.dbf").c_str()), 1);
+  EXPECT_EQ(prompts.BoxCount(), 0);
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 5);
+  CloseDatabase();
+  EXPECT_FALSE(Exists(Path("qwk0.dbf")));   // the working copy goes at exit
+  EXPECT_FALSE(Exists(temp + "\\qwk0.dbf"));
+}
+
+// The working copy is recognised however its name is spelled: relative,
+// in other letter case, through "..", or by its memo file.
+TEST_F(WorkingCopyTest, SaveAsOverTheWorkingCopyInAnySpellingIsRefused) {
+  MakeDatabase(Path("a.dbf"), 3);
+  SetEnv("TEMP", nullptr);
+  SetEnv("TMP", nullptr);
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  AddJoke(4, 1, "Added", "New");
+  for (const std::string &target : {Path("qwk0.dbf"), Path("QWK0.DBT"), std::string("qwk0.dbf"),
+                                     Path("temp\\..\\qwk0.dbf")}) {
     prompts.asked.clear();
     EXPECT_EQ(SaveDatabaseAs(target.c_str()), 0) << target;
     EXPECT_EQ(prompts.LastBoxText(), Text(IDS_SAVE_OVER_WORKING)) << target;
