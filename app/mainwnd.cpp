@@ -263,8 +263,10 @@ LRESULT OnInitMenu(HWND hwnd, HMENU menu) {
 }
 
 LRESULT OnClose(HWND hwnd) {
+  // Only an explicit Yes loses the changes; a box that could not be shown
+  // keeps the window as No does.
   if (savedFlag == 0 &&
-      PromptMessageBox(hwnd, "Database not saved!  Lose changes?", "Warning", MB_YESNO) == IDNO)
+      PromptMessageBox(hwnd, "Database not saved!  Lose changes?", "Warning", MB_YESNO) != IDYES)
     return 0;
   DestroyWindow(hwnd);
   return 0;

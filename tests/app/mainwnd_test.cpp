@@ -824,6 +824,11 @@ TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksAndNoKeepsTheWindow) {
   EXPECT_EQ(prompts.asked.back().text, "Database not saved!  Lose changes?");
   EXPECT_EQ(prompts.asked.back().caption, "Warning");
   EXPECT_EQ(prompts.asked.back().type, static_cast<UINT>(MB_YESNO));
+  // A box that could not be shown (answer 0) is no Yes either.
+  prompts.boxAnswers.push_back(0);
+  SendMessageA(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(hwnd));
+  EXPECT_EQ(prompts.BoxCount(), 2);
 
   std::string working = workingName;
   prompts.boxAnswers.push_back(IDYES);
