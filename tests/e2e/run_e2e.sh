@@ -38,7 +38,9 @@ if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$WINEPREFIX/drive_c/windo
 fi
 TEMPDIR=$(timeout 30 wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
 TEMPUNIX=$(timeout 30 winepath -u "$TEMPDIR" 2>/dev/null)
-[ -n "$TEMPUNIX" ] && rm -f "$TEMPUNIX"/qwk*.dbf "$TEMPUNIX"/qwk*.dbt
+# The checks for left-behind working copies look there; without it they could not fail.
+[ -n "$TEMPUNIX" ] && [ -d "$TEMPUNIX" ] || { echo "FAIL: the temporary folder of the prefix is unknown" >&2; exit 1; }
+rm -f "$TEMPUNIX"/qwk*.dbf "$TEMPUNIX"/qwk*.dbt
 
 winpath() { winepath -w "$1" 2>/dev/null; }
 drive() { timeout 30 wine "$BIN/qwdrive.exe" "$@" | tr -d '\r'; }
@@ -138,7 +140,7 @@ menu f x
 drive gone Quipworks 15 || fail "the window did not close"
 wait "$QWPID" 2>/dev/null
 QWPID=
-if [ -n "$TEMPUNIX" ] && ls "$TEMPUNIX"/qwk*.dbf >/dev/null 2>&1; then fail "a working copy was left behind"; fi
+if ls "$TEMPUNIX"/qwk*.dbf >/dev/null 2>&1; then fail "a working copy was left behind"; fi
 pass "Exit closed the program and removed its working copy"
 
 # 7. The list library is loaded from the program's own folder only: a program
@@ -156,7 +158,7 @@ key Return
 for i in $(seq 1 50); do kill -0 "$QWPID" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$QWPID" 2>/dev/null && fail "the program did not end after the error"
 QWPID=
-if [ -n "$TEMPUNIX" ] && ls "$TEMPUNIX"/qwk*.dbf >/dev/null 2>&1; then fail "a working copy was left behind after the error"; fi
+if ls "$TEMPUNIX"/qwk*.dbf >/dev/null 2>&1; then fail "a working copy was left behind after the error"; fi
 pass "rollx.dll beside the program only: error 31 and a clean end"
 
 cleanup
