@@ -15,10 +15,18 @@ static void MoveSelection(VLBINSTANCE *v, UINT vk)
         return;
     int s = SelectedPosition(v);
     int last = v->nVisible - 1;
-    bool outOfView = s < 0;
-    if (outOfView) {
+    bool refilled = s < 0;
+    bool outOfView = refilled;
+    if (refilled) {
         RedrawOff(v);
         RefillAt(v, v->lSelection, true);
+        // Near the end of the list the rows before the selected one were
+        // filled in above it: move from its row as if it had been in view.
+        int r = RowOfKey(v, v->lSelection);
+        if (r > 0) {
+            s = r;
+            outOfView = false;
+        }
     }
     switch (vk) {
     case VK_DOWN:
@@ -66,7 +74,7 @@ static void MoveSelection(VLBINSTANCE *v, UINT vk)
         }
         break;
     }
-    if (outOfView)
+    if (refilled)
         RedrawOn(v);
     v->wFlags &= ~VLF_FOCUSPARKED;
     SetFocus(v->hwndList);

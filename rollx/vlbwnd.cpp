@@ -307,6 +307,14 @@ static void SelectionPlaced(VLBINSTANCE *v)
         UnparkFocus(v);
 }
 
+// Row of a key just refilled from: the top, unless fewer rows followed it
+// than fit and the rows before it were filled in above.
+static int RowAfterRefill(VLBINSTANCE *v, LONG key)
+{
+    int r = RowOfKey(v, key);
+    return r >= 0 ? r : 0;
+}
+
 static LRESULT SelectIndexKeyed(VLBINSTANCE *v, int mode, LONG key)
 {
     int r = RowOfKey(v, key);
@@ -338,7 +346,7 @@ static LRESULT SelectIndexKeyed(VLBINSTANCE *v, int mode, LONG key)
         if (r >= 0)
             ok = SelectPositionChecked(v, r);
         else
-            ok = RefillAt(v, key, true) && SelectPositionChecked(v, 0);
+            ok = RefillAt(v, key, true) && SelectPositionChecked(v, RowAfterRefill(v, key));
         break;
     default:
         return -1;
@@ -504,7 +512,7 @@ static LRESULT OnFind(VLBINSTANCE *v, UINT msg, const VLBREQUEST *c)
     } else {
         if (!RefillAt(v, found, true))
             return -1;
-        SelectPosition(v, 0);
+        SelectPosition(v, RowAfterRefill(v, found));
     }
     SelectionPlaced(v);
     return found;

@@ -98,6 +98,28 @@ TEST(Keys, SelectionOutOfViewIsBroughtBackFirst)
     EXPECT_EQ(GetFocus(), p.List());
 }
 
+TEST(Keys, SelectionOutOfViewNearTheEndMovesFromItsRow)
+{
+    // Brought back near the end, the selected row lands below the top; the
+    // keys move from that row.
+    struct Case { UINT vk; LONG selection; } cases[] = {
+        {VK_DOWN, 998}, {VK_UP, 996}, {VK_NEXT, 999}, {VK_PRIOR, 988},
+    };
+    for (const Case &c : cases) {
+        TestParent p(1000);
+        p.CreateControl(WS_VSCROLL, 10);
+        p.Start();
+        p.Send(VLM_SELECTROW, VLQ_LASTROW, 0);
+        p.Send(VLM_SELECTROW, VLQ_ROWBEFORE, 999);
+        p.Send(VLM_SELECTROW, VLQ_ROWBEFORE, 998);
+        ASSERT_EQ(p.Selection(), 997);
+        p.Scroll(SB_TOP);
+        ASSERT_EQ(p.ListSelection(), -1);
+        p.Key(c.vk);
+        EXPECT_EQ(p.Selection(), c.selection) << c.vk;
+    }
+}
+
 TEST(Keys, ParentMayTakeTheKeysFirst)
 {
     TestParent p(1000);

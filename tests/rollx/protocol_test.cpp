@@ -514,3 +514,23 @@ TEST(Protocol, KeyedQueriesWithoutABufferFailCleanly)
     EXPECT_EQ(p.Send(VLM_GETROWTEXT, 0, 0), -1);
     EXPECT_EQ(p.Send(VLM_GETROWRECT, 0, 0), -1);
 }
+
+TEST(Protocol, RowsBroughtInNearTheEndSelectTheKeysRow)
+{
+    // Fewer rows follow the key than fit: the refill leaves it below the top,
+    // and it is the key's row that is selected, not the top one.
+    TestParent p(1000);
+    p.CreateControl(WS_VSCROLL, 10);
+    p.Start();
+    EXPECT_EQ(p.Send(VLM_SELECTROW, VLQ_ROWAT, 997), 0);
+    EXPECT_EQ(p.Top(), 990);
+    EXPECT_EQ(p.ListSelection(), 7);
+    EXPECT_EQ(p.Selection(), 997);
+
+    p.Send(VLM_SCROLLTOROW, 0, 0);
+    VLBREQUEST r = {};
+    r.lpSearchArg = (DWORD)(UINT_PTR)"Row 995";
+    EXPECT_EQ(p.Send(VLM_FINDANDSELECT, 0, (LPARAM)&r), 995);
+    EXPECT_EQ(p.ListSelection(), 5);
+    EXPECT_EQ(p.Selection(), 995);
+}
