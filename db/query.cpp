@@ -145,6 +145,11 @@ int Build(QueryImpl *q) {
   if (!q->table) return e4param;
   TableImpl &t = *q->table;
   if (q->built && q->builtGeneration == t.generation) return e4ok;
+  // A rebuild keeps the query on the record it stood on, when that record
+  // still belongs to the result, so a skip after it goes on from there.
+  uint32_t standing = 0;
+  if (q->row >= 0 && q->row < static_cast<int64_t>(q->rows.size()))
+    standing = q->rows[static_cast<size_t>(q->row)];
   q->rows.clear();
   q->row = -1;
   q->built = false;
@@ -213,6 +218,10 @@ int Build(QueryImpl *q) {
   }
   q->built = true;
   q->builtGeneration = t.generation;
+  if (standing != 0) {
+    auto at = std::find(q->rows.begin(), q->rows.end(), standing);
+    if (at != q->rows.end()) q->row = at - q->rows.begin();
+  }
   return e4ok;
 }
 

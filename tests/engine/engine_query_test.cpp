@@ -196,6 +196,26 @@ TEST_F(Query, AChangedTableIsQueriedAgainOnTheNextStart) {
   EXPECT_EQ(QueryFree(q, 0), 0);
 }
 
+TEST_F(Query, CountingAfterAChangeKeepsTheWalkOnItsRecord) {
+  QueryHandle *q = QueryCreate(t);
+  ASSERT_EQ(QuerySetSort(q, "NUMB"), 0);  // -3 7 8 9 10 55 100
+  ASSERT_EQ(QueryFirst(q), 0);
+  ASSERT_EQ(QuerySkip(q, 1), 0);
+  ASSERT_EQ(FieldLong(f.numb), 7);
+  // Another record changes; the count rebuilds the rows.
+  ASSERT_EQ(TableGo(t, 1), 0);  // joke 10
+  FieldAssignString(f.titl, "Changed");
+  ASSERT_EQ(TableFlush(t), 0);
+  ASSERT_EQ(QueryGoRow(q, 1), 0);
+  ASSERT_EQ(FieldLong(f.numb), 7);
+  ASSERT_EQ(AddJoke(t, 2, 1, "New", "", ""), 0);  // now -3 2 7 8 ...
+  ASSERT_EQ(TableGo(t, 6), 0);                      // back on joke 7
+  EXPECT_EQ(QueryCount(q), 8);
+  ASSERT_EQ(QuerySkip(q, 1), 0);
+  EXPECT_EQ(FieldLong(f.numb), 8);
+  EXPECT_EQ(QueryFree(q, 0), 0);
+}
+
 TEST_F(Query, DeletedRecordsAreNotRows) {
   ASSERT_EQ(TableGo(t, 2), 0);
   TableDelete(t);
