@@ -273,6 +273,11 @@ static LRESULT OnReload(VLBINSTANCE *v)
 static LRESULT OnRefresh(VLBINSTANCE *v)
 {
     AskTotal(v);
+    if (v->lTotal == 0) {
+        // The list is empty now, whichever the keying: no row stays on show.
+        DropAll(v);
+        v->lSelection = -1;
+    }
     if (ByValue(v)) {
         // No row held, so no top row to refill from: show the list from its start.
         if (SendMessageA(v->hwndList, LB_GETCOUNT, 0, 0) <= 0) {
@@ -282,10 +287,6 @@ static LRESULT OnRefresh(VLBINSTANCE *v)
         if (!RefillAt(v, (LONG)RowData(v, 0), false))
             return -1;
         return 1;
-    }
-    if (v->lTotal == 0) {
-        DropAll(v);
-        v->lSelection = -1;
     }
     if (v->lTotal <= v->nVisible) {
         GoFirst(v);

@@ -487,6 +487,17 @@ TEST(Protocol, ValueKeyedRowsComeBackAfterTheWindowHeldNone)
     EXPECT_EQ(p.RowCount(), 10);
     EXPECT_EQ(p.RowText(0), "Row 0");
 
+    // Emptied, it shows no row, and filled again it shows the first ones.
+    p.Send(VLM_SELECTROW, VLQ_ROWAT, (LPARAM)TestParent::DataOf(3));
+    p.total = 0;
+    EXPECT_EQ(p.Send(VLM_REFRESH), 1);
+    EXPECT_EQ(p.RowCount(), 0);
+    EXPECT_EQ(p.Selection(), -1);
+    p.total = 1000;
+    EXPECT_EQ(p.Send(VLM_REFRESH), 1);
+    EXPECT_EQ(p.RowCount(), 10);
+    EXPECT_EQ(p.RowText(0), "Row 0");
+
     // Shrunk below one row, then enlarged again.
     int cy = TestParent::SystemRowHeight();
     RECT w;
