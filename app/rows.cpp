@@ -21,7 +21,7 @@ std::unique_ptr<char[]> rowBuffer;
 
 // The query and table the last row came from; a different query or table is
 // positioned from its first row.
-const QueryHandle *lastRelation = nullptr;
+unsigned lastGeneration = 0;  // relationGeneration of the row last produced
 const TableHandle *lastTable = nullptr;
 
 // The main window's own request record, for the selected row's text.
@@ -46,7 +46,7 @@ int MoveSkip(int32_t n) {
 // Positions `relation` on row `index`: one step on from the row last
 // produced, otherwise from the first row.
 int PositionRelation(int32_t index) {
-  if (relation != lastRelation || WorkingTable != lastTable) LastRowIndex = -2;
+  if (relationGeneration != lastGeneration || WorkingTable != lastTable) LastRowIndex = -2;
   int rc;
   if (LastRowIndex >= 0 && index == LastRowIndex + 1) {
     rc = MoveSkip(1);
@@ -54,7 +54,7 @@ int PositionRelation(int32_t index) {
     rc = MoveFirst();
     if (rc == 0 && index != 0) rc = MoveSkip(index);
   }
-  lastRelation = relation;
+  lastGeneration = relationGeneration;
   lastTable = WorkingTable;
   // After a failed move the query's position is not known, so the next row
   // starts again from the first one.
@@ -76,7 +76,7 @@ void Answer(VLBREQUEST *r, bool produced) { r->wAnswer = produced ? 0 : kNoRow; 
 
 void ResetRowPosition() {
   LastRowIndex = -2;
-  lastRelation = nullptr;
+  lastGeneration = relationGeneration - 1;
   lastTable = nullptr;
 }
 

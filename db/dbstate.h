@@ -13,6 +13,9 @@ extern char workingName[MAX_PATH];  // full path of the working copy (ends in db
 extern char databaseName[MAX_PATH]; // the user's database, qualified
 extern int savedFlag;               // 1 no unsaved change, 0 modified
 extern QueryHandle *relation;       // the one query over the working table
+// Counts every discard and build of `relation`: a new query may get the
+// address of the one it replaces, so its readers compare this instead.
+extern unsigned relationGeneration;
 extern int SortCmd;                 // 109 number, 110 type, 111 title
 extern HWND hMainWnd;               // defined with the shared helpers (common.h)
 

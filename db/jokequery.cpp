@@ -24,12 +24,14 @@ void DiscardQuery() {
   rc = QueryFree(relation, 0);
   QW_ASSERT(rc == 0, "qwdesk");
   relation = nullptr;
+  ++relationGeneration;
 }
 
 void BuildQuery() {
   if (!WorkingTable) return;
   DiscardQuery();
   relation = QueryCreate(WorkingTable);
+  ++relationGeneration;
   QW_ASSERT(relation != NULL, "qwdesk");
   if (!relation) return;
 

@@ -520,6 +520,12 @@ TEST_F(MainWindowTest, ANewQueryIsPositionedFromItsFirstRow) {
   ASSERT_TRUE(FillRow(hwnd, &r, 3));
   // Titles "Joke 1" ... "Joke 6" sort like their numbers.
   EXPECT_EQ(std::stoi(r.lpszRowText), 4);
+
+  // A query built anew by anyone, even at the address of the old one.
+  ASSERT_TRUE(FillRow(hwnd, &r, 1));
+  BuildQuery();
+  ASSERT_TRUE(FillRow(hwnd, &r, 2));
+  EXPECT_EQ(std::stoi(r.lpszRowText), 3);
 }
 
 // ---- The double-click and the joke dialogs -------------------------------------------
