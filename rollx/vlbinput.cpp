@@ -189,6 +189,29 @@ LRESULT OnAutoScrollTimer(VLBINSTANCE *v)
     return 0;
 }
 
+// The row window holds only the rows in view, so the list box's own wheel
+// handling has nothing to scroll; the wheel steps the list instead, by the
+// user's lines per notch, or by a page when that is set.
+LRESULT OnMouseWheel(VLBINSTANCE *v, WPARAM wParam)
+{
+    UINT lines = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    if (lines == 0)
+        return 0;
+    v->wheelDelta += (short)HIWORD(wParam);
+    while (v->wheelDelta >= WHEEL_DELTA || v->wheelDelta <= -WHEEL_DELTA) {
+        bool up = v->wheelDelta > 0;
+        v->wheelDelta += up ? -WHEEL_DELTA : WHEEL_DELTA;
+        if (lines == WHEEL_PAGESCROLL) {
+            OnVScroll(v, up ? SB_PAGEUP : SB_PAGEDOWN);
+            continue;
+        }
+        for (UINT i = 0; i < lines; ++i)
+            OnVScroll(v, up ? SB_LINEUP : SB_LINEDOWN);
+    }
+    return 0;
+}
+
 // One-pixel strip filled with a colour, the old background colour put back.
 static void Edge(HDC dc, int left, int top, int right, int bottom, COLORREF colour)
 {

@@ -41,6 +41,7 @@ struct VLBINSTANCE {
     LONG lSelection;
     int nRedraw;
     BOOL fHScroll;
+    int wheelDelta;     // mouse wheel movement not yet turned into rows
 };
 
 inline bool ByValue(const VLBINSTANCE *v) { return (v->wFlags & VLF_BYVALUE) != 0; }
@@ -97,5 +98,6 @@ LRESULT OnEnable(VLBINSTANCE *v, WPARAM wParam);
 LRESULT OnSetRedraw(VLBINSTANCE *v, WPARAM wParam);
 LRESULT OnPaint(VLBINSTANCE *v, HWND hwnd);
 LRESULT OnAutoScrollTimer(VLBINSTANCE *v);
+LRESULT OnMouseWheel(VLBINSTANCE *v, WPARAM wParam);
 
 #endif

@@ -627,6 +627,7 @@ extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, 
     case WM_GETFONT:      return (LRESULT)v->hFont;
     case WM_VSCROLL:      return v->hwndList ? OnVScroll(v, wParam) : 0;
     case WM_SYSTIMER:     return v->hwndList ? OnAutoScrollTimer(v) : 0;
+    case WM_MOUSEWHEEL:   return v->hwndList ? OnMouseWheel(v, wParam) : 0;
     case WM_COMMAND:      return OnCommand(v, wParam);
     case WM_DRAWITEM:
     case WM_MEASUREITEM:
@@ -690,7 +691,8 @@ extern "C" LRESULT CALLBACK LBSUBCLASSPROC(HWND hwnd, UINT msg, WPARAM wParam, L
     if (v) {
         switch (msg) {
         case WM_VSCROLL:
-            return SendMessageA(frame, WM_VSCROLL, wParam, lParam);
+        case WM_MOUSEWHEEL:
+            return SendMessageA(frame, msg, wParam, lParam);
         case WM_TIMER:
         case WM_SYSTIMER:
             // The list box's auto-scroll timer runs while it holds the mouse

@@ -165,6 +165,29 @@ TEST(Scroll, RefillNearTheEndBackFills)
     EXPECT_EQ(p.Count(VLN_ALLDROPPED, mark), 1);
 }
 
+TEST(Scroll, WheelStepsTheList)
+{
+    UINT lines = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    ASSERT_TRUE(lines > 0 && lines < 50);
+    TestParent p(1000);
+    p.CreateControl(WS_VSCROLL, 10);
+    p.Start();
+    // On the row window and, with the focus parked, on the frame.
+    SendMessageA(p.List(), WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)-WHEEL_DELTA), 0);
+    EXPECT_EQ(p.Top(), (LONG)lines);
+    p.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)-2 * WHEEL_DELTA), 0);
+    EXPECT_EQ(p.Top(), (LONG)(3 * lines));
+    // Half notches add up.
+    p.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), 0);
+    EXPECT_EQ(p.Top(), (LONG)(3 * lines));
+    p.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), 0);
+    EXPECT_EQ(p.Top(), (LONG)(2 * lines));
+    // At the start of the list it stops.
+    p.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, 10 * WHEEL_DELTA), 0);
+    EXPECT_EQ(p.Top(), 0);
+}
+
 TEST(Scroll, StepsDropTheLeavingRow)
 {
     TestParent p(1000);
