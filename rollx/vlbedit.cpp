@@ -65,7 +65,8 @@ extern "C" INT_PTR WINAPI ROLLXSTYLE(HWND hwndParent, HGLOBAL hCtlStyle, RXSTRTO
     for (HWND w : disabled)
         if (IsWindow(w))
             EnableWindow(w, TRUE);
-    return code;
+    // DialogBoxParam answers 0 for an owner that is no window: not shown.
+    return code == 0 ? -1 : code;
 }
 
 static void CentreDialog(HWND dlg)

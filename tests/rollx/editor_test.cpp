@@ -228,3 +228,17 @@ TEST_F(StylesDialog, WithoutAnEditorWindowNoOtherWindowIsDisabled)
     EXPECT_TRUE(hostEnabled);
     EXPECT_TRUE(IsWindowEnabled(host));
 }
+
+TEST_F(StylesDialog, NotShownForAnOwnerThatIsNoWindow)
+{
+    HWND gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    DestroyWindow(gone);
+    auto *cs = (RXCTLSTYLE *)GlobalLock(block_);
+    cs->dwStyle = WS_CHILD | VLBS_NOTIFY;
+    GlobalUnlock(block_);
+    EXPECT_EQ(style_(gone, block_, nullptr, nullptr), -1);
+    cs = (RXCTLSTYLE *)GlobalLock(block_);
+    EXPECT_EQ(cs->dwStyle, (DWORD)(WS_CHILD | VLBS_NOTIFY));
+    GlobalUnlock(block_);
+}
