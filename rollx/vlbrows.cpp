@@ -144,11 +144,15 @@ void UpdateThumb(VLBINSTANCE *v)
 {
     if (!v->hwndList)
         return;
+    bool disableNoScroll = (v->dwStyle & VLBS_DISABLENOSCROLL) != 0;
     if (v->lTotal == -1) {
+        // A list of unknown length is scrolled by its bar, so a bar created
+        // disabled is enabled for it.
+        if (disableNoScroll)
+            EnableScrollBar(v->hwndList, SB_VERT, ESB_ENABLE_BOTH);
         SetScrollPos(v->hwndList, SB_VERT, 50, TRUE);
         return;
     }
-    bool disableNoScroll = (v->dwStyle & VLBS_DISABLENOSCROLL) != 0;
     if (v->lTotal <= v->nVisible) {
         if (disableNoScroll)
             EnableScrollBar(v->hwndList, SB_VERT, ESB_DISABLE_BOTH);

@@ -123,6 +123,27 @@ TEST(Thumb, UnknownTotalStaysAtFiftyAndAsksByPercent)
     EXPECT_EQ(last.req.dwRowData, TestParent::DataOf(309));
 }
 
+TEST(Thumb, UnknownTotalEnablesADisabledBar)
+{
+    // A short list leaves the bar disabled; once the length cannot be told,
+    // the bar is the way through the list and is enabled again.
+    TestParent p(5);
+    p.CreateControl(WS_VSCROLL | VLBS_DISABLENOSCROLL, 10);
+    p.Start();
+    SCROLLBARINFO sbi = {sizeof sbi};
+    ASSERT_TRUE(GetScrollBarInfo(p.List(), OBJID_VSCROLL, &sbi));
+    ASSERT_TRUE(sbi.rgstate[1] & STATE_SYSTEM_UNAVAILABLE);
+    p.total = 1000;
+    p.refuseTotal = true;
+    p.byValue = true;
+    p.Send(VLM_RELOAD);
+    ASSERT_EQ(p.Send(VLM_GETTOTAL), -1);
+    ASSERT_TRUE(GetScrollBarInfo(p.List(), OBJID_VSCROLL, &sbi));
+    EXPECT_FALSE(sbi.rgstate[1] & STATE_SYSTEM_UNAVAILABLE);
+    EXPECT_FALSE(sbi.rgstate[5] & STATE_SYSTEM_UNAVAILABLE);
+    EXPECT_EQ(p.Thumb(), 50);
+}
+
 TEST(Scroll, ShortListFillsPartlyAndHidesTheBar)
 {
     for (DWORD extra : {0ul, (DWORD)VLBS_DISABLENOSCROLL}) {
