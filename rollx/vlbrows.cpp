@@ -146,10 +146,12 @@ void UpdateThumb(VLBINSTANCE *v)
         return;
     bool disableNoScroll = (v->dwStyle & VLBS_DISABLENOSCROLL) != 0;
     if (v->lTotal == -1) {
-        // A list of unknown length is scrolled by its bar, so a bar created
-        // disabled is enabled for it.
+        // A list of unknown length is scrolled by its bar, so a bar that a
+        // short list had hidden or disabled comes back for it.
         if (disableNoScroll)
             EnableScrollBar(v->hwndList, SB_VERT, ESB_ENABLE_BOTH);
+        else
+            ShowScrollBar(v->hwndList, SB_VERT, TRUE);
         SetScrollPos(v->hwndList, SB_VERT, 50, TRUE);
         return;
     }

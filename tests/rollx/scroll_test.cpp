@@ -123,25 +123,28 @@ TEST(Thumb, UnknownTotalStaysAtFiftyAndAsksByPercent)
     EXPECT_EQ(last.req.dwRowData, TestParent::DataOf(309));
 }
 
-TEST(Thumb, UnknownTotalEnablesADisabledBar)
+TEST(Thumb, UnknownTotalBringsBackTheBar)
 {
-    // A short list leaves the bar disabled; once the length cannot be told,
-    // the bar is the way through the list and is enabled again.
-    TestParent p(5);
-    p.CreateControl(WS_VSCROLL | VLBS_DISABLENOSCROLL, 10);
-    p.Start();
-    SCROLLBARINFO sbi = {sizeof sbi};
-    ASSERT_TRUE(GetScrollBarInfo(p.List(), OBJID_VSCROLL, &sbi));
-    ASSERT_TRUE(sbi.rgstate[1] & STATE_SYSTEM_UNAVAILABLE);
-    p.total = 1000;
-    p.refuseTotal = true;
-    p.byValue = true;
-    p.Send(VLM_RELOAD);
-    ASSERT_EQ(p.Send(VLM_GETTOTAL), -1);
-    ASSERT_TRUE(GetScrollBarInfo(p.List(), OBJID_VSCROLL, &sbi));
-    EXPECT_FALSE(sbi.rgstate[1] & STATE_SYSTEM_UNAVAILABLE);
-    EXPECT_FALSE(sbi.rgstate[5] & STATE_SYSTEM_UNAVAILABLE);
-    EXPECT_EQ(p.Thumb(), 50);
+    // A short list hides or disables the bar; once the length cannot be
+    // told, the bar is the way through the list and comes back.
+    for (DWORD style : {0x0000L, VLBS_DISABLENOSCROLL}) {
+        TestParent p(5);
+        p.CreateControl(WS_VSCROLL | style, 10);
+        p.Start();
+        SCROLLBARINFO sbi = {sizeof sbi};
+        ASSERT_TRUE(GetScrollBarInfo(p.List(), OBJID_VSCROLL, &sbi));
+        ASSERT_TRUE(style ? (sbi.rgstate[1] & STATE_SYSTEM_UNAVAILABLE) : !p.VScrollShown()) << style;
+        p.total = 1000;
+        p.refuseTotal = true;
+        p.byValue = true;
+        p.Send(VLM_RELOAD);
+        ASSERT_EQ(p.Send(VLM_GETTOTAL), -1);
+        EXPECT_TRUE(p.VScrollShown()) << style;
+        ASSERT_TRUE(GetScrollBarInfo(p.List(), OBJID_VSCROLL, &sbi));
+        EXPECT_FALSE(sbi.rgstate[1] & STATE_SYSTEM_UNAVAILABLE) << style;
+        EXPECT_FALSE(sbi.rgstate[5] & STATE_SYSTEM_UNAVAILABLE) << style;
+        EXPECT_EQ(p.Thumb(), 50) << style;
+    }
 }
 
 TEST(Scroll, ShortListFillsPartlyAndHidesTheBar)
