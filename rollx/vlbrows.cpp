@@ -456,12 +456,15 @@ bool ScrollDownBy(VLBINSTANCE *v, int n)
     SelectPosition(v, -1);
     ParkFocus(v);
     bool moved = false;
-    for (int i = 0; i < v->nVisible + n; ++i) {
+    const int64_t steps = (int64_t)v->nVisible + n;
+    for (int64_t i = 0; i < steps; ++i) {
         v->req.lIndex = ByValue(v) ? -1 : v->lTop + v->nRows - 1;
         v->req.lpszRowText = nullptr;
         v->req.dwRowData = RowData(v, v->nRows - 1);
         if (!AskParent(v, VLQ_ROWAFTER)) {
-            if (i == 0)
+            // Past one window's steps a refusal ends the scroll: a client's
+            // huge n must not ask the parent again for ever at the end.
+            if (i == 0 || i >= v->nVisible)
                 break;
             continue;
         }
@@ -508,12 +511,13 @@ bool ScrollUpBy(VLBINSTANCE *v, int n)
     ParkFocus(v);
     SelectPosition(v, -1);
     bool moved = false;
-    for (int i = 0; i < v->nVisible + n; ++i) {
+    const int64_t steps = (int64_t)v->nVisible + n;
+    for (int64_t i = 0; i < steps; ++i) {
         v->req.lIndex = ByValue(v) ? -1 : v->lTop;
         v->req.lpszRowText = nullptr;
         v->req.dwRowData = RowData(v, 0);
         if (!AskParent(v, VLQ_ROWBEFORE)) {
-            if (i == 0)
+            if (i == 0 || i >= v->nVisible)
                 break;
             continue;
         }

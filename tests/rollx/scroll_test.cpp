@@ -231,6 +231,28 @@ TEST(Scroll, StepsDropTheLeavingRow)
     EXPECT_EQ(p.RowCount(), 10);
 }
 
+TEST(Scroll, HugeScrollsStopAtTheEndOfTheList)
+{
+    // A client's huge n scrolls to the end and stops asking there.
+    TestParent p(1000);
+    p.CreateControl(WS_VSCROLL, 10);
+    p.Start();
+    size_t mark = p.Mark();
+    EXPECT_EQ(p.Send(VLM_SCROLLFORWARD, 0x7FFFFFF0), 1);
+    EXPECT_EQ(p.Top(), 990);
+    EXPECT_LT(p.RowRequests(mark), 1000);
+    mark = p.Mark();
+    EXPECT_EQ(p.Send(VLM_SCROLLBACK, 0x7FFFFFF0), 1);
+    EXPECT_EQ(p.Top(), 0);
+    EXPECT_LT(p.RowRequests(mark), 1010);
+    // A page that reaches the end still asks once for each of its steps.
+    p.Send(VLM_SCROLLTOROW, 0, 985);
+    mark = p.Mark();
+    p.Scroll(SB_PAGEDOWN);
+    EXPECT_EQ(p.Top(), 990);
+    EXPECT_EQ(p.RowRequests(mark), 10);
+}
+
 TEST(Scroll, PagesMoveAWholeWindow)
 {
     TestParent p(1000);
