@@ -236,10 +236,16 @@ LRESULT OnPaint(VLBINSTANCE *v, HWND hwnd)
         return 1;
     RECT r;
     GetWindowRect(hwnd, &r);
+    const ColourTable &c = Colours();
+    // The inner ring lies on the control's own edge pixels, which a parent
+    // with WS_CLIPCHILDREN clips out of its device context: paint it on the
+    // control's window device context instead.
+    RECT own = {0, 0, r.right - r.left, r.bottom - r.top};
+    HDC wdc = GetWindowDC(hwnd);
+    Ring(wdc, own, c.frame, c.face);
+    ReleaseDC(hwnd, wdc);
     MapWindowPoints(nullptr, v->hwndParent, reinterpret_cast<POINT *>(&r), 2);
     HDC dc = GetDC(v->hwndParent);
-    const ColourTable &c = Colours();
-    Ring(dc, r, c.frame, c.face);
     InflateRect(&r, 1, 1);
     Ring(dc, r, c.shadow, c.highlight);
     ReleaseDC(v->hwndParent, dc);

@@ -305,6 +305,26 @@ TEST(Paint, SunkenFrameOnTheParent)
     }
 }
 
+TEST(Paint, SunkenFrameOnAParentThatClipsItsChildren)
+{
+    // The main window clips its children; the inner ring on the control's
+    // own border pixels must show all the same.
+    TestParent p(100);
+    SetWindowLongA(p.hwnd, GWL_STYLE, GetWindowLongA(p.hwnd, GWL_STYLE) | WS_CLIPCHILDREN);
+    p.CreateControl(WS_VSCROLL | VLBS_SUNKEN, 10);
+    p.Start();
+    RedrawWindow(p.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RECT r;
+    GetWindowRect(p.control, &r);
+    HDC dc = GetWindowDC(p.control);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    EXPECT_EQ(GetPixel(dc, 5, 0), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(GetPixel(dc, 0, 5), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(GetPixel(dc, w - 1, 5), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(GetPixel(dc, 5, h - 1), GetSysColor(COLOR_BTNFACE));
+    ReleaseDC(p.control, dc);
+}
+
 TEST(Paint, RowWindowColoursAreNotAskedOfTheParent)
 {
     TestParent p(100);
