@@ -370,17 +370,30 @@ int TableImpl::Append() {
   if (rc != e4ok) return rc;
   rc = WritePendingMemos();
   if (rc != e4ok) return rc;
-  const uint64_t pos = layout.headerLength + uint64_t(count) * layout.recordLength;
-  std::vector<uint8_t> bytes(cur);
-  bytes.push_back(0x1A);
-  if (!dbf.WriteAt(pos, bytes.data(), bytes.size())) return e4write;
   try {
-    records.insert(records.end(), cur.begin(), cur.end());
+    records.reserve(records.size() + cur.size());
   } catch (const std::bad_alloc &) {
     return e4memory;
   }
+  const uint64_t pos = layout.headerLength + uint64_t(count) * layout.recordLength;
+  std::vector<uint8_t> bytes(cur);
+  bytes.push_back(0x1A);
+  // A record that reached the file only in part, or that the header does not
+  // count, is hidden again behind the end-of-file byte, so a reader that
+  // looks for that byte rather than trusting the count sees no such record.
+  const uint8_t eof = 0x1A;
+  if (!dbf.WriteAt(pos, bytes.data(), bytes.size())) {
+    dbf.WriteAt(pos, &eof, 1);
+    return e4write;
+  }
   ++count;
   rc = WriteHeaderCount();
+  if (rc != e4ok) {
+    --count;
+    dbf.WriteAt(pos, &eof, 1);
+    return rc;
+  }
+  records.insert(records.end(), cur.begin(), cur.end());
   IndexUpdate(count, nullptr, cur.data());
   appending = false;
   changed = false;

@@ -1,5 +1,6 @@
 // A write that fails half way, as on a full disk, leaves the table as it was.
 // POSIX only: the child process gets a file size limit.
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -53,6 +54,7 @@ TEST_F(Table, AFailedWriteLeavesTheTableAsItWas) {
                            static_cast<rlim_t>(dbfSize + 100)};   // the record does not fit
   const std::string bigMemo(5000, 'm');
   for (rlim_t limit : limits) {
+    const std::vector<uint8_t> before = ReadBytes(path);
     int status = WithFileSizeLimit(limit, [&] {
       EngineContext c;
       TableHandle *h = TableOpen(&c, path.c_str());
@@ -66,6 +68,12 @@ TEST_F(Table, AFailedWriteLeavesTheTableAsItWas) {
       return 0;
     });
     EXPECT_EQ(status, 0) << limit;
+    // The records before the failed one are as they were, and the end-of-file
+    // byte still follows them, so a reader that looks for it rather than
+    // trusting the count sees no half-written record.
+    const std::vector<uint8_t> after = ReadBytes(path);
+    ASSERT_GE(after.size(), before.size()) << limit;
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << limit;
     t = TableOpen(&ctx, path.c_str());
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(TableRecordCount(t), 4);
