@@ -25,6 +25,7 @@
 
 #include "engine.h"
 #include "joke_layout.h"
+#include "memo_file.h"
 #include "qwdbf_text.h"
 
 namespace {
@@ -292,6 +293,8 @@ PendingRecord CheckLine(TableHandle *t, const std::string &line, const std::stri
         for (char c : a.stored) digits = digits && c >= '0' && c <= '9';
         if (!digits) Fail(at + " needs a date as YYYYMMDD");
       }
+      if (type == 'M' && a.stored.size() > MemoFile::kMaxMemo)
+        Fail(at + " is longer than the " + std::to_string(MemoFile::kMaxMemo) + " bytes a memo holds");
       if (type != 'M' && a.stored.size() > static_cast<size_t>(FieldLength(f)))
         Fail(at + " is longer than its " + std::to_string(FieldLength(f)) + " characters");
     }

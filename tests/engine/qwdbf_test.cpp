@@ -162,6 +162,12 @@ TEST_F(Qwdbf, ABadLineAppendsNothing) {
   }
   std::string longTitle = "{\"TITL\": \"" + std::string(255, 'x') + "\"}\n";
   ExpectFailure(Run("load " + t, longTitle), "longer than its 254 characters");
+  // A memo the engine would refuse is found by the check too, not after the
+  // lines before it were appended.
+  std::string longMemo = "{\"NUMB\": 2}\n{\"TEXT\": \"" + std::string(16 * 1024 * 1024 + 1, 'x') + "\"}\n";
+  ExpectFailure(Run("load " + t, longMemo), "line 2: field TEXT is longer than");
+  EXPECT_EQ(ReadBytes(t), dbf);
+  EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt);
 }
 
 TEST_F(Qwdbf, FailuresAreOneLine) {
