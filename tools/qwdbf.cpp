@@ -161,7 +161,14 @@ void Info(const Options &o) {
   }
 }
 
-std::string RecordJson(TableHandle *t, bool withDeleted) {
+// What a dump met that it could not show: memos that could not be read and
+// were written as empty text.
+struct DumpTrouble {
+  long unreadable = 0;
+  std::string first;   // "TEXT of record 7"
+};
+
+std::string RecordJson(TableHandle *t, bool withDeleted, DumpTrouble *trouble) {
   std::string line = "{";
   for (int i = 0; i < TableFieldCount(t); ++i) {
     FieldHandle *f = TableFieldByIndex(t, i);
@@ -172,7 +179,13 @@ std::string RecordJson(TableHandle *t, bool withDeleted) {
     if (type == 'N' || type == 'F') {
       line += JsonNumber(FieldString(f));
     } else if (type == 'M') {
+      t->code_base->error_code = 0;
       std::string text(MemoData(f), MemoLength(f));
+      if (t->code_base->error_code == e4memo) {
+        if (trouble->unreadable++ == 0)
+          trouble->first = std::string(FieldName(f)) + " of record " + std::to_string(t->rec_num);
+        t->code_base->error_code = 0;
+      }
       AppendJsonString(&line, Cp1252ToUtf8(text));
     } else if (type == 'L') {
       const char c = FieldString(f)[0];
@@ -198,8 +211,9 @@ void Dump(const Options &o) {
   TableHandle *t = s.Open(o.path, true);
   QueryHandle *q = MakeQuery(t, o);
   std::string out;
+  DumpTrouble trouble;
   for (int rc = QueryFirst(q); rc == 0; rc = QuerySkip(q, 1)) {
-    out += RecordJson(t, o.deleted);
+    out += RecordJson(t, o.deleted, &trouble);
     if (out.size() > (1 << 16)) {
       std::fwrite(out.data(), 1, out.size(), stdout);
       out.clear();
@@ -208,6 +222,11 @@ void Dump(const Options &o) {
   if (s.Context()->error_code < 0) Fail(o.path + " " + Describe(s.Context()->error_code));
   std::fwrite(out.data(), 1, out.size(), stdout);
   QueryFree(q, 0);
+  // Every record has been written; the damage is told once, at the end.
+  if (trouble.unreadable > 0)
+    Fail(o.path + ": " + std::to_string(trouble.unreadable) +
+         (trouble.unreadable == 1 ? " memo" : " memos") + " could not be read from the memo file and " +
+         (trouble.unreadable == 1 ? "was" : "were") + " written as empty text (first: " + trouble.first + ")");
 }
 
 void Count(const Options &o) {

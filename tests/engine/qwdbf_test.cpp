@@ -1,6 +1,7 @@
 // The qwdbf tool: its JSON and code page helpers, and the commands run as a
 // script would run them.
 #include <cstdio>
+#include <cstring>
 #include <sys/wait.h>
 
 #include "engine_test_util.h"
@@ -168,6 +169,24 @@ TEST_F(Qwdbf, ABadLineAppendsNothing) {
   ExpectFailure(Run("load " + t, longMemo), "line 2: field TEXT is longer than");
   EXPECT_EQ(ReadBytes(t), dbf);
   EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt);
+}
+
+TEST_F(Qwdbf, DumpTellsOfMemosItCouldNotRead) {
+  const std::string t = Path("j.dbf");
+  ASSERT_EQ(Run("create " + t).status, 0);
+  ASSERT_EQ(Run("load " + t, "{\"NUMB\": 1, \"TEXT\": \"lost\"}\n{\"NUMB\": 2, \"TEXT\": \"kept\"}\n").status, 0);
+  std::vector<uint8_t> b = ReadBytes(t);
+  std::memcpy(&b[225 + 273], "     99999", 10);
+  WriteBytes(t, b);
+  Outcome o = Run("dump " + t);
+  EXPECT_NE(o.status, 0);
+  // Every record is still written; the damage is one line at the end.
+  EXPECT_EQ(o.out,
+            "{\"NUMB\":1,\"TYPE\":null,\"SUBJ\":null,\"TITL\":\"\",\"TEXT\":\"\",\"MEMO\":\"\"}\n"
+            "{\"NUMB\":2,\"TYPE\":null,\"SUBJ\":null,\"TITL\":\"\",\"TEXT\":\"kept\",\"MEMO\":\"\"}\n");
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_NE(o.err.find("1 memo could not be read"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("TEXT of record 1"), std::string::npos) << o.err;
 }
 
 TEST_F(Qwdbf, FailuresAreOneLine) {
