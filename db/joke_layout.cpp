@@ -10,7 +10,15 @@ const FieldDescriptor JokeLayout[7] = {
 void (*JokeLayoutTrace)(const char *text) = nullptr;
 
 namespace {
-void Trace(const char *fmt, long value) {
+// The texts take an int (%d) or an unsigned (%u), so the value goes as one.
+void Trace(const char *fmt, int value) {
+  if (!JokeLayoutTrace) return;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, value);
+  JokeLayoutTrace(buf);
+}
+
+void Trace(const char *fmt, unsigned value) {
   if (!JokeLayoutTrace) return;
   char buf[64];
   std::snprintf(buf, sizeof buf, fmt, value);
@@ -22,7 +30,7 @@ int CheckLayout(TableHandle *t) {
   if (!t) return 0;
   if (TableFieldCount(t) != 6) return 0;
   int32_t width = TableRecordWidth(t);
-  Trace("record width is %d", static_cast<long>(width));
+  Trace("record width is %d", static_cast<int>(width));
   return width == 293 || width == 294 || width == 119 ? 1 : 0;
 }
 
@@ -30,7 +38,7 @@ int BindJokeFields(TableHandle *t, JokeFields *out) {
   if (!out) return 0;
   *out = JokeFields{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   unsigned dbver = static_cast<unsigned>(CheckLayout(t));
-  Trace("DB version = %u", static_cast<long>(dbver));
+  Trace("DB version = %u", dbver);
   if (dbver == 0) return 0;
   JokeFields f{};
   FieldHandle **slots[6] = {&f.numb, &f.type, &f.subj, &f.titl, &f.text, &f.memo};
