@@ -402,7 +402,9 @@ int main(int argc, char **argv) {
     else if (o.command == "load") Load(o);
     else if (o.command == "pack") Pack(o);
     else Fail("unknown command \"" + o.command + "\"; " + std::string(kUsage));
-    if (std::fflush(stdout) != 0) Fail("standard output cannot be written");
+    // A write that failed earlier leaves only the error mark: the last flush
+    // may well succeed with nothing left to write.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail("standard output cannot be written");
     return 0;
   } catch (const Failure &f) {
     std::fflush(stdout);

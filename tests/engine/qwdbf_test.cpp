@@ -189,6 +189,22 @@ TEST_F(Qwdbf, DumpTellsOfMemosItCouldNotRead) {
   EXPECT_NE(o.err.find("TEXT of record 1"), std::string::npos) << o.err;
 }
 
+TEST_F(Qwdbf, AFullOutputIsAFailure) {
+  const std::string t = Path("j.dbf");
+  ASSERT_EQ(Run("create " + t).status, 0);
+  // Enough records that the dump writes in several pieces before its end.
+  std::string lines;
+  for (int i = 1; i <= 600; ++i) lines += "{\"NUMB\": " + std::to_string(i) + ", \"TITL\": \"" + std::string(200, 'x') + "\"}\n";
+  ASSERT_EQ(Run("load " + t, lines).status, 0);
+  for (const char *command : {"dump ", "info ", "count "}) {
+    const std::string cmd = std::string(QWDBF_PATH) + " " + command + t + " >/dev/full 2>" + Path("err.txt");
+    const int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) != 0) << command;
+    auto err = ReadBytes(Path("err.txt"));
+    EXPECT_EQ(std::string(err.begin(), err.end()), "qwdbf: standard output cannot be written\n") << command;
+  }
+}
+
 TEST_F(Qwdbf, FailuresAreOneLine) {
   const std::string t = Path("j.dbf");
   ASSERT_EQ(Run("create " + t).status, 0);
