@@ -261,6 +261,9 @@ struct PendingRecord {
 
 std::string NumberText(const JsonValue &v, FieldHandle *f, const std::string &where) {
   const int width = FieldLength(f), decimals = FieldDecimals(f);
+  // A literal beyond what a double holds (1e400) would be stored as "inf".
+  if (!std::isfinite(v.number))
+    Fail(where + ": " + v.text + " does not fit " + FieldName(f) + " (" + std::to_string(width) + " characters)");
   const double scale = std::pow(10.0, decimals);
   const double rounded = std::round(v.number * scale) / scale;
   if (std::fabs(rounded - v.number) > 1e-9 * std::max(1.0, std::fabs(v.number)))

@@ -149,6 +149,8 @@ TEST_F(Qwdbf, ABadLineAppendsNothing) {
       {"{\"NUMB\": 2, \"numb\": 3}\n", "line 1: field \"numb\" given twice"},
       {"{\"NUMB\": 12345678901}\n", "does not fit NUMB"},
       {"{\"NUMB\": 1.5}\n", "more decimals"},
+      {"{\"NUMB\": 1e400}\n", "1e400 does not fit NUMB"},
+      {"{\"TYPE\": -1e400}\n", "-1e400 does not fit TYPE"},
       {"{\"TITL\": 5}\n", "TITL needs a string"},
       {"{\"TEXT\": \"\\u4e2d\"}\n", "U+4E2D"},
       {"{\"TITL\": \"a\\u0000b\"}\n", "NUL"},
