@@ -157,7 +157,8 @@ void Info(const Options &o) {
   std::printf("fields: %d\n", TableFieldCount(t));
   for (int i = 0; i < TableFieldCount(t); ++i) {
     FieldHandle *f = TableFieldByIndex(t, i);
-    std::printf("  %-10s %c %3d %2d\n", FieldName(f), FieldType(f), FieldLength(f), FieldDecimals(f));
+    std::printf("  %-10s %c %3d %2d\n", Cp1252ToUtf8(FieldName(f)).c_str(), FieldType(f), FieldLength(f),
+                FieldDecimals(f));
   }
 }
 
@@ -173,7 +174,7 @@ std::string RecordJson(TableHandle *t, bool withDeleted, DumpTrouble *trouble) {
   for (int i = 0; i < TableFieldCount(t); ++i) {
     FieldHandle *f = TableFieldByIndex(t, i);
     if (i) line += ",";
-    AppendJsonString(&line, FieldName(f));
+    AppendJsonString(&line, Cp1252ToUtf8(FieldName(f)));
     line += ":";
     const char type = FieldType(f);
     if (type == 'N' || type == 'F') {
@@ -291,7 +292,9 @@ PendingRecord CheckLine(TableHandle *t, const std::string &line, const std::stri
       rec.deleted = value.boolean;
       continue;
     }
-    FieldHandle *f = TableFieldByName(t, name.c_str());
+    // Keys are UTF-8 like the rest of the line; the table's names are not.
+    std::string tableName, unused;
+    FieldHandle *f = Utf8ToCp1252(name, &tableName, &unused) ? TableFieldByName(t, tableName.c_str()) : nullptr;
     if (!f) Fail(where + ": the table has no field \"" + name + "\"");
     for (FieldHandle *other : seen)
       if (other == f) Fail(where + ": field \"" + name + "\" given twice");

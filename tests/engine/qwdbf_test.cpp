@@ -191,6 +191,24 @@ TEST_F(Qwdbf, DumpTellsOfMemosItCouldNotRead) {
   EXPECT_NE(o.err.find("TEXT of record 1"), std::string::npos) << o.err;
 }
 
+TEST_F(Qwdbf, FieldNamesTravelAsUtf8) {
+  // Another tool's table whose field name has a Windows-1252 letter.
+  const std::string t = Path("n.dbf");
+  const FieldDescriptor layout[] = {{"NAME", 'C', 5, 0}, {nullptr, 0, 0, 0}};
+  {
+    EngineContext ctx;
+    ASSERT_NE(TableCreate(&ctx, t.c_str(), layout, nullptr), nullptr);
+    EngineShutdown(&ctx);
+  }
+  std::vector<uint8_t> b = ReadBytes(t);
+  b[32 + 1] = 0xC9;  // NAME -> N\xc9ME
+  WriteBytes(t, b);
+  Outcome load = Run("load " + t, "{\"N\u00c9ME\": \"abc\"}\n");
+  ASSERT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(Run("dump " + t).out, "{\"N\xc3\x89ME\":\"abc\"}\n");
+  EXPECT_NE(Run("info " + t).out.find("  N\xc3\x89ME"), std::string::npos);
+}
+
 TEST_F(Qwdbf, AFullOutputIsAFailure) {
   const std::string t = Path("j.dbf");
   ASSERT_EQ(Run("create " + t).status, 0);
