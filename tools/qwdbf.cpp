@@ -342,7 +342,9 @@ void Load(const Options &o) {
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     records.push_back(CheckLine(t, line, "line " + std::to_string(number)));
   }
-  if (std::cin.bad()) Fail("standard input cannot be read");
+  // A read error (a folder given as input, say) ends the lines like the end
+  // of the input does; only the stream's error mark tells them apart.
+  if (std::cin.bad() || std::ferror(stdin)) Fail("standard input cannot be read");
   long added = 0;
   for (const PendingRecord &rec : records) {
     if (TableAppendStart(t, 0) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));

@@ -240,6 +240,13 @@ TEST_F(Qwdbf, FailuresAreOneLine) {
   ExpectFailure(Run(""), "usage");
   ExpectFailure(Run("create " + t), "already exists");
   ExpectFailure(Run("create " + Path("no/such/dir/x.dbf")), "cannot be created");
+  {
+    const std::string cmd = std::string(QWDBF_PATH) + " load " + t + " <" + dir + " 2>" + Path("err.txt");
+    const int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) != 0);
+    auto err = ReadBytes(Path("err.txt"));
+    EXPECT_EQ(std::string(err.begin(), err.end()), "qwdbf: standard input cannot be read\n");
+  }
   std::filesystem::remove(Path("j.dbt"));
   ExpectFailure(Run("dump " + t), "memo file");
 }
