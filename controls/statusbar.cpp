@@ -116,6 +116,10 @@ void DrawPaneFrame(HDC dc, const PaneBox &box, HBRUSH shadow, HBRUSH highlight)
     FillLine(dc, highlight, box.left, box.bottom, box.right + 1, box.bottom + 1);
 }
 
+// The bar shows texts as they are: an ampersand in a path (C:\R&D\JOKES.DBF)
+// is a character, not a mnemonic prefix.
+const UINT kNoMnemonics = DT_NOPREFIX;
+
 void PaintBar(HWND bar, const StatusBarRecord &rec, HDC dc)
 {
     RECT client;
@@ -131,7 +135,7 @@ void PaintBar(HWND bar, const StatusBarRecord &rec, HDC dc)
         RECT parentClient;
         GetClientRect(GetParent(bar), &parentClient);
         RECT r = ToRect(SimpleTextBox(layout, parentClient.right));
-        DrawTextA(dc, layout.simpleText.c_str(), -1, &r, DT_EXPANDTABS | DT_VCENTER);
+        DrawTextA(dc, layout.simpleText.c_str(), -1, &r, DT_EXPANDTABS | DT_VCENTER | kNoMnemonics);
     } else {
         HBRUSH shadow = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
         HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_BTNHIGHLIGHT));
@@ -139,7 +143,7 @@ void PaintBar(HWND bar, const StatusBarRecord &rec, HDC dc)
             DrawPaneFrame(dc, PaneFrame(layout, i), shadow, highlight);
             if (!layout.texts[i].empty()) {
                 RECT r = ToRect(PaneTextBox(layout, i));
-                DrawTextA(dc, layout.texts[i].c_str(), -1, &r, layout.aligns[i] | DT_VCENTER);
+                DrawTextA(dc, layout.texts[i].c_str(), -1, &r, layout.aligns[i] | DT_VCENTER | kNoMnemonics);
             }
         }
         DeleteObject(shadow);

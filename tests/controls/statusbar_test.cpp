@@ -354,6 +354,46 @@ TEST_F(StatusBarTest, TextIsDrawnWithThePaneAlignment)
     }
 }
 
+// Columns of a box where anything other than the button face is drawn.
+int DrawnWidth(const Picture &pic, const RECT &box)
+{
+    int first = -1, last = -1;
+    for (int x = box.left; x <= box.right; ++x)
+        for (int y = box.top; y <= box.bottom; ++y)
+            if (pic.At(x, y) != Sys(COLOR_BTNFACE)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// A path such as C:\R&D\JOKES.DBF is shown as it is: an ampersand is a
+// character, not a mnemonic prefix that hides itself and underlines the next.
+TEST_F(StatusBarTest, AmpersandsAreShownAsThemselves)
+{
+    HWND bar = MainBar();
+    RECT p;
+    StatusBarGetPaneRect(parent_, 0, &p);
+    RECT inside = {p.left + 1, p.top + 1, p.right - 1, p.bottom - 1};
+    RECT wide = {0, 2, 599, metrics_.height - 1};
+    // Drawn, "W&W" reaches nearer its own width than that of "WW".
+    const int enough = (TextWidth("W&W") + TextWidth("WW")) / 2;
+    ASSERT_GT(TextWidth("W&W"), TextWidth("WW") + 2);
+
+    StatusBarSetPaneText(parent_, "W&W", 0);
+    {
+        Picture pic(bar);
+        EXPECT_GE(DrawnWidth(pic, inside), enough) << "pane text";
+    }
+    StatusBarSetSimpleText(parent_, "W&W");
+    {
+        Picture pic(bar);
+        EXPECT_GE(DrawnWidth(pic, wide), enough) << "simple text";
+    }
+}
+
 TEST_F(StatusBarTest, SimpleTextHidesThePanes)
 {
     HWND bar = MainBar();
