@@ -130,10 +130,15 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   header = BuildDbfHeader(layout, 0);
   std::vector<uint8_t> bytes = header;
   bytes.push_back(0x1A);
-  if (layout.memo != MemoKind::kNone) {
-    dbtPath = MemoPathOf(dbfPath, ExtensionIsUpper(dbfPath));
-    if (memo.Create(dbtPath, BaseName(dbfPath)) != e4ok) return e4create;
+  if (layout.memo != MemoKind::kNone) dbtPath = MemoPathOf(dbfPath, ExtensionIsUpper(dbfPath));
+  // Neither file is emptied before both are known to be writable: a table
+  // pair whose .dbf cannot be replaced (read-only) would otherwise lose its
+  // memo file and keep its records.
+  for (const std::string *p : {&dbfPath, &dbtPath}) {
+    RawFile probe;
+    if (!p->empty() && FileExists(*p) && !probe.Open(*p, false)) return e4create;
   }
+  if (layout.memo != MemoKind::kNone && memo.Create(dbtPath, BaseName(dbfPath)) != e4ok) return e4create;
   if (!dbf.Create(dbfPath)) {
     memo.Close();
     if (!dbtPath.empty()) RemoveFile(dbtPath);

@@ -141,4 +141,15 @@ TEST_F(Layout, CreateFailsCleanlyWhereNoFileCanBeMade) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
 }
 
+TEST_F(Layout, CreateThatCannotWriteTheDbfLeavesTheMemoFileAlone) {
+  // A .dbf that cannot be replaced (here a folder of that name) beside a
+  // memo file full of text: the memo file must survive the refused create.
+  std::filesystem::create_directories(Path("old.dbf"));
+  const std::vector<uint8_t> dbt(2048, 'm');
+  WriteBytes(Path("old.dbt"), dbt);
+  EXPECT_EQ(CreateJokeTable(&ctx, Path("old.dbf").c_str()), nullptr);
+  EXPECT_EQ(ctx.error_code, e4create);
+  EXPECT_EQ(ReadBytes(Path("old.dbt")), dbt);
+}
+
 }  // namespace
