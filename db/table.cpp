@@ -411,6 +411,9 @@ int TableImpl::Append() {
 int TableImpl::WriteDbfCopy(const std::string &path, const std::vector<uint8_t> &recordBytes,
                             uint32_t newCount, std::vector<uint8_t> *head) {
   *head = header;
+  // The rewritten table has no production index either (see WriteHeaderCount).
+  (*head)[28] = 0;
+  for (size_t p = kDbfPrefix + 31; p < kDbfPrefix + 32 * layout.fields.size(); p += 32) (*head)[p] = 0;
   uint8_t date[3];
   TodayBytes(date);
   std::memcpy(head->data() + 1, date, 3);

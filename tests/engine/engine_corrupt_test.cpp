@@ -293,6 +293,25 @@ TEST_F(Damaged, AChangeClearsTheIndexFlagsItCannotHonour) {
   EXPECT_EQ(LE32(after, 4), 5u);
 }
 
+TEST_F(Damaged, PackAndCompressAsTheFirstChangeClearTheIndexFlagsToo) {
+  std::vector<uint8_t> b = dbf;
+  b[28] = 1;
+  b[32 + 31] = 1;
+  b[225 + 293] = '*';  // record 2 was deleted by another tool
+  for (int step = 0; step < 2; ++step) {
+    WriteBytes(Path("mdx.dbf"), b);
+    WriteBytes(Path("mdx.dbt"), dbt);
+    TableHandle *t = TableOpen(&ctx, Path("mdx.dbf").c_str());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(step == 0 ? TablePack(t) : TableCompressMemo(t), 0) << step;
+    ASSERT_EQ(TableClose(t), 0);
+    std::vector<uint8_t> after = ReadBytes(Path("mdx.dbf"));
+    EXPECT_EQ(LE32(after, 4), step == 0 ? 3u : 4u) << step;
+    EXPECT_EQ(after[28], 0) << step;
+    EXPECT_EQ(after[32 + 31], 0) << step;
+  }
+}
+
 TEST_F(Damaged, MissingMemoFileRefusesTheTable) {
   WriteBytes(Path("nodbt.dbf"), dbf);
   EXPECT_EQ(TableOpen(&ctx, Path("nodbt.dbf").c_str()), nullptr);
