@@ -14,19 +14,6 @@ namespace {
 
 using Table = EngineFixture;
 
-const std::string kLetters700 = [] {
-  std::string s;
-  for (int i = 0; i < 700; ++i) s += char('A' + i % 26);
-  return s;
-}();
-
-void AddSample(TableHandle *t) {
-  ASSERT_EQ(AddJoke(t, 1, 2, "Short one", "Hello memo", ""), 0);
-  ASSERT_EQ(AddJoke(t, 2, 3, "Long one", kLetters700, "notes"), 0);
-  ASSERT_EQ(AddJoke(t, 3, 1, "Exact fit", std::string(504, 'x'), ""), 0);
-  ASSERT_EQ(AddJoke(t, 4, 1, "No memo", "", ""), 0);
-}
-
 // Runs body in a child process whose files may not grow past limit bytes, as
 // on a full disk; returns the child's exit status.
 int WithFileSizeLimit(rlim_t limit, const std::function<int()> &body) {

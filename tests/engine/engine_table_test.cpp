@@ -9,20 +9,6 @@ namespace {
 
 using Table = EngineFixture;
 
-const std::string kLetters700 = [] {
-  std::string s;
-  for (int i = 0; i < 700; ++i) s += char('A' + i % 26);
-  return s;
-}();
-
-void AddSample(TableHandle *t) {
-  // The four records of the reference dump: memos of 10, 700, 5 and 504 bytes.
-  ASSERT_EQ(AddJoke(t, 1, 2, "Short one", "Hello memo", ""), 0);
-  ASSERT_EQ(AddJoke(t, 2, 3, "Long one", kLetters700, "notes"), 0);
-  ASSERT_EQ(AddJoke(t, 3, 1, "Exact fit", std::string(504, 'x'), ""), 0);
-  ASSERT_EQ(AddJoke(t, 4, 1, "No memo", "", ""), 0);
-}
-
 TEST_F(Table, CreateWritesTheDbase4Header) {
   TableHandle *t = CreateJokeTable(&ctx, Path("jokes.dbf").c_str());
   ASSERT_NE(t, nullptr);

@@ -63,6 +63,22 @@ inline int AddJoke(TableHandle *t, int32_t numb, int type, const std::string &ti
   return TableAppend(t);
 }
 
+// A 700-byte memo text: two blocks and a bit.
+inline const std::string kLetters700 = [] {
+  std::string s;
+  for (int i = 0; i < 700; ++i) s += char('A' + i % 26);
+  return s;
+}();
+
+// The four records of the reference tables: memos of 10, 700, 5 and 504
+// bytes, the last one exactly filling its block.
+inline void AddSample(TableHandle *t) {
+  ASSERT_EQ(AddJoke(t, 1, 2, "Short one", "Hello memo", ""), 0);
+  ASSERT_EQ(AddJoke(t, 2, 3, "Long one", kLetters700, "notes"), 0);
+  ASSERT_EQ(AddJoke(t, 3, 1, "Exact fit", std::string(504, 'x'), ""), 0);
+  ASSERT_EQ(AddJoke(t, 4, 1, "No memo", "", ""), 0);
+}
+
 // A fresh engine context started and shut down with the fixture.
 class EngineFixture : public ::testing::Test {
  protected:
