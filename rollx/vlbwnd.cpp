@@ -185,34 +185,30 @@ static LRESULT OnCommand(VLBINSTANCE *v, WPARAM wParam)
     return SendMessageA(v->hwndParent, WM_COMMAND, MAKEWPARAM(v->idSelf, code), (LPARAM)v->hwndSelf);
 }
 
+// The owner-draw records name the row window; the parent sees the control.
+template <class T>
+static T *AsFromControl(VLBINSTANCE *v, LPARAM lParam)
+{
+    auto *r = reinterpret_cast<T *>(lParam);
+    r->CtlType = ODT_LISTBOX;
+    r->CtlID = v->idSelf;
+    return r;
+}
+
 static LRESULT OnOwnerDraw(VLBINSTANCE *v, UINT msg, LPARAM lParam)
 {
     switch (msg) {
-    case WM_DRAWITEM: {
-        auto *d = reinterpret_cast<DRAWITEMSTRUCT *>(lParam);
-        d->CtlType = ODT_LISTBOX;
-        d->CtlID = v->idSelf;
-        d->hwndItem = v->hwndSelf;
+    case WM_DRAWITEM:
+        AsFromControl<DRAWITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf;
         break;
-    }
-    case WM_DELETEITEM: {
-        auto *d = reinterpret_cast<DELETEITEMSTRUCT *>(lParam);
-        d->CtlType = ODT_LISTBOX;
-        d->CtlID = v->idSelf;
-        d->hwndItem = v->hwndSelf;
+    case WM_DELETEITEM:
+        AsFromControl<DELETEITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf;
         break;
-    }
-    case WM_COMPAREITEM: {
-        auto *c = reinterpret_cast<COMPAREITEMSTRUCT *>(lParam);
-        c->CtlType = ODT_LISTBOX;
-        c->CtlID = v->idSelf;
-        c->hwndItem = v->hwndSelf;
+    case WM_COMPAREITEM:
+        AsFromControl<COMPAREITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf;
         break;
-    }
     case WM_MEASUREITEM: {
-        auto *m = reinterpret_cast<MEASUREITEMSTRUCT *>(lParam);
-        m->CtlType = ODT_LISTBOX;
-        m->CtlID = v->idSelf;
+        MEASUREITEMSTRUCT *m = AsFromControl<MEASUREITEMSTRUCT>(v, lParam);
         LRESULT r = SendMessageA(v->hwndParent, msg, v->idSelf, lParam);
         Layout(v, (int)m->itemHeight);
         return r;
