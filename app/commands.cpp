@@ -99,8 +99,7 @@ bool ChooseDatabase(HWND hwnd, FileDialog which, char *path) {
   file[kFileBufferSize - 1] = '\0';
   std::string chosenPath = file;
   if (which != FileDialog::Open &&
-      ((ofn.Flags & OFN_EXTENSIONDIFFERENT) ||
-       CheckNewDatabaseName(chosenPath) != NewDatabaseName::Ok)) {
+      ((ofn.Flags & OFN_EXTENSIONDIFFERENT) || CheckNewDatabaseName(chosenPath) != NewDatabaseName::Ok)) {
     ErrorBox(LoadText(IDS_DBF_ONLY));
     return false;
   }
@@ -134,8 +133,7 @@ void OnEditJoke(HWND hwnd) {
 
 // An open joke display draws another random joke; an open editor ignores it.
 void ForwardToDisplay() {
-  if (hJokeDlg && jokeDlgKind == JokeDlgKind::Display)
-    SendMessageA(hJokeDlg, WM_COMMAND, CMD_TELL_JOKE, 0);
+  if (hJokeDlg && jokeDlgKind == JokeDlgKind::Display) SendMessageA(hJokeDlg, WM_COMMAND, CMD_TELL_JOKE, 0);
 }
 
 void OnTellJoke(HWND hwnd) {

@@ -31,15 +31,13 @@ void ErrorBox(const char *text) {
 }
 
 int WarningBox(const char *text) {
-  int answer = PromptMessageBox(hMainWnd, text, "Warning",
-                                MB_OKCANCEL | MB_TASKMODAL | MB_ICONEXCLAMATION);
+  int answer = PromptMessageBox(hMainWnd, text, "Warning", MB_OKCANCEL | MB_TASKMODAL | MB_ICONEXCLAMATION);
   return answer == IDOK ? IDOK : IDCANCEL;
 }
 
 void FatalCheckFailed(const char *condition, const char *module, int line) {
   char message[512];
-  std::snprintf(message, sizeof message, "Assertion failed: %s, file %s, line %d", condition,
-                module, line);
+  std::snprintf(message, sizeof message, "Assertion failed: %s, file %s, line %d", condition, module, line);
   if (fatalHook) {
     fatalHook(message);
     return;

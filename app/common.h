@@ -26,8 +26,10 @@ int WarningBox(const char *text);
 // "utils".  Code after a check must not rely on the condition: when a test
 // hook is installed the program goes on, so the caller should still return
 // safely.
-#define QW_ASSERT(cond, module) \
-  do { if (!(cond)) FatalCheckFailed(#cond, module, __LINE__); } while (0)
+#define QW_ASSERT(cond, module)                             \
+  do {                                                      \
+    if (!(cond)) FatalCheckFailed(#cond, module, __LINE__); \
+  } while (0)
 
 void FatalCheckFailed(const char *condition, const char *module, int line);
 

@@ -21,4 +21,6 @@ BOOL Ctl3dAutoSubclass(HINSTANCE instance) {
   return enabled;
 }
 
-BOOL Ctl3dEnabled() { return enabled; }
+BOOL Ctl3dEnabled() {
+  return enabled;
+}

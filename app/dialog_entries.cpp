@@ -3,9 +3,15 @@
 // (the entry returns "none opened"), so the menu item is wired but inert.
 #include "app/dialog_entries.h"
 
-HWND OpenJokeEditor(HWND, const JokeDlgParam *) { return nullptr; }
-HWND OpenJokeDisplay(HWND, const JokeDlgParam *) { return nullptr; }
-INT_PTR RunSearchDialog(HWND) { return 0; }
+HWND OpenJokeEditor(HWND, const JokeDlgParam *) {
+  return nullptr;
+}
+HWND OpenJokeDisplay(HWND, const JokeDlgParam *) {
+  return nullptr;
+}
+INT_PTR RunSearchDialog(HWND) {
+  return 0;
+}
 void RunStartupOptions(HWND) {}
 void RunOutputOptions(HWND) {}
 void RunTypeNames(HWND) {}

@@ -17,7 +17,9 @@ struct JokeDlgParam {
   int32_t number;  // the joke to open
 };
 
-inline JokeDlgParam MakeJokeDlgParam(int32_t number) { return {kJokeDlgParamTag, number}; }
+inline JokeDlgParam MakeJokeDlgParam(int32_t number) {
+  return {kJokeDlgParamTag, number};
+}
 
 // The creation parameter for a given joke, or 0 for a new or random joke.
 inline intptr_t JokeDlgLParam(const JokeDlgParam *param) {

@@ -19,8 +19,8 @@ MainLayout ComputeMainLayout(int clientWidth, int clientHeight, int sb, int bx) 
   m.list = ListRect(clientWidth, clientHeight, sb);
   int typeStart = DialogUnitsToPixels(bx, kTabStops[0]);
   m.header[0] = {10, kHeaderTop, typeStart, kHeaderHeight};
-  m.header[1] = {10 + typeStart, kHeaderTop,
-                 DialogUnitsToPixels(bx, kTabStops[1] - kTabStops[0]), kHeaderHeight};
+  m.header[1] = {10 + typeStart, kHeaderTop, DialogUnitsToPixels(bx, kTabStops[1] - kTabStops[0]),
+                 kHeaderHeight};
   m.header[2] = TitleButtonRect(clientWidth, bx);
   return m;
 }

@@ -36,8 +36,8 @@ MainWindow *state = nullptr;
 
 constexpr const char *kListLibrary = "rollx.dll";
 constexpr const char *kHeaderTexts[3] = {"&Num", "T&ype", "&Title"};
-constexpr DWORD kListStyles = VLBS_NOTIFY | VLBS_USETABSTOPS | VLBS_NOINTEGRALHEIGHT |
-                              VLBS_WANTKEYBOARDINPUT | VLBS_SUNKEN;  // 0x4581
+constexpr DWORD kListStyles =
+    VLBS_NOTIFY | VLBS_USETABSTOPS | VLBS_NOINTEGRALHEIGHT | VLBS_WANTKEYBOARDINPUT | VLBS_SUNKEN;  // 0x4581
 
 // The status panes of the main window's bar, for the database modules.
 struct MainStatusPanes : StatusPanes {
@@ -50,12 +50,13 @@ void RefreshList() {
   if (state && state->list) SendMessageA(state->list, VLM_REFRESH, 0, 0);
 }
 
-int BaseUnitX() { return LOWORD(GetDialogBaseUnits()); }
+int BaseUnitX() {
+  return LOWORD(GetDialogBaseUnits());
+}
 
 void PressSortButton(int sort) {
   int pressed = HeaderIndexOfSort(sort);
-  if (pressed >= 0 && state->header[pressed])
-    SendMessageA(state->header[pressed], BM_SETSTATE, 1, 0);
+  if (pressed >= 0 && state->header[pressed]) SendMessageA(state->header[pressed], BM_SETSTATE, 1, 0);
 }
 
 void StorePlacement(HWND hwnd) {
@@ -148,10 +149,9 @@ void CreateChildren(HWND hwnd) {
 
   const LayoutRect &l = layout.list;
   state->list = CreateWindowExA(0, ROLLX_CLASSNAME, "Jokes List",
-                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | kListStyles,
-                                l.x, l.y, l.width, l.height, hwnd,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_JOKES_LIST)),
-                                hInst, nullptr);
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | kListStyles, l.x, l.y,
+                                l.width, l.height, hwnd,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_JOKES_LIST)), hInst, nullptr);
   if (state->list) {
     RefreshJokeList = RefreshList;
     SendMessageA(state->list, VLM_START, 0, 0);
@@ -164,9 +164,8 @@ void CreateChildren(HWND hwnd) {
   for (int i = 0; i < 3; ++i) {
     const LayoutRect &b = layout.header[i];
     state->header[i] = CreateWindowExA(
-        0, "BUTTON", kHeaderTexts[i], WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, b.x,
-        b.y, b.width, b.height, hwnd,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(CMD_SORT_NUMBER + i)), hInst, nullptr);
+        0, "BUTTON", kHeaderTexts[i], WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, b.x, b.y, b.width,
+        b.height, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(CMD_SORT_NUMBER + i)), hInst, nullptr);
     if (state->header[i]) SendMessageA(state->header[i], WM_SETFONT, (WPARAM)guiFont, FALSE);
   }
   PressSortButton(GetSettingInt("Sort", CMD_SORT_NUMBER));
@@ -314,7 +313,9 @@ LRESULT OnDestroy(HWND hwnd) {
 
 // ---- Public ------------------------------------------------------------------
 
-MainWindow *MainState() { return state; }
+MainWindow *MainState() {
+  return state;
+}
 
 bool ProgramFolderFile(const char *fileName, char *out) {
   char exe[MAX_PATH];
@@ -349,8 +350,7 @@ void StartJokesAfterShow(HWND hwnd) {
 }
 
 void OpenJokeDialog(HWND owner, JokeDlgKind kind, const JokeDlgParam *joke) {
-  HWND dlg = kind == JokeDlgKind::Editor ? OpenJokeEditor(owner, joke)
-                                         : OpenJokeDisplay(owner, joke);
+  HWND dlg = kind == JokeDlgKind::Editor ? OpenJokeEditor(owner, joke) : OpenJokeDisplay(owner, joke);
   // A dialog that closes itself during its initialisation (the display of an
   // empty database) leaves no window behind.
   if (dlg && IsWindow(dlg)) {
@@ -379,9 +379,9 @@ HWND CreateMainWindow(HINSTANCE instance) {
   // the list and the status bar, so a repaint does not redraw them all
   // (about a quarter of a repaint's time with a large list) and nothing
   // flickers.
-  return CreateWindowExA(0, kMainClassName, kMainCaption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                         nullptr);
+  return CreateWindowExA(0, kMainClassName, kMainCaption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                         instance, nullptr);
 }
 
 int RunMessageLoop(HACCEL accelerators) {
@@ -431,8 +431,7 @@ LRESULT CALLBACK QWDESKWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case VLQ_TOTAL:
       if (lParam) AnswerListRequest(hwnd, msg, reinterpret_cast<VLBREQUEST *>(lParam));
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

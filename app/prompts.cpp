@@ -43,14 +43,10 @@ int ScriptedPrompts::MessageBox(HWND owner, const char *text, const char *captio
   switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
     case MB_YESNOCANCEL:
-    case MB_RETRYCANCEL:
-      return IDCANCEL;
-    case MB_YESNO:
-      return IDNO;
-    case MB_ABORTRETRYIGNORE:
-      return IDABORT;
-    default:
-      return IDOK;
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDOK;
   }
 }
 
@@ -75,8 +71,12 @@ BOOL ScriptedPrompts::AnswerFile(char kind, OPENFILENAMEA *ofn) {
   return TRUE;
 }
 
-BOOL ScriptedPrompts::GetOpenFileName(OPENFILENAMEA *ofn) { return AnswerFile('O', ofn); }
-BOOL ScriptedPrompts::GetSaveFileName(OPENFILENAMEA *ofn) { return AnswerFile('S', ofn); }
+BOOL ScriptedPrompts::GetOpenFileName(OPENFILENAMEA *ofn) {
+  return AnswerFile('O', ofn);
+}
+BOOL ScriptedPrompts::GetSaveFileName(OPENFILENAMEA *ofn) {
+  return AnswerFile('S', ofn);
+}
 
 BOOL ScriptedPrompts::PrintDlg(PRINTDLGA *pd) {
   // Fetching the default printer shows nothing: it is answered, not recorded.

@@ -36,15 +36,15 @@ PromptResponder *SetPromptResponder(PromptResponder *responder);
 // is answered the same way but not recorded in `asked`.
 struct ScriptedPrompts : PromptResponder {
   struct Asked {
-    char kind;              // 'M' message box, 'O' open, 'S' save, 'P' print
-    std::string text;       // box text, or the dialog's title
-    std::string caption;    // box caption
-    UINT type = 0;          // box type flags, or the dialog's Flags
+    char kind;            // 'M' message box, 'O' open, 'S' save, 'P' print
+    std::string text;     // box text, or the dialog's title
+    std::string caption;  // box caption
+    UINT type = 0;        // box type flags, or the dialog's Flags
     HWND owner = nullptr;
   };
   std::vector<Asked> asked;
-  std::deque<int> boxAnswers;          // IDOK, IDCANCEL, IDYES, IDNO ...
-  std::deque<std::string> fileAnswers; // a path chooses it; "" cancels
+  std::deque<int> boxAnswers;           // IDOK, IDCANCEL, IDYES, IDNO ...
+  std::deque<std::string> fileAnswers;  // a path chooses it; "" cancels
   BOOL (*printAnswer)(PRINTDLGA *pd) = nullptr;
 
   int MessageBox(HWND owner, const char *text, const char *caption, UINT type) override;

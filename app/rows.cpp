@@ -70,7 +70,9 @@ void GrayFullDatabase(HWND hwnd) {
 // Row requests answer "no row" with a non-zero wAnswer.
 constexpr WORD kNoRow = static_cast<WORD>(-1);
 
-void Answer(VLBREQUEST *r, bool produced) { r->wAnswer = produced ? 0 : kNoRow; }
+void Answer(VLBREQUEST *r, bool produced) {
+  r->wAnswer = produced ? 0 : kNoRow;
+}
 
 }  // namespace
 
@@ -80,7 +82,9 @@ void ResetRowPosition() {
   lastTable = nullptr;
 }
 
-void FreeRowBuffer() { rowBuffer.reset(); }
+void FreeRowBuffer() {
+  rowBuffer.reset();
+}
 
 bool FillRow(HWND hwnd, VLBREQUEST *request, int32_t index) {
   if (!WorkingTable) {
@@ -152,8 +156,7 @@ bool AnswerListRequest(HWND hwnd, UINT msg, VLBREQUEST *r) {
       r->lIndex = ListTotal();
       r->wAnswer = 0;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

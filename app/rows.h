@@ -41,8 +41,8 @@ void FreeRowBuffer();
 // Moves made through the query since the counters were last cleared; for
 // tests of the positioning.
 struct RowMoves {
-  long firsts;  // QueryFirst calls
-  long skips;   // QuerySkip calls
+  long firsts;    // QueryFirst calls
+  long skips;     // QuerySkip calls
   long lastSkip;  // the count of the last QuerySkip
 };
 extern RowMoves rowMoves;

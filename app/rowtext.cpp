@@ -6,11 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-size_t FormatListRow(char *out, size_t outSize, int32_t number, const char *typeName,
-                     const char *title) {
+size_t FormatListRow(char *out, size_t outSize, int32_t number, const char *typeName, const char *title) {
   if (outSize == 0) return 0;
-  int n = std::snprintf(out, outSize, "%ld\t%s\t%s", static_cast<long>(number),
-                        typeName ? typeName : "", title ? title : "");
+  int n = std::snprintf(out, outSize, "%ld\t%s\t%s", static_cast<long>(number), typeName ? typeName : "",
+                        title ? title : "");
   if (n < 0) {
     out[0] = '\0';
     return 0;

@@ -14,8 +14,7 @@ constexpr const char *kNoDatabaseRow1 = "Use the File Menu to Open or Create One
 
 // Writes "%ld\t%s\t%s" (number, type name, title) into out, cut to outSize
 // characters including the terminator.  Returns the length written.
-size_t FormatListRow(char *out, size_t outSize, int32_t number, const char *typeName,
-                     const char *title);
+size_t FormatListRow(char *out, size_t outSize, int32_t number, const char *typeName, const char *title);
 
 // The joke number at the start of a row: the text up to the first tab (the
 // whole text when it has none) read as a decimal number; 0 when it holds no

@@ -21,7 +21,7 @@ bool DefaultFolder(char *out) {
     if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, appData) != S_OK) return false;
   }
   int len = std::snprintf(out, MAX_PATH, "%s\\Quipworks", appData);
-  return len > 0 && len < MAX_PATH - 11;   // room for "\qwdesk.ini"
+  return len > 0 && len < MAX_PATH - 11;  // room for "\qwdesk.ini"
 }
 
 bool UsesDefaultLocation() {
@@ -68,7 +68,9 @@ int WriteSectionString(const char *section, const char *key, const char *value) 
   return WritePrivateProfileStringA(section, key, value, SettingsPath()) ? 1 : 0;
 }
 
-int GetSettingInt(const char *key, int def) { return GetSectionInt(kSection, key, def); }
+int GetSettingInt(const char *key, int def) {
+  return GetSectionInt(kSection, key, def);
+}
 
 std::string GetSettingString(const char *key, const char *def) {
   return GetSectionString(kSection, key, def);

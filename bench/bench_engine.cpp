@@ -205,8 +205,7 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (temporary) {
-    for (const char *name : {"/jokes.dbf", "/jokes.dbt", "/jokes.tsv"})
-      std::remove((dir + name).c_str());
+    for (const char *name : {"/jokes.dbf", "/jokes.dbt", "/jokes.tsv"}) std::remove((dir + name).c_str());
     rmdir(dir.c_str());
   }
   return 0;

@@ -32,25 +32,25 @@ const char *const kAnimals[] = {
     "chicken", "kangaroo", "octopus", "snail",  "giraffe", "moose",    "bear",    "rabbit",
     "cow",     "sheep",    "goat",    "turtle", "monkey",  "owl",      "frog",    "pig",
     "camel",   "lobster",  "hamster", "badger", "beaver",  "sloth",    "poodle",  "mouse"};
-const char *const kPeople[] = {
-    "priest",  "rabbi",    "lawyer",    "doctor",  "plumber",   "teacher", "programmer",
-    "farmer",  "sailor",   "astronaut", "barber",  "dentist",   "judge",   "mechanic",
-    "baker",   "magician", "librarian", "pilot",   "detective", "chef",    "accountant",
-    "tourist", "waiter",   "golfer",    "poet",    "pirate",    "cowboy",  "salesman"};
-const char *const kPlaces[] = {
-    "bar",     "library", "church",  "bank",    "zoo",     "hospital", "courtroom", "bakery",
-    "airport", "museum",  "garage",  "circus",  "theatre", "laundry",  "diner",     "barn",
-    "office",  "ship",    "station", "kitchen", "cinema",  "gym",      "hotel",     "market"};
+const char *const kPeople[] = {"priest",     "rabbi",    "lawyer",     "doctor",    "plumber",   "teacher",
+                               "programmer", "farmer",   "sailor",     "astronaut", "barber",    "dentist",
+                               "judge",      "mechanic", "baker",      "magician",  "librarian", "pilot",
+                               "detective",  "chef",     "accountant", "tourist",   "waiter",    "golfer",
+                               "poet",       "pirate",   "cowboy",     "salesman"};
+const char *const kPlaces[] = {"bar",       "library", "church",  "bank",   "zoo",    "hospital",
+                               "courtroom", "bakery",  "airport", "museum", "garage", "circus",
+                               "theatre",   "laundry", "diner",   "barn",   "office", "ship",
+                               "station",   "kitchen", "cinema",  "gym",    "hotel",  "market"};
 const char *const kThings[] = {
     "sandwich", "umbrella", "violin",   "bicycle",   "parking ticket", "banana",  "hat",
     "ladder",   "mirror",   "suitcase", "telescope", "toothbrush",     "cabbage", "map",
     "clock",    "trumpet",  "pie",      "lawnmower", "candle",         "fork",    "cheese"};
-const char *const kAdjectives[] = {
-    "old",    "tired",   "clever", "grumpy", "tiny",   "nervous", "lucky",  "polite",
-    "sleepy", "curious", "rich",   "lazy",   "famous", "shy",     "giant",  "honest",
-    "loud",   "angry",   "silly",  "proud",  "hungry", "brave",   "lonely", "busy"};
-const char *const kVerbs[] = {"asks", "tells", "shows", "sells", "gives", "hands", "owes",
-                              "lends", "promises", "bets"};
+const char *const kAdjectives[] = {"old",    "tired",  "clever", "grumpy",  "tiny",   "nervous",
+                                   "lucky",  "polite", "sleepy", "curious", "rich",   "lazy",
+                                   "famous", "shy",    "giant",  "honest",  "loud",   "angry",
+                                   "silly",  "proud",  "hungry", "brave",   "lonely", "busy"};
+const char *const kVerbs[] = {"asks",  "tells", "shows", "sells",    "gives",
+                              "hands", "owes",  "lends", "promises", "bets"};
 
 std::string Capital(std::string s) {
   if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 32);
@@ -73,8 +73,7 @@ std::string Title(Rng &r) {
     case 4: return Capital(a + " jokes") + " #" + std::to_string(r.Below(50) + 1);
     case 5: return Capital("the " + a + " and the " + r.Pick(kThings));
     case 6: return Capital("how many " + a + "s does it take to change a light bulb?");
-    default:
-      return Capital(std::string("the ") + a + " at the " + r.Pick(kPlaces));
+    default: return Capital(std::string("the ") + a + " at the " + r.Pick(kPlaces));
   }
 }
 
@@ -82,24 +81,24 @@ std::string Sentence(Rng &r) {
   std::string a = Someone(r), b = Someone(r);
   switch (r.Below(7)) {
     case 0:
-      return Capital("a " + a + " walks into a " + r.Pick(kPlaces) + " with a " +
-                     r.Pick(kThings) + " under one arm.");
+      return Capital("a " + a + " walks into a " + r.Pick(kPlaces) + " with a " + r.Pick(kThings) +
+                     " under one arm.");
     case 1:
-      return Capital("the " + std::string(r.Pick(kAdjectives)) + " " + a + " " + r.Pick(kVerbs) +
-                     " the " + b + " about the " + r.Pick(kThings) + ".");
+      return Capital("the " + std::string(r.Pick(kAdjectives)) + " " + a + " " + r.Pick(kVerbs) + " the " +
+                     b + " about the " + r.Pick(kThings) + ".");
     case 2: return "\"Why the " + std::string(r.Pick(kThings)) + "?\" asks the " + b + ".";
     case 3:
-      return "\"Because,\" says the " + a + ", \"the " + std::string(r.Pick(kAnimals)) +
-             " ate my " + r.Pick(kThings) + "!\"";
+      return "\"Because,\" says the " + a + ", \"the " + std::string(r.Pick(kAnimals)) + " ate my " +
+             r.Pick(kThings) + "!\"";
     case 4:
       return Capital("nobody at the " + std::string(r.Pick(kPlaces)) + " had ever seen a " +
                      r.Pick(kAdjectives) + " " + a + " before.");
     case 5:
-      return "The " + b + " thinks for a moment and " + r.Pick(kVerbs) + " the " + a +
-             " a " + r.Pick(kThings) + ".";
+      return "The " + b + " thinks for a moment and " + r.Pick(kVerbs) + " the " + a + " a " +
+             r.Pick(kThings) + ".";
     default:
-      return Capital("the next day the " + a + " comes back to the " +
-                     std::string(r.Pick(kPlaces)) + " and orders two.");
+      return Capital("the next day the " + a + " comes back to the " + std::string(r.Pick(kPlaces)) +
+                     " and orders two.");
   }
 }
 
@@ -120,13 +119,12 @@ void GenerateJoke(uint32_t i, JokeRecord *out) {
   }
   out->memo.clear();
   if (r.Below(5) == 0)
-    out->memo = "Heard from a " + std::string(r.Pick(kPeople)) + " in " +
-                std::to_string(1950 + r.Below(70)) + ".";
+    out->memo =
+        "Heard from a " + std::string(r.Pick(kPeople)) + " in " + std::to_string(1950 + r.Below(70)) + ".";
 }
 
 std::string WriteJokeTable(const std::string &dir, uint32_t count) {
-  const std::string dbf = dir + "/jokes.dbf", dbt = dir + "/jokes.dbt",
-                    tsv = dir + "/jokes.tsv";
+  const std::string dbf = dir + "/jokes.dbf", dbt = dir + "/jokes.dbt", tsv = dir + "/jokes.tsv";
   std::remove(dbf.c_str());
   std::remove(dbt.c_str());
   EngineContext ctx;
@@ -147,9 +145,12 @@ std::string WriteJokeTable(const std::string &dir, uint32_t count) {
   auto tsvField = [out](const std::string &s) {
     for (char c : s) {
       // The generated texts hold no tabs; line breaks are written escaped.
-      if (c == '\r') std::fputs("\\r", out);
-      else if (c == '\n') std::fputs("\\n", out);
-      else std::fputc(c, out);
+      if (c == '\r')
+        std::fputs("\\r", out);
+      else if (c == '\n')
+        std::fputs("\\n", out);
+      else
+        std::fputc(c, out);
     }
   };
   JokeRecord j;

@@ -30,10 +30,10 @@ std::string SpinNext(int16_t value, int step);
 
 // What a step does to the buddy edit: text and selection in, edit out.
 struct SpinEdit {
-    bool valid = false;        // false: beep, change nothing
-    bool replaceSel = false;   // true: replace the selection with text, else set the whole text
-    std::string text;          // the new number
-    int selStart = 0, selEnd = 0;  // selection to set afterwards
+  bool valid = false;            // false: beep, change nothing
+  bool replaceSel = false;       // true: replace the selection with text, else set the whole text
+  std::string text;              // the new number
+  int selStart = 0, selEnd = 0;  // selection to set afterwards
 };
 
 constexpr int kSpinSelectAll = 32767;

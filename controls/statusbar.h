@@ -82,11 +82,13 @@ HFONT StatusBarMakeFont(void);
 
 // The atoms naming the hook's two properties; both 0 means none.
 struct HookAtomPair {
-    ATOM reversed;  // atom of the reversed name: low word of the previous procedure
-    ATOM name;      // atom of the name: high word of the previous procedure
+  ATOM reversed;  // atom of the reversed name: low word of the previous procedure
+  ATOM name;      // atom of the name: high word of the previous procedure
 };
 
-inline bool HookAtomsValid(HookAtomPair pair) { return pair.reversed != 0 && pair.name != 0; }
+inline bool HookAtomsValid(HookAtomPair pair) {
+  return pair.reversed != 0 && pair.name != 0;
+}
 
 // GlobalAddAtom of the reversed name and of the name (1 ... 40 characters);
 // both 0 for a name out of that range or when an atom cannot be made.

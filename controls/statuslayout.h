@@ -13,18 +13,18 @@
 constexpr int kMaxStatusPanes = 10;
 
 struct PaneBox {
-    int left, top, right, bottom;  // frame edges, inclusive
+  int left, top, right, bottom;  // frame edges, inclusive
 };
 
 struct StatusLayout {
-    int16_t gap = 0;
-    int16_t height = 0;
-    int16_t count = 0;
-    std::string texts[kMaxStatusPanes];  // empty = no text
-    int16_t rights[kMaxStatusPanes] = {};
-    int16_t aligns[kMaxStatusPanes] = {};
-    bool simple = false;      // show simpleText alone, no panes
-    std::string simpleText;
+  int16_t gap = 0;
+  int16_t height = 0;
+  int16_t count = 0;
+  std::string texts[kMaxStatusPanes];  // empty = no text
+  int16_t rights[kMaxStatusPanes] = {};
+  int16_t aligns[kMaxStatusPanes] = {};
+  bool simple = false;  // show simpleText alone, no panes
+  std::string simpleText;
 };
 
 // (SM_CXFRAME + 1) / 2.

@@ -8,16 +8,21 @@
 
 namespace {
 
-const int kMaxRecordRead = 65535;   // what a 16-bit record length allows
-const int kMaxRecordWrite = 4000;   // dBASE IV's own limit
+const int kMaxRecordRead = 65535;  // what a 16-bit record length allows
+const int kMaxRecordWrite = 4000;  // dBASE IV's own limit
 
 bool KnownVersion(uint8_t v) {
   switch (v) {
-    case 0x03: case 0x83: case 0x8B: case 0x8E: case 0x84:
-    case 0x43: case 0x63: case 0xCB: case 0x05:
-      return true;
-    default:
-      return false;
+    case 0x03:
+    case 0x83:
+    case 0x8B:
+    case 0x8E:
+    case 0x84:
+    case 0x43:
+    case 0x63:
+    case 0xCB:
+    case 0x05: return true;
+    default: return false;
   }
 }
 
@@ -66,7 +71,7 @@ int ParseDbfHeader(const uint8_t *b, size_t n, uint64_t fileSize, DbfLayout *out
       terminated = true;
       break;
     }
-    if (p + 32 >= hl) break;                 // no room left for the terminator
+    if (p + 32 >= hl) break;  // no room left for the terminator
     if (out->fields.size() >= size_t(kMaxFields)) return e4data;
     const uint8_t *d = b + p;
     DbfField f;
@@ -154,8 +159,7 @@ int LayoutFromDescriptors(const FieldDescriptor *fields, DbfLayout *out) {
         f.length = 1;
         f.decimals = 0;
         break;
-      default:
-        return e4param;
+      default: return e4param;
     }
     f.offset = offset;
     offset += f.length;
@@ -197,7 +201,9 @@ void TodayBytes(uint8_t out[3]) {
   std::time_t now = std::time(nullptr);
   std::tm *tm = std::localtime(&now);
   if (!tm) {
-    out[0] = 126; out[1] = 1; out[2] = 1;
+    out[0] = 126;
+    out[1] = 1;
+    out[2] = 1;
     return;
   }
   out[0] = static_cast<uint8_t>(tm->tm_year);

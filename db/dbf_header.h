@@ -10,30 +10,30 @@
 struct FieldDescriptor;
 
 struct DbfField {
-  std::string name;   // as stored (upper case when written here)
-  char type = 'C';    // C N F M D L
+  std::string name;  // as stored (upper case when written here)
+  char type = 'C';   // C N F M D L
   int length = 0;
   int decimals = 0;
-  int offset = 0;     // from the start of the record (the flag byte is 0)
+  int offset = 0;  // from the start of the record (the flag byte is 0)
 };
 
 // How the table's memo file is laid out.
 enum class MemoKind {
-  kNone,     // no memo fields
-  kDbase3,   // text ended by 1A 1A, 512-byte blocks
-  kDbase4,   // FF FF 08 00 + length blocks
-  kProbe,    // decide per memo by its signature (version bytes such as 0x84)
+  kNone,    // no memo fields
+  kDbase3,  // text ended by 1A 1A, 512-byte blocks
+  kDbase4,  // FF FF 08 00 + length blocks
+  kProbe,   // decide per memo by its signature (version bytes such as 0x84)
 };
 
 struct DbfLayout {
   uint8_t version = 0x03;
   uint8_t year = 0, month = 0, day = 0;  // raw bytes 1-3
-  uint32_t headerCount = 0;   // record count the header claims
-  uint32_t count = 0;         // records actually present (clamped to the file)
+  uint32_t headerCount = 0;              // record count the header claims
+  uint32_t count = 0;                    // records actually present (clamped to the file)
   uint16_t headerLength = 0;
   uint16_t recordLength = 0;
   uint8_t language = 0x03;
-  bool damaged = false;       // count clamped to the file size
+  bool damaged = false;  // count clamped to the file size
   std::vector<DbfField> fields;
   MemoKind memo = MemoKind::kNone;
 };
@@ -59,8 +59,16 @@ void TodayBytes(uint8_t out[3]);
 inline uint32_t GetLE32(const uint8_t *p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-inline uint16_t GetLE16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-inline void PutLE32(uint8_t *p, uint32_t v) {
-  p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
+inline uint16_t GetLE16(const uint8_t *p) {
+  return uint16_t(p[0] | p[1] << 8);
 }
-inline void PutLE16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+inline void PutLE32(uint8_t *p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+inline void PutLE16(uint8_t *p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}

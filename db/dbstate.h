@@ -6,23 +6,24 @@
 #include "engine.h"
 #include "joke_layout.h"
 
-extern EngineContext CodeBase;      // the one engine context
-extern TableHandle *WorkingTable;   // the open working copy, or null
-extern JokeFields Jokes;            // its bound fields (valid while open)
-extern char workingName[MAX_PATH];  // full path of the working copy (ends in dbf)
-extern char databaseName[MAX_PATH]; // the user's database, qualified
-extern int savedFlag;               // 1 no unsaved change, 0 modified
-extern QueryHandle *relation;       // the one query over the working table
+extern EngineContext CodeBase;       // the one engine context
+extern TableHandle *WorkingTable;    // the open working copy, or null
+extern JokeFields Jokes;             // its bound fields (valid while open)
+extern char workingName[MAX_PATH];   // full path of the working copy (ends in dbf)
+extern char databaseName[MAX_PATH];  // the user's database, qualified
+extern int savedFlag;                // 1 no unsaved change, 0 modified
+extern QueryHandle *relation;        // the one query over the working table
 // Counts every discard and build of `relation`: a new query may get the
 // address of the one it replaces, so its readers compare this instead.
 extern unsigned relationGeneration;
-extern int SortCmd;                 // 109 number, 110 type, 111 title
-extern HWND hMainWnd;               // defined with the shared helpers (common.h)
+extern int SortCmd;    // 109 number, 110 type, 111 title
+extern HWND hMainWnd;  // defined with the shared helpers (common.h)
 
 // The status bar's panes: 0 database path, 1 "Modified", 2 record count.
 // The main window sets `statusPanes`; null means no status bar.
 struct StatusPanes {
   virtual void SetPaneText(int pane, const char *text) = 0;
+
  protected:
   ~StatusPanes() = default;
 };

@@ -12,7 +12,9 @@
 
 namespace {
 
-TableImpl *Impl(TableHandle *t) { return t ? t->impl : nullptr; }
+TableImpl *Impl(TableHandle *t) {
+  return t ? t->impl : nullptr;
+}
 
 EngineState *StateOf(EngineContext *ctx) {
   if (!ctx->state) ctx->state = new (std::nothrow) EngineState;
@@ -45,7 +47,9 @@ int Result(EngineContext *ctx, int rc) {
   return rc == e4ok ? 0 : rc;
 }
 
-bool Writable(FieldHandle *f) { return f && f->table; }
+bool Writable(FieldHandle *f) {
+  return f && f->table;
+}
 
 void StoreBytes(FieldHandle *f, const char *bytes, size_t n) {
   TableImpl *t = f->table;
@@ -62,7 +66,7 @@ void StoreNumber(FieldHandle *f, double value) {
 
 }  // namespace
 
-void QueryDetachAll(TableImpl *impl);      // query.cpp
+void QueryDetachAll(TableImpl *impl);       // query.cpp
 void QueryFreeOrphans(EngineState *state);  // query.cpp
 
 // Engine.
@@ -291,7 +295,8 @@ FieldHandle *TableFieldByName(TableHandle *t, const char *name) {
     if (len != n.size()) continue;
     bool same = true;
     for (size_t i = 0; i < len && same; ++i)
-      same = std::toupper(static_cast<unsigned char>(n[i])) == std::toupper(static_cast<unsigned char>(name[i]));
+      same =
+          std::toupper(static_cast<unsigned char>(n[i])) == std::toupper(static_cast<unsigned char>(name[i]));
     if (same) return f.get();
   }
   SetError(impl->ctx, e4field);
@@ -304,10 +309,18 @@ FieldHandle *TableFieldByIndex(TableHandle *t, int index) {
   return impl->fields[index].get();
 }
 
-const char *FieldName(FieldHandle *f) { return f ? f->def.name.c_str() : ""; }
-char FieldType(FieldHandle *f) { return f ? f->def.type : 0; }
-int FieldLength(FieldHandle *f) { return f ? f->def.length : 0; }
-int FieldDecimals(FieldHandle *f) { return f ? f->def.decimals : 0; }
+const char *FieldName(FieldHandle *f) {
+  return f ? f->def.name.c_str() : "";
+}
+char FieldType(FieldHandle *f) {
+  return f ? f->def.type : 0;
+}
+int FieldLength(FieldHandle *f) {
+  return f ? f->def.length : 0;
+}
+int FieldDecimals(FieldHandle *f) {
+  return f ? f->def.decimals : 0;
+}
 
 int32_t FieldLong(FieldHandle *f) {
   if (!f) return 0;
@@ -318,7 +331,9 @@ int32_t FieldLong(FieldHandle *f) {
   return static_cast<int32_t>(v);
 }
 
-int FieldInt(FieldHandle *f) { return static_cast<int>(FieldLong(f)); }
+int FieldInt(FieldHandle *f) {
+  return static_cast<int>(FieldLong(f));
+}
 
 const char *FieldString(FieldHandle *f) {
   if (!f) return "";
@@ -349,7 +364,9 @@ void FieldAssignLong(FieldHandle *f, int32_t value) {
   }
 }
 
-void FieldAssignInt(FieldHandle *f, int value) { FieldAssignLong(f, value); }
+void FieldAssignInt(FieldHandle *f, int value) {
+  FieldAssignLong(f, value);
+}
 
 void FieldAssignString(FieldHandle *f, const char *value) {
   if (!Writable(f)) return;
@@ -366,8 +383,10 @@ void FieldAssignString(FieldHandle *f, const char *value) {
     size_t e = s.find_last_not_of(' ');
     s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
     const size_t w = f->def.length;
-    if (s.size() > w) s.assign(w, '*');
-    else s.insert(0, w - s.size(), ' ');
+    if (s.size() > w)
+      s.assign(w, '*');
+    else
+      s.insert(0, w - s.size(), ' ');
     StoreBytes(f, s.data(), s.size());
     return;
   }
@@ -388,7 +407,9 @@ const char *MemoString(FieldHandle *f) {
   return f->table->CurrentMemo(f).c_str();
 }
 
-const char *MemoData(FieldHandle *f) { return MemoString(f); }
+const char *MemoData(FieldHandle *f) {
+  return MemoString(f);
+}
 
 int MemoAssign(FieldHandle *f, const char *text) {
   if (!Writable(f)) return e4param;

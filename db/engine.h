@@ -14,18 +14,18 @@
 // Error codes stored in EngineContext::error_code.
 enum EngineError {
   e4ok = 0,
-  e4open = -10,      // file cannot be opened
-  e4create = -20,    // file cannot be created
-  e4read = -30,      // read failed
-  e4write = -40,     // write failed
-  e4data = -50,      // file is not a (valid) table
-  e4memo = -60,      // memo file missing or damaged
-  e4field = -70,     // unknown field name
-  e4expr = -80,      // malformed expression
-  e4type = -85,      // type mismatch in an expression
-  e4memory = -90,    // out of memory
-  e4param = -100,    // bad parameter (null handle, bad value)
-  e4record = -110,   // no current record / record out of range
+  e4open = -10,     // file cannot be opened
+  e4create = -20,   // file cannot be created
+  e4read = -30,     // read failed
+  e4write = -40,    // write failed
+  e4data = -50,     // file is not a (valid) table
+  e4memo = -60,     // memo file missing or damaged
+  e4field = -70,    // unknown field name
+  e4expr = -80,     // malformed expression
+  e4type = -85,     // type mismatch in an expression
+  e4memory = -90,   // out of memory
+  e4param = -100,   // bad parameter (null handle, bad value)
+  e4record = -110,  // no current record / record out of range
 };
 
 struct EngineState;
@@ -33,14 +33,14 @@ struct TableImpl;
 struct QueryImpl;
 
 struct EngineContext {
-  int error_code = 0;         // last error: 0 fine, negative failure
+  int error_code = 0;  // last error: 0 fine, negative failure
   // Stored by the program between EngineStart and EngineStartFinish.
-  void *hWnd = nullptr;       // the program's main window (for the engine's own boxes; unused)
-  void *hInst = nullptr;      // the program's instance (unused)
-  int safety = 0;             // 1: TableCreate refuses to overwrite an existing file
-  int accessMode = 0;         // 0: open tables for reading and writing
-  int readOnly = 0;           // 1: open tables read-only
-  int errorBoxes = 0;         // 0: the engine never shows messages of its own
+  void *hWnd = nullptr;   // the program's main window (for the engine's own boxes; unused)
+  void *hInst = nullptr;  // the program's instance (unused)
+  int safety = 0;         // 1: TableCreate refuses to overwrite an existing file
+  int accessMode = 0;     // 0: open tables for reading and writing
+  int readOnly = 0;       // 1: open tables read-only
+  int errorBoxes = 0;     // 0: the engine never shows messages of its own
   EngineState *state = nullptr;
 };
 
@@ -48,18 +48,18 @@ struct EngineContext {
 // whose name is null.
 struct FieldDescriptor {
   const char *name;
-  int16_t type;      // 'N', 'C', 'M' (also 'D', 'L', 'F' when reading)
+  int16_t type;  // 'N', 'C', 'M' (also 'D', 'L', 'F' when reading)
   int16_t length;
   int16_t decimals;
 };
 
 struct TableHandle {
   EngineContext *code_base;
-  int32_t rec_num;           // current record number, 1-based; 0 while appending
+  int32_t rec_num;  // current record number, 1-based; 0 while appending
   TableImpl *impl;
 };
 
-struct FieldHandle;          // owned by its table; valid until TableClose
+struct FieldHandle;  // owned by its table; valid until TableClose
 
 struct QueryHandle {
   EngineContext *code_base;
@@ -70,8 +70,8 @@ struct QueryHandle {
 // A raw file opened or created through the engine; owned by the caller.
 struct FileBlock {
   EngineContext *code_base = nullptr;
-  void *fp = nullptr;        // the open file, null when closed
-  int error = 0;             // set when a read, write or close failed
+  void *fp = nullptr;  // the open file, null when closed
+  int error = 0;       // set when a read, write or close failed
 };
 
 // Engine.
@@ -84,11 +84,11 @@ void EngineCleanup();
 
 // Tables.
 TableHandle *TableOpen(EngineContext *ctx, const char *path);
-TableHandle *TableCreate(EngineContext *ctx, const char *path,
-                         const FieldDescriptor *fields, const void *index);
+TableHandle *TableCreate(EngineContext *ctx, const char *path, const FieldDescriptor *fields,
+                         const void *index);
 int TableClose(TableHandle *t);
 int TableFieldCount(TableHandle *t);
-int32_t TableRecordWidth(TableHandle *t);    // deletion byte included
+int32_t TableRecordWidth(TableHandle *t);  // deletion byte included
 int32_t TableRecordCount(TableHandle *t);
 
 // Passes in record order (deleted records included, as dBASE does).
@@ -104,11 +104,11 @@ void TableRecall(TableHandle *t);
 int TableAppend(TableHandle *t);
 
 // Changing.
-int TableFlush(TableHandle *t);              // writes the edited current record
-void TableDelete(TableHandle *t);            // marks the current record deleted
-int TableDeleted(TableHandle *t);            // 1 when the current record is marked
-int TablePack(TableHandle *t);               // removes the marked records
-int TableCompressMemo(TableHandle *t);       // rewrites the .dbt without unused blocks
+int TableFlush(TableHandle *t);         // writes the edited current record
+void TableDelete(TableHandle *t);       // marks the current record deleted
+int TableDeleted(TableHandle *t);       // 1 when the current record is marked
+int TablePack(TableHandle *t);          // removes the marked records
+int TableCompressMemo(TableHandle *t);  // rewrites the .dbt without unused blocks
 
 // Fields.  Field handles stay valid until the table is closed.
 FieldHandle *TableFieldByName(TableHandle *t, const char *name);  // case-insensitive
@@ -137,20 +137,20 @@ int MemoAssign(FieldHandle *f, const char *text);
 // Queries over one table: a filter expression, a sort key, and the table's
 // current record moved along the result rows.
 QueryHandle *QueryCreate(TableHandle *t);
-int QuerySetFilter(QueryHandle *q, const char *expression);  // "" = every record
-int QuerySetSort(QueryHandle *q, const char *keyExpression); // "" = record order
-int QueryFirst(QueryHandle *q);              // 0: the table stands on the first row
-int QuerySkip(QueryHandle *q, int32_t n);    // non-zero: moved past either end
+int QuerySetFilter(QueryHandle *q, const char *expression);   // "" = every record
+int QuerySetSort(QueryHandle *q, const char *keyExpression);  // "" = record order
+int QueryFirst(QueryHandle *q);                               // 0: the table stands on the first row
+int QuerySkip(QueryHandle *q, int32_t n);                     // non-zero: moved past either end
 int QueryRelease(QueryHandle *q);
 int QueryFree(QueryHandle *q, int closeTable);
 // Extensions for large tables: the result is built once, so these cost
 // constant time afterwards.
-int32_t QueryCount(QueryHandle *q);          // rows the query yields
-int QueryGoRow(QueryHandle *q, int32_t row); // 0-based; non-zero: no such row
+int32_t QueryCount(QueryHandle *q);           // rows the query yields
+int QueryGoRow(QueryHandle *q, int32_t row);  // 0-based; non-zero: no such row
 
 // More about a table, for tools that look into files.
-int TableVersion(TableHandle *t);            // header byte 0 (0x8B, 0x03, 0x83 ...)
-int TableLanguageDriver(TableHandle *t);     // header byte 29
+int TableVersion(TableHandle *t);         // header byte 0 (0x8B, 0x03, 0x83 ...)
+int TableLanguageDriver(TableHandle *t);  // header byte 29
 // Date of the last update from the header; 0 when it is a valid date.
 int TableLastUpdate(TableHandle *t, int *year, int *month, int *day);
 // 1 when the header counted more records than the file holds (the count

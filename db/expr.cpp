@@ -41,7 +41,9 @@ struct CaseTables {
   }
 };
 constexpr CaseTables kCases;
-const CaseTables &Cases() { return kCases; }
+const CaseTables &Cases() {
+  return kCases;
+}
 
 // ---------------------------------------------------------------- tree
 
@@ -91,8 +93,8 @@ struct Node {
   double num = 0;
   bool logical = false;
   std::string text;
-  bool needleImpossible = false;   // ContainsUpper: needle has lower-case letters
-  std::string buf;                 // scratch for string results
+  bool needleImpossible = false;  // ContainsUpper: needle has lower-case letters
+  std::string buf;                // scratch for string results
 };
 
 using NodePtr = std::unique_ptr<Node>;
@@ -165,11 +167,10 @@ bool Contains(std::string_view needle, std::string_view hay) {
 // frequency, blanks most common); the search anchors on the rarest byte of
 // the needle, so fewer candidate positions need checking.
 int Commonness(unsigned char c) {
-  static const short kLetters[26] = {
-      // A    B    C    D     E    F    G    H    I    J   K   L    M
-      800, 129, 280, 430, 1000, 223, 202, 610, 700, 15, 77, 400, 240,
-      // N    O    P   Q    R    S    T    U    V    W   X    Y   Z
-      690, 750, 193, 10, 600, 630, 900, 276, 98, 236, 15, 197, 7};
+  static const short kLetters[26] = {// A    B    C    D     E    F    G    H    I    J   K   L    M
+                                     800, 129, 280, 430, 1000, 223, 202, 610, 700, 15, 77, 400, 240,
+                                     // N    O    P   Q    R    S    T    U    V    W   X    Y   Z
+                                     690, 750, 193, 10, 600, 630, 900, 276, 98, 236, 15, 197, 7};
   unsigned char u = Cases().upper[c];
   if (u >= 'A' && u <= 'Z') return kLetters[u - 'A'];
   if (c == ' ') return 1800;
@@ -231,9 +232,8 @@ bool ContainsFolded(std::string_view needle, size_t anchor, std::string_view hay
 }
 
 double Pow10(int n) {
-  static const double kTable[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static const double kTable[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   if (n >= 0 && n <= 22) return kTable[n];
   return std::pow(10.0, n);
 }
@@ -408,8 +408,28 @@ class Evaluator {
 // ---------------------------------------------------------------- lexer
 
 enum class Tok {
-  End, Ident, String, Number, LParen, RParen, Comma, Plus, Minus, Dollar,
-  Eq, EqEq, Ne, Lt, Le, Gt, Ge, And, Or, Not, True, False,
+  End,
+  Ident,
+  String,
+  Number,
+  LParen,
+  RParen,
+  Comma,
+  Plus,
+  Minus,
+  Dollar,
+  Eq,
+  EqEq,
+  Ne,
+  Lt,
+  Le,
+  Gt,
+  Ge,
+  And,
+  Or,
+  Not,
+  True,
+  False,
 };
 
 struct Token {
@@ -421,8 +441,12 @@ struct Token {
 bool IsIdentStart(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
-bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsIdentChar(char c) {
+  return IsIdentStart(c) || (c >= '0' && c <= '9');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -484,8 +508,8 @@ class Parser {
       tok_.kind = Tok::End;
       return;
     }
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
-                                   text_[pos_] == '\r' || text_[pos_] == '\n'))
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' || text_[pos_] == '\n'))
       ++pos_;
     tok_.pos = pos_;
     tok_.text = {};
@@ -509,8 +533,7 @@ class Parser {
     if (IsDigit(c) || (c == '.' && IsDigit(c1))) {
       size_t start = pos_;
       while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
-      if (pos_ < text_.size() && text_[pos_] == '.' && pos_ + 1 < text_.size() &&
-          IsDigit(text_[pos_ + 1])) {
+      if (pos_ < text_.size() && text_[pos_] == '.' && pos_ + 1 < text_.size() && IsDigit(text_[pos_ + 1])) {
         ++pos_;
         while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
       }
@@ -539,18 +562,30 @@ class Parser {
       case '$': one(Tok::Dollar, 1); return;
       case '#': one(Tok::Ne, 1); return;
       case '!':
-        if (c1 == '=') one(Tok::Ne, 2); else one(Tok::Not, 1);  // != as people type it
+        if (c1 == '=')
+          one(Tok::Ne, 2);
+        else
+          one(Tok::Not, 1);  // != as people type it
         return;
       case '=':
-        if (c1 == '=') one(Tok::EqEq, 2); else one(Tok::Eq, 1);
+        if (c1 == '=')
+          one(Tok::EqEq, 2);
+        else
+          one(Tok::Eq, 1);
         return;
       case '<':
-        if (c1 == '>') one(Tok::Ne, 2);
-        else if (c1 == '=') one(Tok::Le, 2);
-        else one(Tok::Lt, 1);
+        if (c1 == '>')
+          one(Tok::Ne, 2);
+        else if (c1 == '=')
+          one(Tok::Le, 2);
+        else
+          one(Tok::Lt, 1);
         return;
       case '>':
-        if (c1 == '=') one(Tok::Ge, 2); else one(Tok::Gt, 1);
+        if (c1 == '=')
+          one(Tok::Ge, 2);
+        else
+          one(Tok::Gt, 1);
         return;
       case '.': {
         size_t end = pos_ + 1;
@@ -558,11 +593,16 @@ class Parser {
         if (end < text_.size() && text_[end] == '.') {
           std::string_view word = text_.substr(pos_ + 1, end - pos_ - 1);
           Tok k = Tok::End;
-          if (EqualsNoCase(word, "AND")) k = Tok::And;
-          else if (EqualsNoCase(word, "OR")) k = Tok::Or;
-          else if (EqualsNoCase(word, "NOT")) k = Tok::Not;
-          else if (EqualsNoCase(word, "T") || EqualsNoCase(word, "Y")) k = Tok::True;
-          else if (EqualsNoCase(word, "F") || EqualsNoCase(word, "N")) k = Tok::False;
+          if (EqualsNoCase(word, "AND"))
+            k = Tok::And;
+          else if (EqualsNoCase(word, "OR"))
+            k = Tok::Or;
+          else if (EqualsNoCase(word, "NOT"))
+            k = Tok::Not;
+          else if (EqualsNoCase(word, "T") || EqualsNoCase(word, "Y"))
+            k = Tok::True;
+          else if (EqualsNoCase(word, "F") || EqualsNoCase(word, "N"))
+            k = Tok::False;
           if (k != Tok::End) {
             tok_.kind = k;
             pos_ = end + 1;
@@ -667,8 +707,8 @@ class Parser {
   }
 
   static bool IsCompareToken(Tok k) {
-    return k == Tok::Eq || k == Tok::EqEq || k == Tok::Ne || k == Tok::Lt || k == Tok::Le ||
-           k == Tok::Gt || k == Tok::Ge || k == Tok::Dollar;
+    return k == Tok::Eq || k == Tok::EqEq || k == Tok::Ne || k == Tok::Lt || k == Tok::Le || k == Tok::Gt ||
+           k == Tok::Ge || k == Tok::Dollar;
   }
 
   NodePtr ParseCompare() {
@@ -751,8 +791,7 @@ class Parser {
       NodePtr right = ParseUnary();
       if (failed_) return left;
       if (left->type != right->type || left->type == ExprType::Logical) {
-        Fail(e4type, plus ? "+ needs two numbers or two strings"
-                          : "- needs two numbers or two strings");
+        Fail(e4type, plus ? "+ needs two numbers or two strings" : "- needs two numbers or two strings");
         return left;
       }
       if (left->type == ExprType::Number || plus) {
@@ -833,15 +872,9 @@ class Parser {
         if (tok_.kind == Tok::LParen) return ParseCall(name);
         return MakeField(name);
       }
-      case Tok::End:
-        Fail(e4expr, "expression ends too early");
-        return Placeholder(ExprType::Logical);
-      case Tok::RParen:
-        Fail(e4expr, "unexpected ')'");
-        return Placeholder(ExprType::Logical);
-      default:
-        Fail(e4expr, "operand expected");
-        return Placeholder(ExprType::Logical);
+      case Tok::End: Fail(e4expr, "expression ends too early"); return Placeholder(ExprType::Logical);
+      case Tok::RParen: Fail(e4expr, "unexpected ')'"); return Placeholder(ExprType::Logical);
+      default: Fail(e4expr, "operand expected"); return Placeholder(ExprType::Logical);
     }
   }
 
@@ -891,12 +924,10 @@ class Parser {
         {"RTRIM", Op::RTrim, ExprType::Char, 1, 1, {ExprType::Char}},
         {"LTRIM", Op::LTrim, ExprType::Char, 1, 1, {ExprType::Char}},
         {"ALLTRIM", Op::AllTrim, ExprType::Char, 1, 1, {ExprType::Char}},
-        {"STR", Op::Str, ExprType::Char, 1, 3,
-         {ExprType::Number, ExprType::Number, ExprType::Number}},
+        {"STR", Op::Str, ExprType::Char, 1, 3, {ExprType::Number, ExprType::Number, ExprType::Number}},
         {"VAL", Op::Val, ExprType::Number, 1, 1, {ExprType::Char}},
         {"LEN", Op::Len, ExprType::Number, 1, 1, {ExprType::Char}},
-        {"SUBSTR", Op::Substr, ExprType::Char, 2, 3,
-         {ExprType::Char, ExprType::Number, ExprType::Number}},
+        {"SUBSTR", Op::Substr, ExprType::Char, 2, 3, {ExprType::Char, ExprType::Number, ExprType::Number}},
         {"LEFT", Op::Left, ExprType::Char, 2, 2, {ExprType::Char, ExprType::Number}},
         {"RIGHT", Op::Right, ExprType::Char, 2, 2, {ExprType::Char, ExprType::Number}},
         {"IIF", Op::Iif, ExprType::Logical, 3, 3, {ExprType::Logical}},
@@ -929,8 +960,7 @@ class Parser {
       return n;
     }
     if (fn->op == Op::Iif) {
-      if (n->kids[0]->type != ExprType::Logical ||
-          n->kids[1]->type != n->kids[2]->type) {
+      if (n->kids[0]->type != ExprType::Logical || n->kids[1]->type != n->kids[2]->type) {
         Fail(e4type, "IIF needs a logical condition and two values of one type");
         return n;
       }
@@ -938,8 +968,7 @@ class Parser {
     } else {
       for (int i = 0; i < count; ++i)
         if (n->kids[i]->type != fn->args[i]) {
-          Fail(e4type, "argument " + std::to_string(i + 1) + " of " + fn->name +
-                           " has the wrong type");
+          Fail(e4type, "argument " + std::to_string(i + 1) + " of " + fn->name + " has the wrong type");
           return n;
         }
     }
@@ -971,10 +1000,12 @@ struct Expr::Impl {
 Expr::Expr() : impl_(new Impl) {}
 Expr::~Expr() = default;
 
-double ExprRecord::FieldNumber(int index) { return ExprParseNumber(FieldBytes(index)); }
+double ExprRecord::FieldNumber(int index) {
+  return ExprParseNumber(FieldBytes(index));
+}
 
-std::unique_ptr<Expr> Expr::Compile(std::string_view text, const ExprSchema &schema,
-                                    int *error, std::string *message) {
+std::unique_ptr<Expr> Expr::Compile(std::string_view text, const ExprSchema &schema, int *error,
+                                    std::string *message) {
   std::unique_ptr<Expr> e(new Expr);
   Parser parser(text, schema, e->impl_->memos);
   NodePtr root = parser.ParseAll();
@@ -990,8 +1021,8 @@ std::unique_ptr<Expr> Expr::Compile(std::string_view text, const ExprSchema &sch
   return e;
 }
 
-std::unique_ptr<Expr> Expr::CompileFilter(std::string_view text, const ExprSchema &schema,
-                                          int *error, std::string *message) {
+std::unique_ptr<Expr> Expr::CompileFilter(std::string_view text, const ExprSchema &schema, int *error,
+                                          std::string *message) {
   std::unique_ptr<Expr> e = Compile(text, schema, error, message);
   if (e && e->ResultType() != ExprType::Logical) {
     if (error) *error = e4type;
@@ -1001,8 +1032,12 @@ std::unique_ptr<Expr> Expr::CompileFilter(std::string_view text, const ExprSchem
   return e;
 }
 
-ExprType Expr::ResultType() const { return impl_->root->type; }
-bool Expr::UsesMemo() const { return impl_->usesMemo; }
+ExprType Expr::ResultType() const {
+  return impl_->root->type;
+}
+bool Expr::UsesMemo() const {
+  return impl_->usesMemo;
+}
 
 bool Expr::IsTrue(ExprRecord &rec) {
   if (impl_->root->type != ExprType::Logical) return false;
@@ -1166,5 +1201,9 @@ void ExprEncodeNumberKey(double value, unsigned char out[8]) {
   }
 }
 
-unsigned char ExprUpperByte(unsigned char c) { return Cases().upper[c]; }
-unsigned char ExprLowerByte(unsigned char c) { return Cases().lower[c]; }
+unsigned char ExprUpperByte(unsigned char c) {
+  return Cases().upper[c];
+}
+unsigned char ExprLowerByte(unsigned char c) {
+  return Cases().lower[c];
+}

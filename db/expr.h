@@ -89,12 +89,10 @@ class Expr {
   // given, a one-line description.  On success *error is 0.
   // An empty or blank text is refused with e4expr: the caller decides what an
   // empty filter or key means.
-  static std::unique_ptr<Expr> Compile(std::string_view text,
-                                       const ExprSchema &schema, int *error,
+  static std::unique_ptr<Expr> Compile(std::string_view text, const ExprSchema &schema, int *error,
                                        std::string *message = nullptr);
   // As Compile, and also refuses (e4type) an expression that is not logical.
-  static std::unique_ptr<Expr> CompileFilter(std::string_view text,
-                                             const ExprSchema &schema, int *error,
+  static std::unique_ptr<Expr> CompileFilter(std::string_view text, const ExprSchema &schema, int *error,
                                              std::string *message = nullptr);
   ~Expr();
   Expr(const Expr &) = delete;
@@ -107,9 +105,9 @@ class Expr {
   // Evaluation.  An Expr keeps scratch buffers, so evaluate one Expr from one
   // thread at a time.  The view returned by Text stays valid until the next
   // evaluation of this Expr.
-  bool IsTrue(ExprRecord &rec);               // Logical result
-  double Number(ExprRecord &rec);             // Number result
-  std::string_view Text(ExprRecord &rec);     // Char result
+  bool IsTrue(ExprRecord &rec);            // Logical result
+  double Number(ExprRecord &rec);          // Number result
+  std::string_view Text(ExprRecord &rec);  // Char result
 
   // A sort key whose bytes compare (memcmp, shorter first on a tie) in the
   // expression's order: a Char result gives its bytes, a Number result the 8

@@ -9,14 +9,14 @@
 // 2 "Title" (TITL); -1 none chosen.
 struct SearchRow {
   int field = 0;
-  std::string text;   // empty: the row has no text
+  std::string text;  // empty: the row has no text
 };
 
 enum { SearchRowCount = 5, SearchTypeCount = 2 };
 
 struct SearchCriteria {
   SearchRow rows[SearchRowCount];
-  int SearchTypes[SearchTypeCount] = {-1, -1};   // type number or -1
+  int SearchTypes[SearchTypeCount] = {-1, -1};  // type number or -1
 };
 
 // Field name of a field choice ("TEXT", "MEMO", "TITL"), null for others.

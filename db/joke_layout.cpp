@@ -3,7 +3,7 @@
 #include <cstdio>
 
 const FieldDescriptor JokeLayout[7] = {
-    {"NUMB", 'N', 10, 0}, {"TYPE", 'N', 4, 0},  {"SUBJ", 'N', 4, 0},  {"TITL", 'C', 254, 0},
+    {"NUMB", 'N', 10, 0}, {"TYPE", 'N', 4, 0},  {"SUBJ", 'N', 4, 0}, {"TITL", 'C', 254, 0},
     {"TEXT", 'M', 10, 0}, {"MEMO", 'M', 10, 0}, {nullptr, 0, 0, 0},
 };
 

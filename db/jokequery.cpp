@@ -57,9 +57,13 @@ bool GetJokeByNum(TableHandle *table, int32_t number) {
   QueryRelease(relation);
   QueryFree(relation, 0);
   if (table && table->code_base && table->code_base->error_code < 0)
-    table->code_base->error_code = 0;   // "not found" is no engine failure
+    table->code_base->error_code = 0;  // "not found" is no engine failure
   return rc == 0;
 }
 
-void ClearSearchRows() { ClearSearchRows(searchCriteria); }
-void ClearSearchTypes() { ClearSearchTypes(searchCriteria); }
+void ClearSearchRows() {
+  ClearSearchRows(searchCriteria);
+}
+void ClearSearchTypes() {
+  ClearSearchTypes(searchCriteria);
+}

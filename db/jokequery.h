@@ -7,7 +7,7 @@
 #include "engine.h"
 #include "filterexpr.h"
 
-extern SearchCriteria searchCriteria;   // kept across databases
+extern SearchCriteria searchCriteria;  // kept across databases
 
 // Discards `relation` and builds it anew from searchCriteria and SortCmd;
 // does nothing while no working table is open.  Enables menu item 116 of the

@@ -21,14 +21,16 @@ class TableSchema : public ExprSchema {
       if (n.size() != name.size()) continue;
       bool same = true;
       for (size_t k = 0; k < n.size() && same; ++k)
-        same = std::toupper(static_cast<unsigned char>(n[k])) == std::toupper(static_cast<unsigned char>(name[k]));
+        same = std::toupper(static_cast<unsigned char>(n[k])) ==
+               std::toupper(static_cast<unsigned char>(name[k]));
       if (same) return static_cast<int>(i);
     }
     return -1;
   }
   ExprFieldKind FieldKind(int index) const override {
     switch (t_.layout.fields[index].type) {
-      case 'N': case 'F': return ExprFieldKind::Number;
+      case 'N':
+      case 'F': return ExprFieldKind::Number;
       case 'M': return ExprFieldKind::Memo;
       case 'D': return ExprFieldKind::Date;
       case 'L': return ExprFieldKind::Logical;
@@ -70,15 +72,15 @@ struct QueryImpl {
   QueryHandle handle{};
   TableImpl *table = nullptr;
   std::unique_ptr<Expr> filter, sort;
-  bool badFilter = false;    // the filter or the key was refused: no rows
+  bool badFilter = false;  // the filter or the key was refused: no rows
   bool badSort = false;
   bool withDeleted = false;
-  std::string message;       // why the last expression was refused
+  std::string message;  // why the last expression was refused
   bool built = false;
   uint64_t builtGeneration = 0;
   std::vector<uint32_t> rows;
-  int64_t row = -1;          // -1: before the first row
-  uint32_t examined = 0;     // records the last build looked at
+  int64_t row = -1;       // -1: before the first row
+  uint32_t examined = 0;  // records the last build looked at
 };
 
 void QueryDetachAll(TableImpl *impl) {
@@ -100,7 +102,9 @@ void QueryFreeOrphans(EngineState *state) {
 
 namespace {
 
-QueryImpl *Impl(QueryHandle *q) { return q ? q->impl : nullptr; }
+QueryImpl *Impl(QueryHandle *q) {
+  return q ? q->impl : nullptr;
+}
 
 int Result(QueryImpl *q, int rc) {
   SetError(q->handle.code_base, rc);
@@ -251,7 +255,7 @@ int Compile(QueryImpl *q, const char *text, bool isFilter, std::unique_ptr<Expr>
   TableSchema schema(*q->table);
   int error = 0;
   *out = isFilter ? Expr::CompileFilter(s, schema, &error, &q->message)
-                   : Expr::Compile(s, schema, &error, &q->message);
+                  : Expr::Compile(s, schema, &error, &q->message);
   if (!*out) {
     if (q->message.empty()) q->message = "malformed expression";
     return error < 0 ? error : e4expr;

@@ -278,7 +278,8 @@ NumericIndex *TableImpl::IndexOf(int fieldIndex) {
   auto index = std::make_unique<NumericIndex>();
   index->values.resize(count);
   for (uint32_t n = 1; n <= count; ++n) {
-    double v = ExprParseNumber(std::string_view(reinterpret_cast<const char *>(Record(n)) + f.offset, f.length));
+    double v =
+        ExprParseNumber(std::string_view(reinterpret_cast<const char *>(Record(n)) + f.offset, f.length));
     index->values[n - 1] = v;
     index->byValue[v].push_back(n);
   }
@@ -291,7 +292,8 @@ void TableImpl::IndexUpdate(uint32_t n, const uint8_t *oldRecord, const uint8_t 
   for (auto &entry : indexes) {
     const DbfField &f = layout.fields[entry.first];
     NumericIndex &index = *entry.second;
-    double v = ExprParseNumber(std::string_view(reinterpret_cast<const char *>(newRecord) + f.offset, f.length));
+    double v =
+        ExprParseNumber(std::string_view(reinterpret_cast<const char *>(newRecord) + f.offset, f.length));
     if (!oldRecord) {  // appended: the highest record number so far
       index.values.push_back(v);
       index.byValue[v].push_back(n);

@@ -19,7 +19,7 @@ struct FieldHandle {
   TableImpl *table = nullptr;
   int index = 0;
   DbfField def;
-  std::string text;          // what FieldString last returned
+  std::string text;  // what FieldString last returned
   // Memo fields: the text of the current record, read on first use, and a
   // text assigned but not yet written.
   bool memoLoaded = false;
@@ -38,7 +38,7 @@ struct QueryImpl;
 
 struct EngineState {
   std::vector<TableImpl *> tables;
-  std::vector<QueryImpl *> orphans;   // queries whose table was closed
+  std::vector<QueryImpl *> orphans;  // queries whose table was closed
 };
 
 struct TableImpl {
@@ -48,7 +48,7 @@ struct TableImpl {
   RawFile dbf;
   MemoFile memo;
   DbfLayout layout;
-  std::vector<uint8_t> header;        // the header bytes as read or written
+  std::vector<uint8_t> header;  // the header bytes as read or written
   bool readOnly = false;
 
   // Every record, read from the file on first use (one read), and written
@@ -57,13 +57,13 @@ struct TableImpl {
   std::vector<uint8_t> records;
   uint32_t count = 0;
 
-  std::vector<uint8_t> cur;           // the current record being read or edited
+  std::vector<uint8_t> cur;  // the current record being read or edited
   bool changed = false;
   bool appending = false;
-  uint32_t recno = 0;                 // 0: none (or appending)
-  bool headerDated = false;           // today's date written in this session
+  uint32_t recno = 0;        // 0: none (or appending)
+  bool headerDated = false;  // today's date written in this session
 
-  uint64_t generation = 0;            // bumped by every change of the data
+  uint64_t generation = 0;  // bumped by every change of the data
   std::vector<std::unique_ptr<FieldHandle>> fields;
   std::unordered_map<int, std::unique_ptr<NumericIndex>> indexes;
   std::vector<QueryImpl *> queries;

@@ -15,16 +15,17 @@ namespace {
 // Storage of each name; TypeNameTable[i] points into names[i] when it has one.
 std::string names[MaxTypes];
 
-const char *const kDefaults[8] = {"Knock Knock", "Limerick", "List",  "Other",
+const char *const kDefaults[8] = {"Knock Knock", "Limerick",   "List",  "Other",
                                   "Pun",         "Ques & Ans", "Quote", "Story"};
 const int kDefaultCount = 25;
 
-std::string KeyOf(int i) { return "Type" + std::to_string(i); }
+std::string KeyOf(int i) {
+  return "Type" + std::to_string(i);
+}
 
 void WriteDefaults() {
   WriteSetting("NumTypes", "25");
-  for (int i = 0; i < kDefaultCount; ++i)
-    WriteSetting(KeyOf(i).c_str(), i < 8 ? kDefaults[i] : "Reserved");
+  for (int i = 0; i < kDefaultCount; ++i) WriteSetting(KeyOf(i).c_str(), i < 8 ? kDefaults[i] : "Reserved");
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ void LoadTypeNames() {
     count = kDefaultCount;
   }
   if (count < 0) count = 0;
-  if (count > MaxTypeEntries) count = MaxTypeEntries;   // the table holds 1023 at most
+  if (count > MaxTypeEntries) count = MaxTypeEntries;  // the table holds 1023 at most
   for (int i = 0; i < count; ++i) {
     std::string value = GetSettingString(KeyOf(i).c_str(), "Undefined");
     if (value.size() > 255) value.resize(255);
@@ -77,7 +78,7 @@ int AddTypeName(const char *text) {
   if (!text || !*text) return -1;
   int j = 0;
   while (j < nTypes && TypeNameTable[j]) ++j;
-  if (j >= MaxTypeEntries) return -1;   // every one of the 1023 entries is named
+  if (j >= MaxTypeEntries) return -1;  // every one of the 1023 entries is named
   WriteSetting(KeyOf(j).c_str(), text);
   if (j == nTypes) WriteSettingInt("NumTypes", nTypes + 1);
   LoadTypeNames();

@@ -6,7 +6,7 @@ enum { MaxTypes = 1024, MaxTypeEntries = 1023 };
 
 // names[i] is the name of type i, or null when the entry has no name.
 extern const char *TypeNameTable[MaxTypes];
-extern int nTypes;   // 0 ... 1023
+extern int nTypes;  // 0 ... 1023
 
 // (Re)loads the table from the settings file; writes the 25 defaults when
 // "NumTypes" is missing.  A NumTypes of 1024 or more is clamped to 1023.

@@ -28,7 +28,9 @@ struct WaitCursor {
   ~WaitCursor() { SetCursor(previous); }
 };
 
-bool FileExists(const char *path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const char *path) {
+  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
 
 // Writes `ext` over the last three characters of `name`; false when the
 // name is shorter than that.
@@ -82,7 +84,7 @@ int CopyFileBlocks(const char *from, const char *to) {
   }
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kCopyBlock);
   char *block = memory ? static_cast<char *>(GlobalLock(memory)) : nullptr;
-  int failure = 0;   // a string-table text, 0 when the copy went well
+  int failure = 0;  // a string-table text, 0 when the copy went well
   if (!block) {
     failure = IDS_NO_COPY_MEMORY;
   } else {
@@ -98,7 +100,7 @@ int CopyFileBlocks(const char *from, const char *to) {
         break;
       }
       if (position > INT32_MAX - static_cast<int32_t>(kCopyBlock)) {
-        failure = IDS_CANT_READ_FILE;   // beyond what a table file can hold
+        failure = IDS_CANT_READ_FILE;  // beyond what a table file can hold
         break;
       }
       position += static_cast<int32_t>(k);
@@ -119,7 +121,9 @@ int CopyFileBlocks(const char *from, const char *to) {
   return 1;
 }
 
-void ClearFields() { Jokes = JokeFields{}; }
+void ClearFields() {
+  Jokes = JokeFields{};
+}
 
 void SetPane(int pane, const char *text) {
   if (statusPanes) statusPanes->SetPaneText(pane, text);
@@ -180,7 +184,7 @@ int ReopenWorkingCopy(bool keepFiles) {
   ForgetEngineError();
   ErrorBox(LoadText(IDS_SAVE_REOPEN_FAILED));
   if (keepFiles)
-    workingName[0] = '\0';   // left for the start-up cleanup to offer, not deleted at exit
+    workingName[0] = '\0';  // left for the start-up cleanup to offer, not deleted at exit
   else
     RemoveWorkingCopy();
   EnterNoDatabase();
@@ -194,7 +198,7 @@ std::string FolderOf(const char *path) {
     if (*p == '\\' || *p == '/' || *p == ':') cut = p;
   if (!cut) return ".\\";
   std::string folder(path, cut - path + 1);
-  if (folder.back() == ':') folder += '.';   // "C:" alone means C:'s current folder
+  if (folder.back() == ':') folder += '.';  // "C:" alone means C:'s current folder
   if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
   return folder;
 }
@@ -401,7 +405,8 @@ int QualifyPath(const char *path, char *out) {
     if (n == 0 || n >= sizeof cwd) return 0;
     if (path[0] == '\\' || path[0] == '/') {
       // Rooted on the current drive.
-      result = std::string(cwd, std::isalpha(static_cast<unsigned char>(cwd[0])) && cwd[1] == ':' ? 2 : 0) + path;
+      result =
+          std::string(cwd, std::isalpha(static_cast<unsigned char>(cwd[0])) && cwd[1] == ':' ? 2 : 0) + path;
     } else {
       result = cwd;
       if (result.back() != '\\' && result.back() != '/') result += '\\';

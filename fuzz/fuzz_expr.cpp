@@ -97,8 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   int field = -1;
   double value = 0;
-  if (e->MatchesFieldEqualsNumber(&field, &value) && (field < 0 || field >= kCount))
-    __builtin_trap();
+  if (e->MatchesFieldEqualsNumber(&field, &value) && (field < 0 || field >= kCount)) __builtin_trap();
   auto f = Expr::CompileFilter(text, fake, &error);
   if (f && f->ResultType() != ExprType::Logical) __builtin_trap();
   return 0;

@@ -37,8 +37,8 @@ Parts SplitInput(const uint8_t *data, size_t size) {
     return p;
   }
   p.control = data[0];
-  uint32_t len = uint32_t(data[1]) | uint32_t(data[2]) << 8 | uint32_t(data[3]) << 16 |
-                 uint32_t(data[4]) << 24;
+  uint32_t len =
+      uint32_t(data[1]) | uint32_t(data[2]) << 8 | uint32_t(data[3]) << 16 | uint32_t(data[4]) << 24;
   size_t rest = size - 5;
   p.dbf = data + 5;
   p.dbfSize = rest ? len % (rest + 1) : 0;
@@ -100,16 +100,13 @@ void Expressions(TableHandle *t, uint8_t control, std::string *filter, std::stri
     case 0: *filter = ""; break;
     case 1: *filter = c.empty() ? "('DOG' $ UPPER(TITL))" : "('A' $ UPPER(" + c + "))"; break;
     case 2: *filter = num.empty() ? "NUMB = 3" : num + " = 3"; break;
-    case 3:
-      *filter = memo.empty() ? "'X' $ TEXT" : "('E' $ UPPER(" + memo + ")) .OR. .NOT. .T.";
-      break;
+    case 3: *filter = memo.empty() ? "'X' $ TEXT" : "('E' $ UPPER(" + memo + ")) .OR. .NOT. .T."; break;
   }
   switch ((control >> 4) & 3) {
     case 0: *sort = ""; break;
     case 1: *sort = num.empty() ? "NUMB" : num; break;
     case 2:
-      *sort = (c.empty() || num.empty()) ? "TITL + STR(NUMB, 10, 0)"
-                                         : c + " + STR(" + num + ", 10, 0)";
+      *sort = (c.empty() || num.empty()) ? "TITL + STR(NUMB, 10, 0)" : c + " + STR(" + num + ", 10, 0)";
       break;
     case 3: *sort = "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)"; break;
   }
@@ -170,8 +167,7 @@ void Change(TableHandle *t) {
 
 void RemoveFolder() {
   // The engine's own temporary files (packing) sit beside the table too.
-  for (const char *name : {"/t.dbf", "/t.dbt", "/t.dbf.tmp", "/t.dbt.tmp"})
-    unlink((g_dir + name).c_str());
+  for (const char *name : {"/t.dbf", "/t.dbt", "/t.dbf.tmp", "/t.dbt.tmp"}) unlink((g_dir + name).c_str());
   rmdir(g_dir.c_str());
 }
 

@@ -12,31 +12,31 @@
 
 #pragma pack(push, 1)
 typedef struct tagRXCTLTYPE {
-    WORD wType;
-    WORD wWidth;
-    WORD wHeight;
-    DWORD dwStyle;
-    char szDescr[CTLDESCR];
+  WORD wType;
+  WORD wWidth;
+  WORD wHeight;
+  DWORD dwStyle;
+  char szDescr[CTLDESCR];
 } RXCTLTYPE;
 
 typedef struct tagRXCTLINFO {
-    WORD wVersion;
-    WORD wCtlTypes;
-    char szClass[CTLCLASS];
-    char szTitle[CTLTITLE];
-    char szReserved[10];
-    RXCTLTYPE Type[CTLTYPES];
+  WORD wVersion;
+  WORD wCtlTypes;
+  char szClass[CTLCLASS];
+  char szTitle[CTLTITLE];
+  char szReserved[10];
+  RXCTLTYPE Type[CTLTYPES];
 } RXCTLINFO;
 
 typedef struct tagRXCTLSTYLE {
-    WORD wX;
-    WORD wY;
-    WORD wCx;
-    WORD wCy;
-    WORD wId;
-    DWORD dwStyle;
-    char szClass[CTLCLASS];
-    char szTitle[CTLTITLE];
+  WORD wX;
+  WORD wY;
+  WORD wCx;
+  WORD wCy;
+  WORD wId;
+  DWORD dwStyle;
+  char szClass[CTLCLASS];
+  char szTitle[CTLTITLE];
 } RXCTLSTYLE;
 #pragma pack(pop)
 

@@ -13,91 +13,81 @@ static WORD g_windowsVersion;
 static bool g_goodDisplay;
 
 // Registers the class once; later calls return the atom of the first.
-static ATOM RegisterRollxClass(HINSTANCE hinst)
-{
-    if (g_classAtom)
-        return g_classAtom;
-    WNDCLASSA wc = {};
-    wc.style = CS_GLOBALCLASS | CS_PARENTDC | CS_DBLCLKS;
-    wc.lpfnWndProc = ROLLXBOXWNDPROC;
-    wc.cbClsExtra = 0;
-    wc.cbWndExtra = sizeof(LONG_PTR);
-    wc.hInstance = hinst;
-    wc.hIcon = nullptr;
-    wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszMenuName = nullptr;
-    wc.lpszClassName = ROLLX_CLASSNAME;
-    g_classAtom = RegisterClassA(&wc);
-    return g_classAtom;
+static ATOM RegisterRollxClass(HINSTANCE hinst) {
+  if (g_classAtom) return g_classAtom;
+  WNDCLASSA wc = {};
+  wc.style = CS_GLOBALCLASS | CS_PARENTDC | CS_DBLCLKS;
+  wc.lpfnWndProc = ROLLXBOXWNDPROC;
+  wc.cbClsExtra = 0;
+  wc.cbWndExtra = sizeof(LONG_PTR);
+  wc.hInstance = hinst;
+  wc.hIcon = nullptr;
+  wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
+  wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+  wc.lpszMenuName = nullptr;
+  wc.lpszClassName = ROLLX_CLASSNAME;
+  g_classAtom = RegisterClassA(&wc);
+  return g_classAtom;
 }
 
-static int LibraryInit(HINSTANCE hinst)
-{
-    g_hinstLibrary = hinst;
-    RegisterRollxClass(hinst);
-    return 1;
+static int LibraryInit(HINSTANCE hinst) {
+  g_hinstLibrary = hinst;
+  RegisterRollxClass(hinst);
+  return 1;
 }
 
-BOOL WINAPI DllMain(HINSTANCE hinst, DWORD reason, LPVOID reserved)
-{
-    switch (reason) {
+BOOL WINAPI DllMain(HINSTANCE hinst, DWORD reason, LPVOID reserved) {
+  switch (reason) {
     case DLL_PROCESS_ATTACH:
-        DisableThreadLibraryCalls(hinst);
-        LibraryInit(hinst);
-        break;
+      DisableThreadLibraryCalls(hinst);
+      LibraryInit(hinst);
+      break;
     case DLL_PROCESS_DETACH:
-        // Unloaded by FreeLibrary: the class must not outlive its window
-        // procedure, or a later load could not register it again.
-        if (reserved == nullptr && g_classAtom) {
-            UnregisterClassA(ROLLX_CLASSNAME, hinst);
-            g_classAtom = 0;
-        }
-        break;
-    }
-    return TRUE;
+      // Unloaded by FreeLibrary: the class must not outlive its window
+      // procedure, or a later load could not register it again.
+      if (reserved == nullptr && g_classAtom) {
+        UnregisterClassA(ROLLX_CLASSNAME, hinst);
+        g_classAtom = 0;
+      }
+      break;
+  }
+  return TRUE;
 }
 
-extern "C" int WINAPI WEP(int)
-{
-    return 1;
+extern "C" int WINAPI WEP(int) {
+  return 1;
 }
 
 // ----------------------------------------------------------- colour table --
 
-static void BuildColourTable()
-{
-    DWORD version = GetVersion();
-    g_windowsVersion = (WORD)((LOBYTE(LOWORD(version)) << 8) | HIBYTE(LOWORD(version)));
-    HDC screen = GetDC(nullptr);
-    g_goodDisplay = rollx::DisplayGoodEnough(GetDeviceCaps(screen, BITSPIXEL), GetDeviceCaps(screen, PLANES),
-                                             GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    ReleaseDC(nullptr, screen);
+static void BuildColourTable() {
+  DWORD version = GetVersion();
+  g_windowsVersion = (WORD)((LOBYTE(LOWORD(version)) << 8) | HIBYTE(LOWORD(version)));
+  HDC screen = GetDC(nullptr);
+  g_goodDisplay = rollx::DisplayGoodEnough(GetDeviceCaps(screen, BITSPIXEL), GetDeviceCaps(screen, PLANES),
+                                           GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  ReleaseDC(nullptr, screen);
+  g_colours = ColourTable{};
+  if (g_goodDisplay) {
+    g_colours.highlight = g_windowsVersion == 0x0300 ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNHIGHLIGHT);
+    g_colours.face = GetSysColor(COLOR_BTNFACE);
+    g_colours.shadow = GetSysColor(COLOR_BTNSHADOW);
+    g_colours.frame = GetSysColor(COLOR_WINDOWFRAME);
+  }
+}
+
+void AddColourTableRef() {
+  if (g_colourRefs++ == 0) BuildColourTable();
+}
+
+void ReleaseColourTableRef() {
+  if (g_colourRefs > 0 && --g_colourRefs == 0) {
     g_colours = ColourTable{};
-    if (g_goodDisplay) {
-        g_colours.highlight = g_windowsVersion == 0x0300 ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNHIGHLIGHT);
-        g_colours.face = GetSysColor(COLOR_BTNFACE);
-        g_colours.shadow = GetSysColor(COLOR_BTNSHADOW);
-        g_colours.frame = GetSysColor(COLOR_WINDOWFRAME);
-    }
+    g_windowsVersion = 0;
+    g_goodDisplay = false;
+  }
 }
 
-void AddColourTableRef()
-{
-    if (g_colourRefs++ == 0)
-        BuildColourTable();
-}
-
-void ReleaseColourTableRef()
-{
-    if (g_colourRefs > 0 && --g_colourRefs == 0) {
-        g_colours = ColourTable{};
-        g_windowsVersion = 0;
-        g_goodDisplay = false;
-    }
-}
-
-const ColourTable &Colours()
-{
-    return g_colours;
+const ColourTable &Colours() {
+  return g_colours;
 }

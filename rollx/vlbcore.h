@@ -28,10 +28,10 @@ int IntegralWindowHeight(int windowHeight, int clientHeight, int cyRow);
 
 // One entry of the style tables used by the styles dialog and the style text.
 struct StyleEntry {
-    uint32_t mask;
-    const char *name;   // null for the basic window styles
-    size_t nameLength;
-    int checkBoxId;
+  uint32_t mask;
+  const char *name;  // null for the basic window styles
+  size_t nameLength;
+  int checkBoxId;
 };
 
 // Control styles in table order, ended by an entry with mask 0.
@@ -45,9 +45,10 @@ extern const StyleEntry BasicStyles[];
 int StyleText(uint16_t style, char *buffer, uint16_t size);
 
 // Position of a dialog centred on its owner and kept on the screen.
-struct Rect { int left, top, right, bottom; };
-void CentreOn(const Rect &dialog, const Rect &owner, int screenWidth, int screenHeight,
-              int *x, int *y);
+struct Rect {
+  int left, top, right, bottom;
+};
+void CentreOn(const Rect &dialog, const Rect &owner, int screenWidth, int screenHeight, int *x, int *y);
 
 // The frame's colours need at least 16 colours, and a 640 x 350 (EGA)
 // screen is never good enough.

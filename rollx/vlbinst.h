@@ -9,10 +9,10 @@
 
 // State bits of VLBINSTANCE::wFlags.
 enum : WORD {
-    VLF_TEXTROWS = 0x0001,     // rows carry their text in the row window
-    VLF_BYVALUE = 0x0002,      // VALUE keying
-    VLF_FOCUSPARKED = 0x0008,  // focus kept on the frame, selected row out of view
-    VLF_HASFOCUS = 0x0010,     // focus is on the frame or the row window
+  VLF_TEXTROWS = 0x0001,     // rows carry their text in the row window
+  VLF_BYVALUE = 0x0002,      // VALUE keying
+  VLF_FOCUSPARKED = 0x0008,  // focus kept on the frame, selected row out of view
+  VLF_HASFOCUS = 0x0010,     // focus is on the frame or the row window
 };
 
 // Window word 0 holds the record's address; after destruction it holds
@@ -23,34 +23,38 @@ enum : WORD {
 #define VLB_ROWWINDOW_ID 100
 
 struct VLBINSTANCE {
-    HWND hwndSelf;
-    WORD idSelf;
-    HINSTANCE hinstOwner;
-    HWND hwndParent;
-    HWND hwndList;
-    WNDPROC lpfnListProc;
-    int cyRow;
-    int nVisible;
-    DWORD dwStyle;
-    HFONT hFont;
-    LONG lTop;
-    int nRows;
-    LONG lTotal;
-    VLBREQUEST req;
-    WORD wFlags;
-    LONG lSelection;
-    int nRedraw;
-    BOOL fHScroll;
-    int wheelDelta;     // mouse wheel movement not yet turned into rows
+  HWND hwndSelf;
+  WORD idSelf;
+  HINSTANCE hinstOwner;
+  HWND hwndParent;
+  HWND hwndList;
+  WNDPROC lpfnListProc;
+  int cyRow;
+  int nVisible;
+  DWORD dwStyle;
+  HFONT hFont;
+  LONG lTop;
+  int nRows;
+  LONG lTotal;
+  VLBREQUEST req;
+  WORD wFlags;
+  LONG lSelection;
+  int nRedraw;
+  BOOL fHScroll;
+  int wheelDelta;  // mouse wheel movement not yet turned into rows
 };
 
-inline bool ByValue(const VLBINSTANCE *v) { return (v->wFlags & VLF_BYVALUE) != 0; }
+inline bool ByValue(const VLBINSTANCE *v) {
+  return (v->wFlags & VLF_BYVALUE) != 0;
+}
 
 // Library-wide state (rollx.cpp).
 extern HINSTANCE g_hinstLibrary;
 void AddColourTableRef();
 void ReleaseColourTableRef();
-struct ColourTable { COLORREF highlight, face, shadow, frame; };
+struct ColourTable {
+  COLORREF highlight, face, shadow, frame;
+};
 const ColourTable &Colours();
 
 // Window and subclass procedures (vlbwnd.cpp).

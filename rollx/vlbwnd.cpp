@@ -18,630 +18,548 @@
 // outlives its frame's record (it never should).
 static WNDPROC g_listBoxProc;
 
-static VLBINSTANCE *RecordOf(HWND hwnd)
-{
-    LONG_PTR word = GetWindowLongPtrA(hwnd, 0);
-    if (word == 0 || word == VLB_DESTROYED)
-        return nullptr;
-    return reinterpret_cast<VLBINSTANCE *>(word);
+static VLBINSTANCE *RecordOf(HWND hwnd) {
+  LONG_PTR word = GetWindowLongPtrA(hwnd, 0);
+  if (word == 0 || word == VLB_DESTROYED) return nullptr;
+  return reinterpret_cast<VLBINSTANCE *>(word);
 }
 
-static LONG ClientKey(VLBINSTANCE *v, const VLBREQUEST *c)
-{
-    return ByValue(v) ? (LONG)c->dwRowData : c->lIndex;
+static LONG ClientKey(VLBINSTANCE *v, const VLBREQUEST *c) {
+  return ByValue(v) ? (LONG)c->dwRowData : c->lIndex;
 }
 
 // ---------------------------------------------------------------- layout --
 
-static int SystemFontHeight(HWND hwnd, HFONT font)
-{
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    TEXTMETRICA tm;
-    GetTextMetricsA(dc, &tm);
-    if (old)
-        SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
-    return tm.tmHeight;
+static int SystemFontHeight(HWND hwnd, HFONT font) {
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  TEXTMETRICA tm;
+  GetTextMetricsA(dc, &tm);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return tm.tmHeight;
 }
 
-static void Layout(VLBINSTANCE *v, int newRowHeight)
-{
-    int cy;
-    if (newRowHeight != 0)
-        cy = newRowHeight;
-    else if (v->dwStyle & VLBS_OWNERDRAWFIXED)
-        cy = v->hwndList ? (int)SendMessageA(v->hwndList, LB_GETITEMHEIGHT, 0, 0) : 0;
-    else
-        cy = SystemFontHeight(v->hwndList ? v->hwndList : v->hwndSelf, v->hFont);
-    if (cy > 0)
-        v->cyRow = cy;
-    if (v->cyRow <= 0)
-        v->cyRow = SystemFontHeight(v->hwndSelf, nullptr);
+static void Layout(VLBINSTANCE *v, int newRowHeight) {
+  int cy;
+  if (newRowHeight != 0)
+    cy = newRowHeight;
+  else if (v->dwStyle & VLBS_OWNERDRAWFIXED)
+    cy = v->hwndList ? (int)SendMessageA(v->hwndList, LB_GETITEMHEIGHT, 0, 0) : 0;
+  else
+    cy = SystemFontHeight(v->hwndList ? v->hwndList : v->hwndSelf, v->hFont);
+  if (cy > 0) v->cyRow = cy;
+  if (v->cyRow <= 0) v->cyRow = SystemFontHeight(v->hwndSelf, nullptr);
 
-    RECT client;
+  RECT client;
+  GetClientRect(v->hwndSelf, &client);
+  if (v->hwndSelf && !(v->dwStyle & VLBS_NOINTEGRALHEIGHT) && client.bottom % v->cyRow != 0) {
+    RECT window;
+    GetWindowRect(v->hwndSelf, &window);
+    int height = rollx::IntegralWindowHeight(window.bottom - window.top, client.bottom, v->cyRow);
+    // Arrives as a further WM_SIZE, whose layout finds the exact height.
+    SetWindowPos(v->hwndSelf, nullptr, 0, 0, window.right - window.left, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     GetClientRect(v->hwndSelf, &client);
-    if (v->hwndSelf && !(v->dwStyle & VLBS_NOINTEGRALHEIGHT) && client.bottom % v->cyRow != 0) {
-        RECT window;
-        GetWindowRect(v->hwndSelf, &window);
-        int height = rollx::IntegralWindowHeight(window.bottom - window.top, client.bottom, v->cyRow);
-        // Arrives as a further WM_SIZE, whose layout finds the exact height.
-        SetWindowPos(v->hwndSelf, nullptr, 0, 0, window.right - window.left, height,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        GetClientRect(v->hwndSelf, &client);
-    }
-    if (v->hwndList) {
-        int border = GetSystemMetrics(SM_CXBORDER);
-        SetWindowPos(v->hwndList, nullptr, 0, 0, client.right + 2 * border, client.bottom + 2 * border,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        FitWindow(v);
-    }
+  }
+  if (v->hwndList) {
+    int border = GetSystemMetrics(SM_CXBORDER);
+    SetWindowPos(v->hwndList, nullptr, 0, 0, client.right + 2 * border, client.bottom + 2 * border,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    FitWindow(v);
+  }
 }
 
 // -------------------------------------------------------- create / destroy --
 
-static LRESULT OnNcCreate(HWND hwnd, const CREATESTRUCTA *cs)
-{
-    VLBINSTANCE *v = new (std::nothrow) VLBINSTANCE();
-    if (!v)
-        return 0;
-    SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(v));
-    v->dwStyle = (DWORD)cs->style;
-    SetWindowLongA(hwnd, GWL_STYLE, (LONG)(cs->style & ~(WS_VSCROLL | WS_HSCROLL)));
-    AddColourTableRef();
-    return (LRESULT)hwnd;
+static LRESULT OnNcCreate(HWND hwnd, const CREATESTRUCTA *cs) {
+  VLBINSTANCE *v = new (std::nothrow) VLBINSTANCE();
+  if (!v) return 0;
+  SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(v));
+  v->dwStyle = (DWORD)cs->style;
+  SetWindowLongA(hwnd, GWL_STYLE, (LONG)(cs->style & ~(WS_VSCROLL | WS_HSCROLL)));
+  AddColourTableRef();
+  return (LRESULT)hwnd;
 }
 
-static LRESULT OnCreate(VLBINSTANCE *v, HWND hwnd, const CREATESTRUCTA *cs)
-{
-    v->hwndSelf = hwnd;
-    v->hwndParent = cs->hwndParent;
-    v->idSelf = (WORD)(UINT_PTR)cs->hMenu;
-    v->hinstOwner = cs->hInstance;
-    v->nRedraw = 1;
-    v->lTotal = -2;
-    v->lSelection = -1;
-    v->wFlags = 0;
-    v->hwndList = nullptr;
-    if (v->dwStyle & VLBS_BYVALUE)
-        v->wFlags |= VLF_BYVALUE;
-    v->wFlags |= VLF_TEXTROWS;
-    if ((v->dwStyle & VLBS_OWNERDRAWFIXED) && !(v->dwStyle & VLBS_HASSTRINGS))
-        v->wFlags &= ~VLF_TEXTROWS;
+static LRESULT OnCreate(VLBINSTANCE *v, HWND hwnd, const CREATESTRUCTA *cs) {
+  v->hwndSelf = hwnd;
+  v->hwndParent = cs->hwndParent;
+  v->idSelf = (WORD)(UINT_PTR)cs->hMenu;
+  v->hinstOwner = cs->hInstance;
+  v->nRedraw = 1;
+  v->lTotal = -2;
+  v->lSelection = -1;
+  v->wFlags = 0;
+  v->hwndList = nullptr;
+  if (v->dwStyle & VLBS_BYVALUE) v->wFlags |= VLF_BYVALUE;
+  v->wFlags |= VLF_TEXTROWS;
+  if ((v->dwStyle & VLBS_OWNERDRAWFIXED) && !(v->dwStyle & VLBS_HASSTRINGS)) v->wFlags &= ~VLF_TEXTROWS;
 
-    v->cyRow = SystemFontHeight(hwnd, nullptr);
-    RECT client;
-    GetClientRect(hwnd, &client);
-    v->nVisible = v->cyRow > 0 ? client.bottom / v->cyRow : 0;
+  v->cyRow = SystemFontHeight(hwnd, nullptr);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  v->nVisible = v->cyRow > 0 ? client.bottom / v->cyRow : 0;
 
-    HWND list = CreateWindowExA(0, "LISTBOX", "", rollx::RowWindowStyle(v->dwStyle),
-                                0, 0, client.right, client.bottom, hwnd,
-                                (HMENU)(UINT_PTR)VLB_ROWWINDOW_ID, v->hinstOwner, nullptr);
-    if (!list)
-        return -1;
-    v->hwndList = list;
+  HWND list = CreateWindowExA(0, "LISTBOX", "", rollx::RowWindowStyle(v->dwStyle), 0, 0, client.right,
+                              client.bottom, hwnd, (HMENU)(UINT_PTR)VLB_ROWWINDOW_ID, v->hinstOwner, nullptr);
+  if (!list) return -1;
+  v->hwndList = list;
 
-    if (v->dwStyle & VLBS_DISABLENOSCROLL) {
-        ShowScrollBar(list, SB_VERT, TRUE);
-        EnableScrollBar(list, SB_VERT, ESB_DISABLE_BOTH);
-        if (v->dwStyle & WS_HSCROLL) {
-            v->fHScroll = TRUE;
-            ShowScrollBar(list, SB_HORZ, TRUE);
-            EnableScrollBar(list, SB_HORZ, ESB_DISABLE_BOTH);
-            FitWindow(v);
-        }
-    } else {
-        v->fHScroll = FALSE;
+  if (v->dwStyle & VLBS_DISABLENOSCROLL) {
+    ShowScrollBar(list, SB_VERT, TRUE);
+    EnableScrollBar(list, SB_VERT, ESB_DISABLE_BOTH);
+    if (v->dwStyle & WS_HSCROLL) {
+      v->fHScroll = TRUE;
+      ShowScrollBar(list, SB_HORZ, TRUE);
+      EnableScrollBar(list, SB_HORZ, ESB_DISABLE_BOTH);
+      FitWindow(v);
     }
+  } else {
+    v->fHScroll = FALSE;
+  }
 
-    v->lpfnListProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LBSUBCLASSPROC)));
-    if (!g_listBoxProc)
-        g_listBoxProc = v->lpfnListProc;
-    return 0;
+  v->lpfnListProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LBSUBCLASSPROC)));
+  if (!g_listBoxProc) g_listBoxProc = v->lpfnListProc;
+  return 0;
 }
 
-static LRESULT OnNcDestroy(HWND hwnd, VLBINSTANCE *v, WPARAM wParam, LPARAM lParam)
-{
-    if (v) {
-        delete v;
-        ReleaseColourTableRef();
-    }
-    SetWindowLongPtrA(hwnd, 0, VLB_DESTROYED);
-    return DefWindowProcA(hwnd, WM_NCDESTROY, wParam, lParam);
+static LRESULT OnNcDestroy(HWND hwnd, VLBINSTANCE *v, WPARAM wParam, LPARAM lParam) {
+  if (v) {
+    delete v;
+    ReleaseColourTableRef();
+  }
+  SetWindowLongPtrA(hwnd, 0, VLB_DESTROYED);
+  return DefWindowProcA(hwnd, WM_NCDESTROY, wParam, lParam);
 }
 
-static LRESULT OnSize(VLBINSTANCE *v, LPARAM lParam)
-{
-    if (LOWORD(lParam) != 0 && HIWORD(lParam) != 0 && v->hwndList) {
-        Layout(v, 0);
-        return 1;
-    }
-    return 0;
-}
-
-static LRESULT OnSetFont(VLBINSTANCE *v, WPARAM wParam, LPARAM lParam)
-{
-    v->hFont = (HFONT)wParam;
-    if (v->hwndList)
-        SendMessageA(v->hwndList, WM_SETFONT, wParam, FALSE);
+static LRESULT OnSize(VLBINSTANCE *v, LPARAM lParam) {
+  if (LOWORD(lParam) != 0 && HIWORD(lParam) != 0 && v->hwndList) {
     Layout(v, 0);
-    if (LOWORD(lParam))
-        InvalidateRect(v->hwndSelf, nullptr, TRUE);
     return 1;
+  }
+  return 0;
+}
+
+static LRESULT OnSetFont(VLBINSTANCE *v, WPARAM wParam, LPARAM lParam) {
+  v->hFont = (HFONT)wParam;
+  if (v->hwndList) SendMessageA(v->hwndList, WM_SETFONT, wParam, FALSE);
+  Layout(v, 0);
+  if (LOWORD(lParam)) InvalidateRect(v->hwndSelf, nullptr, TRUE);
+  return 1;
 }
 
 // -------------------------------------------------------------- forwarding --
 
-static LRESULT OnCommand(VLBINSTANCE *v, WPARAM wParam)
-{
-    WORD code = HIWORD(wParam);
-    if (code == LBN_SELCHANGE)
-        SyncSelection(v);
-    else if (code == LBN_SELCANCEL)
-        v->lSelection = -1;
-    if (!(v->dwStyle & VLBS_NOTIFY))
-        return 1;
-    return SendMessageA(v->hwndParent, WM_COMMAND, MAKEWPARAM(v->idSelf, code), (LPARAM)v->hwndSelf);
+static LRESULT OnCommand(VLBINSTANCE *v, WPARAM wParam) {
+  WORD code = HIWORD(wParam);
+  if (code == LBN_SELCHANGE)
+    SyncSelection(v);
+  else if (code == LBN_SELCANCEL)
+    v->lSelection = -1;
+  if (!(v->dwStyle & VLBS_NOTIFY)) return 1;
+  return SendMessageA(v->hwndParent, WM_COMMAND, MAKEWPARAM(v->idSelf, code), (LPARAM)v->hwndSelf);
 }
 
 // The owner-draw records name the row window; the parent sees the control.
 template <class T>
-static T *AsFromControl(VLBINSTANCE *v, LPARAM lParam)
-{
-    auto *r = reinterpret_cast<T *>(lParam);
-    r->CtlType = ODT_LISTBOX;
-    r->CtlID = v->idSelf;
-    return r;
+static T *AsFromControl(VLBINSTANCE *v, LPARAM lParam) {
+  auto *r = reinterpret_cast<T *>(lParam);
+  r->CtlType = ODT_LISTBOX;
+  r->CtlID = v->idSelf;
+  return r;
 }
 
-static LRESULT OnOwnerDraw(VLBINSTANCE *v, UINT msg, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_DRAWITEM:
-        AsFromControl<DRAWITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf;
-        break;
-    case WM_DELETEITEM:
-        AsFromControl<DELETEITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf;
-        break;
-    case WM_COMPAREITEM:
-        AsFromControl<COMPAREITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf;
-        break;
+static LRESULT OnOwnerDraw(VLBINSTANCE *v, UINT msg, LPARAM lParam) {
+  switch (msg) {
+    case WM_DRAWITEM: AsFromControl<DRAWITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf; break;
+    case WM_DELETEITEM: AsFromControl<DELETEITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf; break;
+    case WM_COMPAREITEM: AsFromControl<COMPAREITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf; break;
     case WM_MEASUREITEM: {
-        MEASUREITEMSTRUCT *m = AsFromControl<MEASUREITEMSTRUCT>(v, lParam);
-        LRESULT r = SendMessageA(v->hwndParent, msg, v->idSelf, lParam);
-        Layout(v, (int)m->itemHeight);
-        return r;
+      MEASUREITEMSTRUCT *m = AsFromControl<MEASUREITEMSTRUCT>(v, lParam);
+      LRESULT r = SendMessageA(v->hwndParent, msg, v->idSelf, lParam);
+      Layout(v, (int)m->itemHeight);
+      return r;
     }
-    }
-    return SendMessageA(v->hwndParent, msg, v->idSelf, lParam);
+  }
+  return SendMessageA(v->hwndParent, msg, v->idSelf, lParam);
 }
 
 // --------------------------------------------------------- control messages --
 
-static void AskTotal(VLBINSTANCE *v)
-{
-    if (AskParent(v, VLQ_TOTAL)) {
-        v->lTotal = v->req.lIndex;
-    } else {
-        v->lTotal = -1;
-        v->wFlags |= VLF_BYVALUE;
-    }
+static void AskTotal(VLBINSTANCE *v) {
+  if (AskParent(v, VLQ_TOTAL)) {
+    v->lTotal = v->req.lIndex;
+  } else {
+    v->lTotal = -1;
+    v->wFlags |= VLF_BYVALUE;
+  }
 }
 
-static void DropAll(VLBINSTANCE *v)
-{
-    SendMessageA(v->hwndParent, VLN_ALLDROPPED, v->idSelf, 0);
-    EmptyRows(v);
-    v->nRows = 0;
+static void DropAll(VLBINSTANCE *v) {
+  SendMessageA(v->hwndParent, VLN_ALLDROPPED, v->idSelf, 0);
+  EmptyRows(v);
+  v->nRows = 0;
 }
 
-static LRESULT OnStart(VLBINSTANCE *v)
-{
-    SetScrollRange(v->hwndList, SB_VERT, 0, 100, FALSE);
-    // A 16-bit SetScrollRange with a non-empty range showed the bar; the
-    // Win32 one need not, so show it here and let the thumb hide it again.
-    if (!(v->dwStyle & VLBS_DISABLENOSCROLL))
-        ShowScrollBar(v->hwndList, SB_VERT, TRUE);
-    AskTotal(v);
-    if (v->dwStyle & VLBS_BYVALUE)
-        v->wFlags |= VLF_BYVALUE;
-    if (v->lTotal != 0 && v->nVisible != 0)
-        GoFirst(v);
-    else
-        UpdateThumb(v);
-    v->lSelection = -1;
-    return 0;
+static LRESULT OnStart(VLBINSTANCE *v) {
+  SetScrollRange(v->hwndList, SB_VERT, 0, 100, FALSE);
+  // A 16-bit SetScrollRange with a non-empty range showed the bar; the
+  // Win32 one need not, so show it here and let the thumb hide it again.
+  if (!(v->dwStyle & VLBS_DISABLENOSCROLL)) ShowScrollBar(v->hwndList, SB_VERT, TRUE);
+  AskTotal(v);
+  if (v->dwStyle & VLBS_BYVALUE) v->wFlags |= VLF_BYVALUE;
+  if (v->lTotal != 0 && v->nVisible != 0)
+    GoFirst(v);
+  else
+    UpdateThumb(v);
+  v->lSelection = -1;
+  return 0;
 }
 
-static LRESULT OnReload(VLBINSTANCE *v)
-{
+static LRESULT OnReload(VLBINSTANCE *v) {
+  DropAll(v);
+  AskTotal(v);
+  if (v->lTotal != 0 && v->nVisible != 0)
+    GoFirst(v);
+  else
+    UpdateThumb(v);
+  v->lSelection = -1;
+  return 0;
+}
+
+static LRESULT OnRefresh(VLBINSTANCE *v) {
+  AskTotal(v);
+  if (v->lTotal == 0) {
+    // The list is empty now, whichever the keying: no row stays on show.
     DropAll(v);
-    AskTotal(v);
-    if (v->lTotal != 0 && v->nVisible != 0)
-        GoFirst(v);
-    else
-        UpdateThumb(v);
     v->lSelection = -1;
-    return 0;
-}
-
-static LRESULT OnRefresh(VLBINSTANCE *v)
-{
-    AskTotal(v);
-    if (v->lTotal == 0) {
-        // The list is empty now, whichever the keying: no row stays on show.
-        DropAll(v);
-        v->lSelection = -1;
+  }
+  if (ByValue(v)) {
+    // No row held, so no top row to refill from: show the list from its start.
+    if (SendMessageA(v->hwndList, LB_GETCOUNT, 0, 0) <= 0) {
+      GoFirst(v);
+      return 1;
     }
-    if (ByValue(v)) {
-        // No row held, so no top row to refill from: show the list from its start.
-        if (SendMessageA(v->hwndList, LB_GETCOUNT, 0, 0) <= 0) {
-            GoFirst(v);
-            return 1;
-        }
-        if (!RefillAt(v, (LONG)RowData(v, 0), false))
-            return -1;
-        return 1;
-    }
-    if (v->lTotal <= v->nVisible) {
-        GoFirst(v);
-    } else if (!RefillAt(v, v->lTop, false)) {
-        // The list has shrunk below the top row: show its end instead.
-        if (v->lTop < v->lTotal)
-            return -1;
-        GoLast(v);
-    }
+    if (!RefillAt(v, (LONG)RowData(v, 0), false)) return -1;
     return 1;
+  }
+  if (v->lTotal <= v->nVisible) {
+    GoFirst(v);
+  } else if (!RefillAt(v, v->lTop, false)) {
+    // The list has shrunk below the top row: show its end instead.
+    if (v->lTop < v->lTotal) return -1;
+    GoLast(v);
+  }
+  return 1;
 }
 
 // After a client placed the selection on a row in view: note its key and
 // let the focus back onto the rows.
-static void SelectionPlaced(VLBINSTANCE *v)
-{
-    SyncSelection(v);
-    if (SelectedPosition(v) >= 0)
-        UnparkFocus(v);
+static void SelectionPlaced(VLBINSTANCE *v) {
+  SyncSelection(v);
+  if (SelectedPosition(v) >= 0) UnparkFocus(v);
 }
 
 // Row of a key just refilled from: the top, unless fewer rows followed it
 // than fit and the rows before it were filled in above.
-static int RowAfterRefill(VLBINSTANCE *v, LONG key)
-{
-    int r = RowOfKey(v, key);
-    return r >= 0 ? r : 0;
+static int RowAfterRefill(VLBINSTANCE *v, LONG key) {
+  int r = RowOfKey(v, key);
+  return r >= 0 ? r : 0;
 }
 
-static LRESULT SelectIndexKeyed(VLBINSTANCE *v, int mode, LONG key)
-{
-    int r = RowOfKey(v, key);
-    bool ok = false;
-    switch (mode) {
-    case -1:
-        return 0;
+static LRESULT SelectIndexKeyed(VLBINSTANCE *v, int mode, LONG key) {
+  int r = RowOfKey(v, key);
+  bool ok = false;
+  switch (mode) {
+    case -1: return 0;
     case VLQ_FIRSTROW:
-        GoFirst(v);
-        ok = SelectPositionChecked(v, 0);
-        break;
+      GoFirst(v);
+      ok = SelectPositionChecked(v, 0);
+      break;
     case VLQ_LASTROW:
-        GoLast(v);
-        ok = SelectPositionChecked(v, v->nRows - 1);
-        break;
+      GoLast(v);
+      ok = SelectPositionChecked(v, v->nRows - 1);
+      break;
     case VLQ_ROWBEFORE:
-        if (r > 0)
-            ok = SelectPositionChecked(v, r - 1);
-        else
-            ok = StepUp(v) && SelectPositionChecked(v, 0);
-        break;
+      if (r > 0)
+        ok = SelectPositionChecked(v, r - 1);
+      else
+        ok = StepUp(v) && SelectPositionChecked(v, 0);
+      break;
     case VLQ_ROWAFTER:
-        if (r >= 0 && r != v->nRows - 1)
-            ok = SelectPositionChecked(v, r + 1);
-        else
-            ok = StepDown(v) && SelectPositionChecked(v, v->nVisible - 1);
-        break;
+      if (r >= 0 && r != v->nRows - 1)
+        ok = SelectPositionChecked(v, r + 1);
+      else
+        ok = StepDown(v) && SelectPositionChecked(v, v->nVisible - 1);
+      break;
     case VLQ_ROWAT:
-        if (r >= 0)
-            ok = SelectPositionChecked(v, r);
-        else
-            ok = RefillAt(v, key, true) && SelectPositionChecked(v, RowAfterRefill(v, key));
-        break;
-    default:
-        return -1;
-    }
-    if (!ok)
-        return -1;
-    SelectionPlaced(v);
-    return 0;
+      if (r >= 0)
+        ok = SelectPositionChecked(v, r);
+      else
+        ok = RefillAt(v, key, true) && SelectPositionChecked(v, RowAfterRefill(v, key));
+      break;
+    default: return -1;
+  }
+  if (!ok) return -1;
+  SelectionPlaced(v);
+  return 0;
 }
 
-static void RepaintRowsNow(VLBINSTANCE *v)
-{
-    InvalidateRect(v->hwndList, nullptr, TRUE);
-    UpdateWindow(v->hwndList);
+static void RepaintRowsNow(VLBINSTANCE *v) {
+  InvalidateRect(v->hwndList, nullptr, TRUE);
+  UpdateWindow(v->hwndList);
 }
 
-static LRESULT SelectValueKeyed(VLBINSTANCE *v, int mode, LONG key)
-{
-    int r = RowOfKey(v, key);
-    bool ok = false;
-    switch (mode) {
-    case -1:
-        SelectPosition(v, -1);
-        return 0;
+static LRESULT SelectValueKeyed(VLBINSTANCE *v, int mode, LONG key) {
+  int r = RowOfKey(v, key);
+  bool ok = false;
+  switch (mode) {
+    case -1: SelectPosition(v, -1); return 0;
     case VLQ_FIRSTROW:
-        GoFirst(v);
-        ok = SelectPositionChecked(v, 0);
-        break;
+      GoFirst(v);
+      ok = SelectPositionChecked(v, 0);
+      break;
     case VLQ_LASTROW:
-        GoLast(v);
-        ok = SelectPositionChecked(v, v->nRows - 1);
-        break;
+      GoLast(v);
+      ok = SelectPositionChecked(v, v->nRows - 1);
+      break;
     case VLQ_ROWBEFORE:
-        if (r < 0) {
-            if (!RefillAt(v, key, true))
-                return -1;
-            if (v->nRows < v->nVisible)
-                GoLast(v);
-            else
-                RepaintRowsNow(v);
-            r = RowOfKey(v, key);
-        }
-        if (r == 0)
-            ok = StepUp(v) && SelectPositionChecked(v, 0);
+      if (r < 0) {
+        if (!RefillAt(v, key, true)) return -1;
+        if (v->nRows < v->nVisible)
+          GoLast(v);
         else
-            ok = r > 0 && SelectPositionChecked(v, r - 1);
-        break;
+          RepaintRowsNow(v);
+        r = RowOfKey(v, key);
+      }
+      if (r == 0)
+        ok = StepUp(v) && SelectPositionChecked(v, 0);
+      else
+        ok = r > 0 && SelectPositionChecked(v, r - 1);
+      break;
     case VLQ_ROWAFTER:
-        if (r < 0) {
-            if (!RefillAt(v, key, true))
-                return -1;
-            RepaintRowsNow(v);
-            r = RowOfKey(v, key);
-        }
-        if (r >= 0 && r == v->nRows - 1)
-            ok = StepDown(v) && SelectPositionChecked(v, v->nRows - 1);
-        else
-            ok = r >= 0 && SelectPositionChecked(v, r + 1);
-        break;
+      if (r < 0) {
+        if (!RefillAt(v, key, true)) return -1;
+        RepaintRowsNow(v);
+        r = RowOfKey(v, key);
+      }
+      if (r >= 0 && r == v->nRows - 1)
+        ok = StepDown(v) && SelectPositionChecked(v, v->nRows - 1);
+      else
+        ok = r >= 0 && SelectPositionChecked(v, r + 1);
+      break;
     case VLQ_ROWAT:
-        if (r >= 0) {
-            ok = SelectPositionChecked(v, r);
-        } else {
-            RedrawOff(v);
-            ok = RefillAt(v, key, true);
-            if (ok) {
-                if (v->nRows < v->nVisible)
-                    GoLast(v);
-                ok = SelectPositionChecked(v, RowOfKey(v, key));
-                v->lSelection = key;
-            }
-            RedrawOn(v);
+      if (r >= 0) {
+        ok = SelectPositionChecked(v, r);
+      } else {
+        RedrawOff(v);
+        ok = RefillAt(v, key, true);
+        if (ok) {
+          if (v->nRows < v->nVisible) GoLast(v);
+          ok = SelectPositionChecked(v, RowOfKey(v, key));
+          v->lSelection = key;
         }
-        break;
-    default:
-        return -1;
-    }
-    if (!ok)
-        return -1;
-    SelectionPlaced(v);
-    return 0;
+        RedrawOn(v);
+      }
+      break;
+    default: return -1;
+  }
+  if (!ok) return -1;
+  SelectionPlaced(v);
+  return 0;
 }
 
-static LRESULT OnSelectRow(VLBINSTANCE *v, WPARAM wParam, LPARAM lParam)
-{
-    LONG key = (LONG)lParam;
-    if (key == -1) {
-        SelectPosition(v, -1);
-        v->lSelection = -1;
-        return -1;
-    }
-    int mode = (int)wParam;
-    return ByValue(v) ? SelectValueKeyed(v, mode, key) : SelectIndexKeyed(v, mode, key);
+static LRESULT OnSelectRow(VLBINSTANCE *v, WPARAM wParam, LPARAM lParam) {
+  LONG key = (LONG)lParam;
+  if (key == -1) {
+    SelectPosition(v, -1);
+    v->lSelection = -1;
+    return -1;
+  }
+  int mode = (int)wParam;
+  return ByValue(v) ? SelectValueKeyed(v, mode, key) : SelectIndexKeyed(v, mode, key);
 }
 
-static LRESULT OnKeyedQuery(VLBINSTANCE *v, UINT msg, VLBREQUEST *c)
-{
-    if (!c)
-        return -1;
-    LONG key = ClientKey(v, c);
-    int r = RowOfKey(v, key);
-    if (r >= 0) {
-        switch (msg) {
-        case VLM_GETROWTEXT:
-            // Without a buffer only the length is told, as for a row out of view.
-            if (!c->lpszRowText)
-                return SendMessageA(v->hwndList, LB_GETTEXTLEN, (WPARAM)r, 0);
-            return SendMessageA(v->hwndList, LB_GETTEXT, (WPARAM)r, (LPARAM)c->lpszRowText);
-        case VLM_GETROWTEXTLENGTH:
-            return SendMessageA(v->hwndList, LB_GETTEXTLEN, (WPARAM)r, 0);
-        case VLM_GETROWDATA:
-            return SendMessageA(v->hwndList, LB_GETITEMDATA, (WPARAM)r, 0);
-        case VLM_GETROWRECT:
-            if (!c->lpszRowText)
-                return -1;
-            return SendMessageA(v->hwndList, LB_GETITEMRECT, (WPARAM)r, (LPARAM)c->lpszRowText);
-        case VLM_SETROWDATA:
-            return SendMessageA(v->hwndList, LB_SETITEMDATA, (WPARAM)r, (LPARAM)c->lIndex);
-        }
-        return -1;
-    }
-    if (msg == VLM_GETROWRECT || msg == VLM_SETROWDATA)
-        return -1;
-    v->req.dwRowData = (DWORD)key;
-    v->req.lIndex = key;
+static LRESULT OnKeyedQuery(VLBINSTANCE *v, UINT msg, VLBREQUEST *c) {
+  if (!c) return -1;
+  LONG key = ClientKey(v, c);
+  int r = RowOfKey(v, key);
+  if (r >= 0) {
     switch (msg) {
-    case VLM_GETROWTEXT: {
-        if (!AskParent(v, VLQ_ROWTEXT))
-            return -1;
-        const char *text = v->req.lpszRowText ? v->req.lpszRowText : "";
-        size_t n = lstrlenA(text);
-        if (c->lpszRowText)
-            lstrcpyA(c->lpszRowText, text);
-        return (LRESULT)n;
-    }
-    case VLM_GETROWTEXTLENGTH:
-        v->req.wCtlId = v->idSelf;
-        return SendMessageA(v->hwndParent, VLQ_ROWTEXTLENGTH, 0, (LPARAM)&v->req);
-    case VLM_GETROWDATA:
-        if (!AskParent(v, VLQ_ROWDATA))
-            return -1;
-        return (LRESULT)v->req.dwRowData;
+      case VLM_GETROWTEXT:
+        // Without a buffer only the length is told, as for a row out of view.
+        if (!c->lpszRowText) return SendMessageA(v->hwndList, LB_GETTEXTLEN, (WPARAM)r, 0);
+        return SendMessageA(v->hwndList, LB_GETTEXT, (WPARAM)r, (LPARAM)c->lpszRowText);
+      case VLM_GETROWTEXTLENGTH: return SendMessageA(v->hwndList, LB_GETTEXTLEN, (WPARAM)r, 0);
+      case VLM_GETROWDATA: return SendMessageA(v->hwndList, LB_GETITEMDATA, (WPARAM)r, 0);
+      case VLM_GETROWRECT:
+        if (!c->lpszRowText) return -1;
+        return SendMessageA(v->hwndList, LB_GETITEMRECT, (WPARAM)r, (LPARAM)c->lpszRowText);
+      case VLM_SETROWDATA: return SendMessageA(v->hwndList, LB_SETITEMDATA, (WPARAM)r, (LPARAM)c->lIndex);
     }
     return -1;
-}
-
-static LRESULT OnFind(VLBINSTANCE *v, UINT msg, const VLBREQUEST *c)
-{
-    if (!c)
-        return -1;
-    v->req.dwRowData = c->dwRowData;
-    v->req.lIndex = c->lIndex;
-    v->req.lpSearchArg = c->lpSearchArg;
-    v->req.lpszRowText = nullptr;
-    if (!AskParent(v, msg == VLM_FINDROW ? VLQ_FINDMATCH : VLQ_FINDEXACT))
-        return -1;
-    LONG found = ByValue(v) ? (LONG)v->req.dwRowData : v->req.lIndex;
-    if (msg != VLM_FINDANDSELECT)
-        return found;
-    int r = RowOfKey(v, found);
-    if (r >= 0) {
-        SelectPosition(v, r);
-    } else {
-        if (!RefillAt(v, found, true))
-            return -1;
-        SelectPosition(v, RowAfterRefill(v, found));
+  }
+  if (msg == VLM_GETROWRECT || msg == VLM_SETROWDATA) return -1;
+  v->req.dwRowData = (DWORD)key;
+  v->req.lIndex = key;
+  switch (msg) {
+    case VLM_GETROWTEXT: {
+      if (!AskParent(v, VLQ_ROWTEXT)) return -1;
+      const char *text = v->req.lpszRowText ? v->req.lpszRowText : "";
+      size_t n = lstrlenA(text);
+      if (c->lpszRowText) lstrcpyA(c->lpszRowText, text);
+      return (LRESULT)n;
     }
-    SelectionPlaced(v);
-    return found;
+    case VLM_GETROWTEXTLENGTH:
+      v->req.wCtlId = v->idSelf;
+      return SendMessageA(v->hwndParent, VLQ_ROWTEXTLENGTH, 0, (LPARAM)&v->req);
+    case VLM_GETROWDATA:
+      if (!AskParent(v, VLQ_ROWDATA)) return -1;
+      return (LRESULT)v->req.dwRowData;
+  }
+  return -1;
 }
 
-static LRESULT OnScrollToRow(VLBINSTANCE *v, LONG key)
-{
-    int r = RowOfKey(v, key);
-    if (r > 0)
-        ScrollDownBy(v, r - v->nVisible);
-    else if (!RefillAt(v, key, true))
-        return -1;
-    return 1;
+static LRESULT OnFind(VLBINSTANCE *v, UINT msg, const VLBREQUEST *c) {
+  if (!c) return -1;
+  v->req.dwRowData = c->dwRowData;
+  v->req.lIndex = c->lIndex;
+  v->req.lpSearchArg = c->lpSearchArg;
+  v->req.lpszRowText = nullptr;
+  if (!AskParent(v, msg == VLM_FINDROW ? VLQ_FINDMATCH : VLQ_FINDEXACT)) return -1;
+  LONG found = ByValue(v) ? (LONG)v->req.dwRowData : v->req.lIndex;
+  if (msg != VLM_FINDANDSELECT) return found;
+  int r = RowOfKey(v, found);
+  if (r >= 0) {
+    SelectPosition(v, r);
+  } else {
+    if (!RefillAt(v, found, true)) return -1;
+    SelectPosition(v, RowAfterRefill(v, found));
+  }
+  SelectionPlaced(v);
+  return found;
 }
 
-static LRESULT OnSetScrollWidth(VLBINSTANCE *v, WPARAM extent)
-{
-    RECT first = {0, 0, 0, 0};
-    SendMessageA(v->hwndList, LB_GETITEMRECT, 0, (LPARAM)&first);
-    RECT client;
-    GetClientRect(v->hwndList, &client);
-    int excess = (int)extent - client.right;
-    if (excess < 0)
-        excess = 0;
-    bool disableNoScroll = (v->dwStyle & VLBS_DISABLENOSCROLL) != 0;
-    // The list box leaves a bar it was not created with to the control:
-    // its range is the extent, its page the width of the rows.
-    SCROLLINFO si = {};
-    si.cbSize = sizeof si;
-    si.fMask = SIF_RANGE | SIF_PAGE | (disableNoScroll ? SIF_DISABLENOSCROLL : 0);
-    si.nMin = 0;
-    si.nMax = extent > 0 ? (int)extent - 1 : 0;
-    si.nPage = (UINT)client.right;
-    SetScrollInfo(v->hwndList, SB_HORZ, &si, FALSE);
-    if (first.left != 0 || excess > 0) {
-        if (disableNoScroll) {
-            EnableScrollBar(v->hwndList, SB_HORZ, ESB_ENABLE_BOTH);
-        } else if (!v->fHScroll) {
-            v->fHScroll = TRUE;
-            ShowScrollBar(v->hwndList, SB_HORZ, TRUE);
-            FitWindow(v);
-        }
-    } else {
-        if (disableNoScroll) {
-            EnableScrollBar(v->hwndList, SB_HORZ, ESB_DISABLE_BOTH);
-        } else if (v->fHScroll) {
-            v->fHScroll = FALSE;
-            ShowScrollBar(v->hwndList, SB_HORZ, FALSE);
-            FitWindow(v);
-        }
+static LRESULT OnScrollToRow(VLBINSTANCE *v, LONG key) {
+  int r = RowOfKey(v, key);
+  if (r > 0)
+    ScrollDownBy(v, r - v->nVisible);
+  else if (!RefillAt(v, key, true))
+    return -1;
+  return 1;
+}
+
+static LRESULT OnSetScrollWidth(VLBINSTANCE *v, WPARAM extent) {
+  RECT first = {0, 0, 0, 0};
+  SendMessageA(v->hwndList, LB_GETITEMRECT, 0, (LPARAM)&first);
+  RECT client;
+  GetClientRect(v->hwndList, &client);
+  int excess = (int)extent - client.right;
+  if (excess < 0) excess = 0;
+  bool disableNoScroll = (v->dwStyle & VLBS_DISABLENOSCROLL) != 0;
+  // The list box leaves a bar it was not created with to the control:
+  // its range is the extent, its page the width of the rows.
+  SCROLLINFO si = {};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | (disableNoScroll ? SIF_DISABLENOSCROLL : 0);
+  si.nMin = 0;
+  si.nMax = extent > 0 ? (int)extent - 1 : 0;
+  si.nPage = (UINT)client.right;
+  SetScrollInfo(v->hwndList, SB_HORZ, &si, FALSE);
+  if (first.left != 0 || excess > 0) {
+    if (disableNoScroll) {
+      EnableScrollBar(v->hwndList, SB_HORZ, ESB_ENABLE_BOTH);
+    } else if (!v->fHScroll) {
+      v->fHScroll = TRUE;
+      ShowScrollBar(v->hwndList, SB_HORZ, TRUE);
+      FitWindow(v);
     }
-    return SendMessageA(v->hwndList, LB_SETHORIZONTALEXTENT, extent, 0);
+  } else {
+    if (disableNoScroll) {
+      EnableScrollBar(v->hwndList, SB_HORZ, ESB_DISABLE_BOTH);
+    } else if (v->fHScroll) {
+      v->fHScroll = FALSE;
+      ShowScrollBar(v->hwndList, SB_HORZ, FALSE);
+      FitWindow(v);
+    }
+  }
+  return SendMessageA(v->hwndList, LB_SETHORIZONTALEXTENT, extent, 0);
 }
 
-static LRESULT OnControlMessage(VLBINSTANCE *v, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (!v->hwndList)
-        return 0;
-    auto *client = reinterpret_cast<VLBREQUEST *>(lParam);
-    switch (msg) {
-    case VLM_RELOAD:           return OnReload(v);
-    case VLM_SELECTROW:        return OnSelectRow(v, wParam, lParam);
-    case VLM_GETSELECTION:     return v->lSelection;
+static LRESULT OnControlMessage(VLBINSTANCE *v, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!v->hwndList) return 0;
+  auto *client = reinterpret_cast<VLBREQUEST *>(lParam);
+  switch (msg) {
+    case VLM_RELOAD: return OnReload(v);
+    case VLM_SELECTROW: return OnSelectRow(v, wParam, lParam);
+    case VLM_GETSELECTION: return v->lSelection;
     case VLM_GETROWTEXT:
     case VLM_GETROWTEXTLENGTH:
     case VLM_GETROWRECT:
     case VLM_GETROWDATA:
-    case VLM_SETROWDATA:       return OnKeyedQuery(v, msg, client);
-    case VLM_GETTOTAL:         return v->lTotal;
+    case VLM_SETROWDATA: return OnKeyedQuery(v, msg, client);
+    case VLM_GETTOTAL: return v->lTotal;
     case VLM_FINDANDSELECT:
     case VLM_FINDROW:
-    case VLM_FINDROWEXACT:     return OnFind(v, msg, client);
-    case VLM_SETROWHEIGHT:     return SendMessageA(v->hwndList, LB_SETITEMHEIGHT, 0, lParam);
-    case VLM_GETROWHEIGHT:     return SendMessageA(v->hwndList, LB_GETITEMHEIGHT, 0, 0);
-    case VLM_START:            return OnStart(v);
-    case VLM_SETTABS:          return SendMessageA(v->hwndList, LB_SETTABSTOPS, wParam, lParam);
-    case VLM_GETFIRSTVISIBLE:  return ByValue(v) ? (LRESULT)RowData(v, 0) : v->lTop;
-    case VLM_SCROLLTOROW:      return OnScrollToRow(v, (LONG)lParam);
-    case VLM_GETSCROLLWIDTH:   return SendMessageA(v->hwndList, LB_GETHORIZONTALEXTENT, 0, 0);
-    case VLM_SETSCROLLWIDTH:   return OnSetScrollWidth(v, wParam);
-    case VLM_REFRESH:          return OnRefresh(v);
-    case VLM_GETVISIBLEROWS:   return (LRESULT)v->nVisible;
-    case VLM_SCROLLFORWARD:    ScrollDownBy(v, (int)wParam); return 1;
-    case VLM_SCROLLBACK:       ScrollUpBy(v, (int)wParam); return 1;
-    }
-    // Any other message from WM_USER up is the row window's.
-    return SendMessageA(v->hwndList, msg, wParam, lParam);
+    case VLM_FINDROWEXACT: return OnFind(v, msg, client);
+    case VLM_SETROWHEIGHT: return SendMessageA(v->hwndList, LB_SETITEMHEIGHT, 0, lParam);
+    case VLM_GETROWHEIGHT: return SendMessageA(v->hwndList, LB_GETITEMHEIGHT, 0, 0);
+    case VLM_START: return OnStart(v);
+    case VLM_SETTABS: return SendMessageA(v->hwndList, LB_SETTABSTOPS, wParam, lParam);
+    case VLM_GETFIRSTVISIBLE: return ByValue(v) ? (LRESULT)RowData(v, 0) : v->lTop;
+    case VLM_SCROLLTOROW: return OnScrollToRow(v, (LONG)lParam);
+    case VLM_GETSCROLLWIDTH: return SendMessageA(v->hwndList, LB_GETHORIZONTALEXTENT, 0, 0);
+    case VLM_SETSCROLLWIDTH: return OnSetScrollWidth(v, wParam);
+    case VLM_REFRESH: return OnRefresh(v);
+    case VLM_GETVISIBLEROWS: return (LRESULT)v->nVisible;
+    case VLM_SCROLLFORWARD: ScrollDownBy(v, (int)wParam); return 1;
+    case VLM_SCROLLBACK: ScrollUpBy(v, (int)wParam); return 1;
+  }
+  // Any other message from WM_USER up is the row window's.
+  return SendMessageA(v->hwndList, msg, wParam, lParam);
 }
 
 // ------------------------------------------------------ window procedures --
 
-extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    LONG_PTR word = GetWindowLongPtrA(hwnd, 0);
-    if (word == VLB_DESTROYED && msg != WM_NCCREATE)
-        return 0;
-    if (msg == WM_NCCREATE)
-        return OnNcCreate(hwnd, reinterpret_cast<const CREATESTRUCTA *>(lParam));
-    VLBINSTANCE *v = RecordOf(hwnd);
-    if (!v) {
-        if (msg == WM_NCDESTROY)
-            return OnNcDestroy(hwnd, nullptr, wParam, lParam);
-        return msg >= WM_USER ? 0 : DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
+extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LONG_PTR word = GetWindowLongPtrA(hwnd, 0);
+  if (word == VLB_DESTROYED && msg != WM_NCCREATE) return 0;
+  if (msg == WM_NCCREATE) return OnNcCreate(hwnd, reinterpret_cast<const CREATESTRUCTA *>(lParam));
+  VLBINSTANCE *v = RecordOf(hwnd);
+  if (!v) {
+    if (msg == WM_NCDESTROY) return OnNcDestroy(hwnd, nullptr, wParam, lParam);
+    return msg >= WM_USER ? 0 : DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
 
-    switch (msg) {
-    case WM_CREATE:       return OnCreate(v, hwnd, reinterpret_cast<const CREATESTRUCTA *>(lParam));
-    case WM_NCDESTROY:    return OnNcDestroy(hwnd, v, wParam, lParam);
-    case WM_SIZE:         return OnSize(v, lParam);
-    case WM_SETFONT:      return OnSetFont(v, wParam, lParam);
-    case WM_GETFONT:      return (LRESULT)v->hFont;
-    case WM_VSCROLL:      return v->hwndList ? OnVScroll(v, wParam) : 0;
-    case WM_SYSTIMER:     return v->hwndList ? OnAutoScrollTimer(v) : 0;
-    case WM_MOUSEWHEEL:   return v->hwndList ? OnMouseWheel(v, wParam) : 0;
-    case WM_COMMAND:      return OnCommand(v, wParam);
+  switch (msg) {
+    case WM_CREATE: return OnCreate(v, hwnd, reinterpret_cast<const CREATESTRUCTA *>(lParam));
+    case WM_NCDESTROY: return OnNcDestroy(hwnd, v, wParam, lParam);
+    case WM_SIZE: return OnSize(v, lParam);
+    case WM_SETFONT: return OnSetFont(v, wParam, lParam);
+    case WM_GETFONT: return (LRESULT)v->hFont;
+    case WM_VSCROLL: return v->hwndList ? OnVScroll(v, wParam) : 0;
+    case WM_SYSTIMER: return v->hwndList ? OnAutoScrollTimer(v) : 0;
+    case WM_MOUSEWHEEL: return v->hwndList ? OnMouseWheel(v, wParam) : 0;
+    case WM_COMMAND: return OnCommand(v, wParam);
     case WM_DRAWITEM:
     case WM_MEASUREITEM:
     case WM_DELETEITEM:
-    case WM_COMPAREITEM:  return OnOwnerDraw(v, msg, lParam);
-    case WM_VKEYTOITEM:   return OnVKeyToItem(v, wParam, lParam);
-    case WM_CHARTOITEM:   return OnCharToItem(v, wParam, lParam);
+    case WM_COMPAREITEM: return OnOwnerDraw(v, msg, lParam);
+    case WM_VKEYTOITEM: return OnVKeyToItem(v, wParam, lParam);
+    case WM_CHARTOITEM: return OnCharToItem(v, wParam, lParam);
     case WM_KEYDOWN:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:  return OnFrameInput(v, msg, wParam, lParam);
-    case WM_SETFOCUS:     return OnSetFocus(v);
-    case WM_KILLFOCUS:    return OnKillFocus(v, (HWND)wParam);
-    case WM_GETDLGCODE:   return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_ENABLE:       return OnEnable(v, wParam);
-    case WM_SETREDRAW:    return OnSetRedraw(v, wParam);
-    case WM_PAINT:        return OnPaint(v, hwnd);
-    case WM_ERASEBKGND:   return 1;
+    case WM_MBUTTONDOWN: return OnFrameInput(v, msg, wParam, lParam);
+    case WM_SETFOCUS: return OnSetFocus(v);
+    case WM_KILLFOCUS: return OnKillFocus(v, (HWND)wParam);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_ENABLE: return OnEnable(v, wParam);
+    case WM_SETREDRAW: return OnSetRedraw(v, wParam);
+    case WM_PAINT: return OnPaint(v, hwnd);
+    case WM_ERASEBKGND: return 1;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -649,67 +567,55 @@ extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, 
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
-        // The row window's own default colours; the parent is not asked.
-        if (v->hwndList && v->lpfnListProc)
-            return CallWindowProcA(v->lpfnListProc, v->hwndList, msg, wParam, lParam);
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    if (msg >= WM_USER)
-        return OnControlMessage(v, msg, wParam, lParam);
-    // Win32 numbers the list box messages below WM_USER; they are the row
-    // window's too.
-    if (msg >= LB_ADDSTRING && msg <= LB_LAST_MESSAGE)
-        return v->hwndList ? SendMessageA(v->hwndList, msg, wParam, lParam) : 0;
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+      // The row window's own default colours; the parent is not asked.
+      if (v->hwndList && v->lpfnListProc)
+        return CallWindowProcA(v->lpfnListProc, v->hwndList, msg, wParam, lParam);
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+  if (msg >= WM_USER) return OnControlMessage(v, msg, wParam, lParam);
+  // Win32 numbers the list box messages below WM_USER; they are the row
+  // window's too.
+  if (msg >= LB_ADDSTRING && msg <= LB_LAST_MESSAGE)
+    return v->hwndList ? SendMessageA(v->hwndList, msg, wParam, lParam) : 0;
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 // The Win32 list box hides a horizontal scroll bar it was not created with
 // whenever it updates its scroll bars; the control owns that bar, so it is
 // shown again while the control wants it, and its thumb follows the rows.
-static void KeepHorizontalBar(VLBINSTANCE *v, UINT msg)
-{
-    if (!v->hwndList || !v->fHScroll)
-        return;
-    if (!(GetWindowLongA(v->hwndList, GWL_STYLE) & WS_HSCROLL))
-        ShowScrollBar(v->hwndList, SB_HORZ, TRUE);
-    if (msg == WM_HSCROLL) {
-        RECT first = {0, 0, 0, 0};
-        SendMessageA(v->hwndList, LB_GETITEMRECT, 0, (LPARAM)&first);
-        SetScrollPos(v->hwndList, SB_HORZ, -first.left, TRUE);
-    }
+static void KeepHorizontalBar(VLBINSTANCE *v, UINT msg) {
+  if (!v->hwndList || !v->fHScroll) return;
+  if (!(GetWindowLongA(v->hwndList, GWL_STYLE) & WS_HSCROLL)) ShowScrollBar(v->hwndList, SB_HORZ, TRUE);
+  if (msg == WM_HSCROLL) {
+    RECT first = {0, 0, 0, 0};
+    SendMessageA(v->hwndList, LB_GETITEMRECT, 0, (LPARAM)&first);
+    SetScrollPos(v->hwndList, SB_HORZ, -first.left, TRUE);
+  }
 }
 
-extern "C" LRESULT CALLBACK LBSUBCLASSPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    HWND frame = GetParent(hwnd);
-    VLBINSTANCE *v = frame ? RecordOf(frame) : nullptr;
-    WNDPROC next = v && v->lpfnListProc ? v->lpfnListProc : g_listBoxProc;
-    if (v) {
-        switch (msg) {
-        case WM_VSCROLL:
-        case WM_MOUSEWHEEL:
-            return SendMessageA(frame, msg, wParam, lParam);
-        case WM_TIMER:
-        case WM_SYSTIMER:
-            // The list box's auto-scroll timer runs while it holds the mouse
-            // capture and the pointer is beyond its top or bottom edge (Wine
-            // uses a system timer, Windows a WM_TIMER).
-            if (GetCapture() == hwnd)
-                SendMessageA(frame, WM_SYSTIMER, wParam, lParam);
-            break;
-        case WM_SETFOCUS:
-            v->wFlags |= VLF_HASFOCUS;
-            break;
-        case WM_KILLFOCUS:
-            if ((HWND)wParam != frame)
-                v->wFlags &= ~VLF_HASFOCUS;
-            break;
-        }
+extern "C" LRESULT CALLBACK LBSUBCLASSPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND frame = GetParent(hwnd);
+  VLBINSTANCE *v = frame ? RecordOf(frame) : nullptr;
+  WNDPROC next = v && v->lpfnListProc ? v->lpfnListProc : g_listBoxProc;
+  if (v) {
+    switch (msg) {
+      case WM_VSCROLL:
+      case WM_MOUSEWHEEL: return SendMessageA(frame, msg, wParam, lParam);
+      case WM_TIMER:
+      case WM_SYSTIMER:
+        // The list box's auto-scroll timer runs while it holds the mouse
+        // capture and the pointer is beyond its top or bottom edge (Wine
+        // uses a system timer, Windows a WM_TIMER).
+        if (GetCapture() == hwnd) SendMessageA(frame, WM_SYSTIMER, wParam, lParam);
+        break;
+      case WM_SETFOCUS: v->wFlags |= VLF_HASFOCUS; break;
+      case WM_KILLFOCUS:
+        if ((HWND)wParam != frame) v->wFlags &= ~VLF_HASFOCUS;
+        break;
     }
-    if (!next)
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    LRESULT result = CallWindowProcA(next, hwnd, msg, wParam, lParam);
-    if (v)
-        KeepHorizontalBar(v, msg);
-    return result;
+  }
+  if (!next) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  LRESULT result = CallWindowProcA(next, hwnd, msg, wParam, lParam);
+  if (v) KeepHorizontalBar(v, msg);
+  return result;
 }

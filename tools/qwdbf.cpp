@@ -37,7 +37,9 @@ struct Failure {
   std::string text;
 };
 
-[[noreturn]] void Fail(const std::string &text) { throw Failure{text}; }
+[[noreturn]] void Fail(const std::string &text) {
+  throw Failure{text};
+}
 
 struct Options {
   std::string command, path, filter, sort;
@@ -72,8 +74,14 @@ std::string Describe(int code) {
 
 class Session {
  public:
-  Session() { EngineStart(&ctx_); EngineStartFinish(&ctx_); }
-  ~Session() { EngineShutdown(&ctx_); EngineCleanup(); }
+  Session() {
+    EngineStart(&ctx_);
+    EngineStartFinish(&ctx_);
+  }
+  ~Session() {
+    EngineShutdown(&ctx_);
+    EngineCleanup();
+  }
   EngineContext *Context() { return &ctx_; }
 
   TableHandle *Open(const std::string &path, bool readOnly) {
@@ -147,8 +155,10 @@ void Info(const Options &o) {
   std::printf("file: %s\n", o.path.c_str());
   std::printf("version: 0x%02X (%s)\n", version, kind);
   int y, m, d;
-  if (TableLastUpdate(t, &y, &m, &d) == 0) std::printf("last update: %04d-%02d-%02d\n", y, m, d);
-  else std::printf("last update: (not a valid date)\n");
+  if (TableLastUpdate(t, &y, &m, &d) == 0)
+    std::printf("last update: %04d-%02d-%02d\n", y, m, d);
+  else
+    std::printf("last update: (not a valid date)\n");
   std::printf("records: %ld%s\n", static_cast<long>(TableRecordCount(t)),
               TableDamaged(t) ? " (the header counts more than the file holds)" : "");
   std::printf("record width: %ld\n", static_cast<long>(TableRecordWidth(t)));
@@ -166,7 +176,7 @@ void Info(const Options &o) {
 // were written as empty text.
 struct DumpTrouble {
   long unreadable = 0;
-  std::string first;   // "TEXT of record 7"
+  std::string first;  // "TEXT of record 7"
 };
 
 std::string RecordJson(TableHandle *t, bool withDeleted, DumpTrouble *trouble) {
@@ -190,12 +200,15 @@ std::string RecordJson(TableHandle *t, bool withDeleted, DumpTrouble *trouble) {
       AppendJsonString(&line, Cp1252ToUtf8(text));
     } else if (type == 'L') {
       const char c = FieldString(f)[0];
-      line += (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? "true"
-              : (c == 'F' || c == 'f' || c == 'N' || c == 'n') ? "false" : "null";
+      line += (c == 'T' || c == 't' || c == 'Y' || c == 'y')   ? "true"
+              : (c == 'F' || c == 'f' || c == 'N' || c == 'n') ? "false"
+                                                               : "null";
     } else if (type == 'D') {
       std::string d = Trim(FieldString(f));
-      if (d.empty()) line += "null";
-      else AppendJsonString(&line, Cp1252ToUtf8(d));
+      if (d.empty())
+        line += "null";
+      else
+        AppendJsonString(&line, Cp1252ToUtf8(d));
     } else {
       std::string text = FieldString(f);
       while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
@@ -225,9 +238,9 @@ void Dump(const Options &o) {
   QueryFree(q, 0);
   // Every record has been written; the damage is told once, at the end.
   if (trouble.unreadable > 0)
-    Fail(o.path + ": " + std::to_string(trouble.unreadable) +
-         (trouble.unreadable == 1 ? " memo" : " memos") + " could not be read from the memo file and " +
-         (trouble.unreadable == 1 ? "was" : "were") + " written as empty text (first: " + trouble.first + ")");
+    Fail(o.path + ": " + std::to_string(trouble.unreadable) + (trouble.unreadable == 1 ? " memo" : " memos") +
+         " could not be read from the memo file and " + (trouble.unreadable == 1 ? "was" : "were") +
+         " written as empty text (first: " + trouble.first + ")");
 }
 
 void Count(const Options &o) {
@@ -264,7 +277,8 @@ std::string NumberText(const JsonValue &v, FieldHandle *f, const std::string &wh
   const int width = FieldLength(f), decimals = FieldDecimals(f);
   // A literal beyond what a double holds (1e400) would be stored as "inf".
   if (!std::isfinite(v.number))
-    Fail(where + ": " + v.text + " does not fit " + FieldName(f) + " (" + std::to_string(width) + " characters)");
+    Fail(where + ": " + v.text + " does not fit " + FieldName(f) + " (" + std::to_string(width) +
+         " characters)");
   const double scale = std::pow(10.0, decimals);
   const double rounded = std::round(v.number * scale) / scale;
   if (std::fabs(rounded - v.number) > 1e-9 * std::max(1.0, std::fabs(v.number)))
@@ -273,7 +287,8 @@ std::string NumberText(const JsonValue &v, FieldHandle *f, const std::string &wh
   char buf[64];
   int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
   if (n < 0 || n > width)
-    Fail(where + ": " + v.text + " does not fit " + FieldName(f) + " (" + std::to_string(width) + " characters)");
+    Fail(where + ": " + v.text + " does not fit " + FieldName(f) + " (" + std::to_string(width) +
+         " characters)");
   return std::string(buf, n);
 }
 
@@ -294,7 +309,8 @@ PendingRecord CheckLine(TableHandle *t, const std::string &line, const std::stri
     }
     // Keys are UTF-8 like the rest of the line; the table's names are not.
     std::string tableName, unused;
-    FieldHandle *f = Utf8ToCp1252(name, &tableName, &unused) ? TableFieldByName(t, tableName.c_str()) : nullptr;
+    FieldHandle *f =
+        Utf8ToCp1252(name, &tableName, &unused) ? TableFieldByName(t, tableName.c_str()) : nullptr;
     if (!f) Fail(where + ": the table has no field \"" + name + "\"");
     for (FieldHandle *other : seen)
       if (other == f) Fail(where + ": field \"" + name + "\" given twice");
@@ -352,7 +368,8 @@ void Load(const Options &o) {
     TableRecall(t);
     for (const Assignment &a : rec.values) {
       if (FieldType(a.field) == 'M') {
-        if (MemoAssign(a.field, a.stored.c_str()) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+        if (MemoAssign(a.field, a.stored.c_str()) != 0)
+          Fail(o.path + " " + Describe(s.Context()->error_code));
       } else {
         FieldAssignString(a.field, a.stored.c_str());
       }
@@ -403,13 +420,20 @@ int main(int argc, char **argv) {
 #endif
   try {
     Options o = ParseArgs(argc, argv);
-    if (o.command == "info") Info(o);
-    else if (o.command == "dump") Dump(o);
-    else if (o.command == "count") Count(o);
-    else if (o.command == "create") Create(o);
-    else if (o.command == "load") Load(o);
-    else if (o.command == "pack") Pack(o);
-    else Fail("unknown command \"" + o.command + "\"; " + std::string(kUsage));
+    if (o.command == "info")
+      Info(o);
+    else if (o.command == "dump")
+      Dump(o);
+    else if (o.command == "count")
+      Count(o);
+    else if (o.command == "create")
+      Create(o);
+    else if (o.command == "load")
+      Load(o);
+    else if (o.command == "pack")
+      Pack(o);
+    else
+      Fail("unknown command \"" + o.command + "\"; " + std::string(kUsage));
     // A write that failed earlier leaves only the error mark: the last flush
     // may well succeed with nothing left to write.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail("standard output cannot be written");

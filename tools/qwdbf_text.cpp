@@ -6,10 +6,10 @@
 
 namespace {
 
-const uint16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const uint16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                            0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void AppendUtf8(std::string *out, uint32_t cp) {
   if (cp < 0x80) {
@@ -34,11 +34,25 @@ bool NextCodePoint(const std::string &s, size_t *i, uint32_t *cp) {
   const unsigned char c = static_cast<unsigned char>(s[*i]);
   int extra;
   uint32_t v, min;
-  if (c < 0x80) { *cp = c; ++*i; return true; }
-  if ((c & 0xE0) == 0xC0) { extra = 1; v = c & 0x1F; min = 0x80; }
-  else if ((c & 0xF0) == 0xE0) { extra = 2; v = c & 0x0F; min = 0x800; }
-  else if ((c & 0xF8) == 0xF0) { extra = 3; v = c & 0x07; min = 0x10000; }
-  else return false;
+  if (c < 0x80) {
+    *cp = c;
+    ++*i;
+    return true;
+  }
+  if ((c & 0xE0) == 0xC0) {
+    extra = 1;
+    v = c & 0x1F;
+    min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    extra = 2;
+    v = c & 0x0F;
+    min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    extra = 3;
+    v = c & 0x07;
+    min = 0x10000;
+  } else
+    return false;
   if (*i + extra >= s.size()) return false;
   for (int k = 1; k <= extra; ++k) {
     const unsigned char d = static_cast<unsigned char>(s[*i + k]);
@@ -69,7 +83,9 @@ class Parser {
   }
 
  private:
-  std::string At(const char *what) const { return std::string(what) + " at column " + std::to_string(i_ + 1); }
+  std::string At(const char *what) const {
+    return std::string(what) + " at column " + std::to_string(i_ + 1);
+  }
   bool Fail(const char *what) {
     if (error_.empty()) error_ = At(what);
     return false;
@@ -93,9 +109,20 @@ class Parser {
       out->kind = JsonValue::String;
       return StringValue(&out->text);
     }
-    if (c == 't') { out->kind = JsonValue::Bool; out->boolean = true; return Literal("true"); }
-    if (c == 'f') { out->kind = JsonValue::Bool; out->boolean = false; return Literal("false"); }
-    if (c == 'n') { out->kind = JsonValue::Null; return Literal("null"); }
+    if (c == 't') {
+      out->kind = JsonValue::Bool;
+      out->boolean = true;
+      return Literal("true");
+    }
+    if (c == 'f') {
+      out->kind = JsonValue::Bool;
+      out->boolean = false;
+      return Literal("false");
+    }
+    if (c == 'n') {
+      out->kind = JsonValue::Null;
+      return Literal("null");
+    }
     if (c == '-' || (c >= '0' && c <= '9')) return NumberValue(out);
     return Fail("unexpected character");
   }
@@ -103,8 +130,10 @@ class Parser {
     const size_t start = i_;
     if (s_[i_] == '-') ++i_;
     if (i_ >= s_.size() || !isdigit(s_[i_])) return Fail("bad number");
-    if (s_[i_] == '0') ++i_;
-    else while (i_ < s_.size() && isdigit(s_[i_])) ++i_;
+    if (s_[i_] == '0')
+      ++i_;
+    else
+      while (i_ < s_.size() && isdigit(s_[i_])) ++i_;
     if (i_ < s_.size() && s_[i_] == '.') {
       ++i_;
       if (i_ >= s_.size() || !isdigit(s_[i_])) return Fail("bad number");
@@ -128,10 +157,14 @@ class Parser {
     for (int k = 0; k < 4; ++k) {
       char h = s_[i_++];
       *v <<= 4;
-      if (h >= '0' && h <= '9') *v |= h - '0';
-      else if (h >= 'a' && h <= 'f') *v |= h - 'a' + 10;
-      else if (h >= 'A' && h <= 'F') *v |= h - 'A' + 10;
-      else return Fail("bad \\u escape");
+      if (h >= '0' && h <= '9')
+        *v |= h - '0';
+      else if (h >= 'a' && h <= 'f')
+        *v |= h - 'a' + 10;
+      else if (h >= 'A' && h <= 'F')
+        *v |= h - 'A' + 10;
+      else
+        return Fail("bad \\u escape");
     }
     return true;
   }
@@ -174,8 +207,7 @@ class Parser {
             AppendUtf8(out, v);
             break;
           }
-          default:
-            return Fail("bad escape");
+          default: return Fail("bad escape");
         }
         continue;
       }
@@ -189,15 +221,24 @@ class Parser {
     out->kind = JsonValue::Array;
     ++i_;
     Blanks();
-    if (i_ < s_.size() && s_[i_] == ']') { ++i_; return true; }
+    if (i_ < s_.size() && s_[i_] == ']') {
+      ++i_;
+      return true;
+    }
     while (true) {
       JsonValue item;
       Blanks();
       if (!Value(&item, depth + 1)) return false;
       out->items.push_back(std::move(item));
       Blanks();
-      if (i_ < s_.size() && s_[i_] == ',') { ++i_; continue; }
-      if (i_ < s_.size() && s_[i_] == ']') { ++i_; return true; }
+      if (i_ < s_.size() && s_[i_] == ',') {
+        ++i_;
+        continue;
+      }
+      if (i_ < s_.size() && s_[i_] == ']') {
+        ++i_;
+        return true;
+      }
       return Fail("',' or ']' expected");
     }
   }
@@ -205,7 +246,10 @@ class Parser {
     out->kind = JsonValue::Object;
     ++i_;
     Blanks();
-    if (i_ < s_.size() && s_[i_] == '}') { ++i_; return true; }
+    if (i_ < s_.size() && s_[i_] == '}') {
+      ++i_;
+      return true;
+    }
     while (true) {
       Blanks();
       if (i_ >= s_.size() || s_[i_] != '"') return Fail("member name expected");
@@ -219,8 +263,14 @@ class Parser {
       if (!Value(&v, depth + 1)) return false;
       out->members.emplace_back(std::move(name), std::move(v));
       Blanks();
-      if (i_ < s_.size() && s_[i_] == ',') { ++i_; continue; }
-      if (i_ < s_.size() && s_[i_] == '}') { ++i_; return true; }
+      if (i_ < s_.size() && s_[i_] == ',') {
+        ++i_;
+        continue;
+      }
+      if (i_ < s_.size() && s_[i_] == '}') {
+        ++i_;
+        return true;
+      }
       return Fail("',' or '}' expected");
     }
   }
@@ -262,9 +312,12 @@ std::string Cp1252ToUtf8(const std::string &bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (unsigned char c : bytes) {
-    if (c < 0x80) out.push_back(static_cast<char>(c));
-    else if (c < 0xA0) AppendUtf8(&out, kHigh[c - 0x80]);
-    else AppendUtf8(&out, c);
+    if (c < 0x80)
+      out.push_back(static_cast<char>(c));
+    else if (c < 0xA0)
+      AppendUtf8(&out, kHigh[c - 0x80]);
+    else
+      AppendUtf8(&out, c);
   }
   return out;
 }

@@ -13,8 +13,8 @@ struct JsonValue {
   enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
   bool boolean = false;
   double number = 0;
-  std::string text;    // String: UTF-8; Number: the literal as written
-  std::vector<JsonValue> items;                        // Array
+  std::string text;                                        // String: UTF-8; Number: the literal as written
+  std::vector<JsonValue> items;                            // Array
   std::vector<std::pair<std::string, JsonValue>> members;  // Object, in order
 };
 

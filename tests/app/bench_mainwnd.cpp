@@ -116,8 +116,8 @@ int main(int argc, char **argv) {
     double change = Now() - t0;
     SendMessageA(hwnd, WM_KEYDOWN, VK_END, 0);  // the rows at the end of the list
     Figures f = Repaints(hwnd, 50);
-    std::printf("sort %d: change %.1f ms; repaint mean %.2f ms, max %.2f ms  [target < 16 ms]\n",
-                sort, change, f.mean, f.max);
+    std::printf("sort %d: change %.1f ms; repaint mean %.2f ms, max %.2f ms  [target < 16 ms]\n", sort,
+                change, f.mean, f.max);
   }
 
   // With a search: the jokes of two of the eight types.
@@ -156,7 +156,10 @@ int main(int argc, char **argv) {
     for (int i = 0; i < 100; ++i) ShowRecordCount();
     std::printf("show record count: %.3f ms each\n", (Now() - t0) / 100);
     t0 = Now();
-    for (int i = 0; i < 100; ++i) { InvalidateRect(list, nullptr, TRUE); UpdateWindow(list); }
+    for (int i = 0; i < 100; ++i) {
+      InvalidateRect(list, nullptr, TRUE);
+      UpdateWindow(list);
+    }
     std::printf("list paint only: %.3f ms each\n", (Now() - t0) / 100);
   }
   savedFlag = 1;

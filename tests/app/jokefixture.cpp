@@ -73,8 +73,7 @@ ScratchFolder::ScratchFolder() {
     GetTempPathA(MAX_PATH, temp);
     return std::string(temp);
   }();
-  path = base + "qwapp" + std::to_string(GetCurrentProcessId()) + "_" +
-         std::to_string(++counter);
+  path = base + "qwapp" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
   CreateDirectoryA(path.c_str(), nullptr);
 }
 
@@ -117,8 +116,7 @@ HWND MakeFakeDialog(HWND owner, const char *caption) {
                          GetModuleHandleA(nullptr), nullptr);
 }
 
-HWND RecordJokeDialog(const char *entry, HWND owner, const JokeDlgParam *joke,
-                      const char *caption) {
+HWND RecordJokeDialog(const char *entry, HWND owner, const JokeDlgParam *joke, const char *caption) {
   DialogCall call;
   call.entry = entry;
   int32_t number = 0;
@@ -152,10 +150,24 @@ INT_PTR RunSearchDialog(HWND) {
   Record("search");
   return searchDialogResult;
 }
-void RunStartupOptions(HWND) { Record("startup"); }
-void RunOutputOptions(HWND) { Record("output"); }
-void RunTypeNames(HWND) { Record("types"); }
-void RunAboutBox(HWND) { Record("about"); }
-void ImportTextFile(HWND) { Record("import"); }
-void AppendDatabase(HWND) { Record("append"); }
-void PrintJokes(HWND) { Record("print"); }
+void RunStartupOptions(HWND) {
+  Record("startup");
+}
+void RunOutputOptions(HWND) {
+  Record("output");
+}
+void RunTypeNames(HWND) {
+  Record("types");
+}
+void RunAboutBox(HWND) {
+  Record("about");
+}
+void ImportTextFile(HWND) {
+  Record("import");
+}
+void AppendDatabase(HWND) {
+  Record("append");
+}
+void PrintJokes(HWND) {
+  Record("print");
+}

@@ -30,7 +30,7 @@ struct ScratchFolder {
 
 // What the dialog entries were asked to do.
 struct DialogCall {
-  std::string entry;   // "editor", "display", "search", "about", ...
+  std::string entry;  // "editor", "display", "search", "about", ...
   bool hasJoke = false;
   int number = 0;
 };

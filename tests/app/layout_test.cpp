@@ -33,7 +33,9 @@ TEST(Layout, MissingStatusBarCountsAsMinusOne) {
 }
 
 TEST(Layout, ProductsAreTakenIn16BitsAndTruncated) {
-  struct Case { int bx, units, pixels; };
+  struct Case {
+    int bx, units, pixels;
+  };
   const Case cases[] = {
       {8, 25, 50},       // 200 / 4
       {7, 25, 43},       // 175 / 4 = 43.75, remainder dropped

@@ -28,7 +28,9 @@
 namespace {
 
 std::vector<std::string> fatalChecks;
-void RecordFatal(const char *message) { fatalChecks.push_back(message); }
+void RecordFatal(const char *message) {
+  fatalChecks.push_back(message);
+}
 
 void Pump() {
   MSG msg;
@@ -127,9 +129,7 @@ class MainWindowTest : public ::testing::Test {
     return text;
   }
 
-  void Command(int id, LPARAM lParam = 0) {
-    SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(id, 0), lParam);
-  }
+  void Command(int id, LPARAM lParam = 0) { SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(id, 0), lParam); }
 
   UINT MenuState(int id) {
     SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(hwnd)), 0);
@@ -138,9 +138,7 @@ class MainWindowTest : public ::testing::Test {
 
   bool Pressed(int i) { return (SendMessageA(Header(i), BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }
 
-  void SelectRow(LONG row) {
-    ASSERT_EQ(SendMessageA(List(), VLM_SELECTROW, VLQ_ROWAT, row), 0);
-  }
+  void SelectRow(LONG row) { ASSERT_EQ(SendMessageA(List(), VLM_SELECTROW, VLQ_ROWAT, row), 0); }
 
   std::vector<std::string> Rows(LONG count) {
     std::vector<std::string> rows;
@@ -255,8 +253,7 @@ TEST_F(MainWindowTest, ChildrenFollowTheLayoutOfTheClientArea) {
   Start();
   RECT wr = {0, 0, 600, 400};
   AdjustWindowRect(&wr, WS_OVERLAPPEDWINDOW, TRUE);
-  SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, wr.bottom - wr.top,
-               SWP_NOZORDER | SWP_NOMOVE);
+  SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, wr.bottom - wr.top, SWP_NOZORDER | SWP_NOMOVE);
   RECT client;
   GetClientRect(hwnd, &client);
   int sb = StatusBarHeight(hwnd);
@@ -350,8 +347,8 @@ TEST_F(MainWindowTest, KeysOfTheMainWindowScrollTheList) {
 
 TEST_F(MainWindowTest, MenuItemsNeedingATableAreGrayedWithoutOne) {
   Start();
-  for (int id : {CMD_NEW_JOKE, CMD_EDIT_JOKE, CMD_SAVE_DATABASE, CMD_SAVE_AS, CMD_SEARCH,
-                 CMD_TELL_JOKE, CMD_APPEND, CMD_PRINT_JOKES})
+  for (int id : {CMD_NEW_JOKE, CMD_EDIT_JOKE, CMD_SAVE_DATABASE, CMD_SAVE_AS, CMD_SEARCH, CMD_TELL_JOKE,
+                 CMD_APPEND, CMD_PRINT_JOKES})
     EXPECT_TRUE(MenuState(id) & MF_GRAYED) << id;
   for (int id : {CMD_NEW_DATABASE, CMD_OPEN_DATABASE, CMD_IMPORT, CMD_EXIT, CMD_ABOUT})
     EXPECT_FALSE(MenuState(id) & MF_GRAYED) << id;
@@ -359,8 +356,8 @@ TEST_F(MainWindowTest, MenuItemsNeedingATableAreGrayedWithoutOne) {
 
 TEST_F(MainWindowTest, EditJokeNeedsASelectionAndAFreeDialogSlot) {
   StartWith(NumberedJokes(4));
-  for (int id : {CMD_NEW_JOKE, CMD_SAVE_DATABASE, CMD_SAVE_AS, CMD_SEARCH, CMD_TELL_JOKE,
-                 CMD_APPEND, CMD_PRINT_JOKES})
+  for (int id :
+       {CMD_NEW_JOKE, CMD_SAVE_DATABASE, CMD_SAVE_AS, CMD_SEARCH, CMD_TELL_JOKE, CMD_APPEND, CMD_PRINT_JOKES})
     EXPECT_FALSE(MenuState(id) & MF_GRAYED) << id;
   EXPECT_TRUE(MenuState(CMD_EDIT_JOKE) & MF_GRAYED) << "no selected row";
   SelectRow(1);
@@ -377,12 +374,18 @@ TEST_F(MainWindowTest, EditJokeNeedsASelectionAndAFreeDialogSlot) {
 
 TEST_F(MainWindowTest, TypeHeaderSortsByTypeAndClearsTheSelection) {
   std::vector<JokeRecord> jokes = NumberedJokes(6);
-  jokes[0].type = 10;  jokes[0].titl = "Beta";
-  jokes[1].type = 2;   jokes[1].titl = "Zulu";
-  jokes[2].type = 2;   jokes[2].titl = "Alpha";
-  jokes[3].type = 0;   jokes[3].titl = "Mike";
-  jokes[4].type = 10;  jokes[4].titl = "Alpha";
-  jokes[5].type = 0;   jokes[5].titl = "Mike";
+  jokes[0].type = 10;
+  jokes[0].titl = "Beta";
+  jokes[1].type = 2;
+  jokes[1].titl = "Zulu";
+  jokes[2].type = 2;
+  jokes[2].titl = "Alpha";
+  jokes[3].type = 0;
+  jokes[3].titl = "Mike";
+  jokes[4].type = 10;
+  jokes[4].titl = "Alpha";
+  jokes[5].type = 0;
+  jokes[5].titl = "Mike";
   StartWith(jokes);
   SelectRow(2);
   SendMessageA(Header(1), BM_CLICK, 0, 0);
@@ -413,7 +416,9 @@ TEST_F(MainWindowTest, AltTWithoutADatabasePressesTheTitleButton) {
 TEST_F(MainWindowTest, UnknownSortValueSortsByNumberAndPressesNoButton) {
   WriteSettingInt("Sort", 150);
   std::vector<JokeRecord> jokes = NumberedJokes(3);
-  jokes[0].numb = 30; jokes[1].numb = 10; jokes[2].numb = 20;
+  jokes[0].numb = 30;
+  jokes[1].numb = 10;
+  jokes[2].numb = 20;
   StartWith(jokes);
   EXPECT_FALSE(Pressed(0));
   EXPECT_FALSE(Pressed(1));
@@ -486,14 +491,16 @@ TEST_F(MainWindowTest, FillRowStepsForwardAndOtherwiseStartsFromTheFirstRow) {
   ResetRowPosition();
   rowMoves = {0, 0, 0};
   VLBREQUEST r = {};
-  struct Step { int32_t index; long firsts, skips, lastSkip; int number; };
+  struct Step {
+    int32_t index;
+    long firsts, skips, lastSkip;
+    int number;
+  };
   const Step steps[] = {
-      {0, 1, 0, 0, 1},   // first row: QueryFirst
-      {1, 1, 1, 1, 2},   // one step on
-      {2, 1, 2, 1, 3},
-      {7, 2, 3, 7, 8},   // a jump goes back to the first row and skips 7
-      {8, 2, 4, 1, 9},
-      {3, 3, 5, 3, 4},   // backwards: from the first row again
+      {0, 1, 0, 0, 1},                   // first row: QueryFirst
+      {1, 1, 1, 1, 2},                   // one step on
+      {2, 1, 2, 1, 3}, {7, 2, 3, 7, 8},  // a jump goes back to the first row and skips 7
+      {8, 2, 4, 1, 9}, {3, 3, 5, 3, 4},  // backwards: from the first row again
   };
   for (const Step &s : steps) {
     ASSERT_TRUE(FillRow(hwnd, &r, s.index)) << s.index;
@@ -535,8 +542,7 @@ TEST_F(MainWindowTest, DoubleClickOpensTheDisplayOnJoke70000) {
   jokes[1].numb = 70000;
   StartWith(jokes);
   SelectRow(2);  // sorted by number: 1, 3, 70000
-  SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_JOKES_LIST, LBN_DBLCLK),
-               reinterpret_cast<LPARAM>(List()));
+  SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_JOKES_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(List()));
   ASSERT_EQ(dialogCalls.size(), 1u);
   EXPECT_EQ(dialogCalls[0].entry, "display");
   EXPECT_TRUE(dialogCalls[0].hasJoke);
@@ -544,8 +550,7 @@ TEST_F(MainWindowTest, DoubleClickOpensTheDisplayOnJoke70000) {
   EXPECT_EQ(jokeDlgKind, JokeDlgKind::Display);
 
   // With the display open a double-click makes it draw a random joke.
-  SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_JOKES_LIST, LBN_DBLCLK),
-               reinterpret_cast<LPARAM>(List()));
+  SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_JOKES_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(List()));
   EXPECT_EQ(dialogCalls.size(), 1u);
   EXPECT_EQ(fakeDialogCommands, std::vector<int>{CMD_TELL_JOKE});
 }
@@ -596,16 +601,18 @@ TEST_F(MainWindowTest, EditJokeOpensTheEditorOnTheSelectedJoke) {
 
 TEST_F(MainWindowTest, JokeCommandsDoNothingWithoutATable) {
   Start();
-  for (int id : {CMD_NEW_JOKE, CMD_EDIT_JOKE, CMD_TELL_JOKE, CMD_SAVE_DATABASE, CMD_SAVE_AS})
-    Command(id);
+  for (int id : {CMD_NEW_JOKE, CMD_EDIT_JOKE, CMD_TELL_JOKE, CMD_SAVE_DATABASE, CMD_SAVE_AS}) Command(id);
   EXPECT_TRUE(dialogCalls.empty());
   EXPECT_TRUE(prompts.asked.empty());
 }
 
 TEST_F(MainWindowTest, DialogCommandsReachTheirEntries) {
   StartWith(NumberedJokes(2));
-  struct Case { int id; const char *entry; };
-  const Case cases[] = {{CMD_SEARCH, "search"},          {CMD_ABOUT, "about"},
+  struct Case {
+    int id;
+    const char *entry;
+  };
+  const Case cases[] = {{CMD_SEARCH, "search"},           {CMD_ABOUT, "about"},
                         {CMD_STARTUP_OPTIONS, "startup"}, {CMD_OUTPUT_OPTIONS, "output"},
                         {CMD_TYPE_NAMES, "types"},        {CMD_IMPORT, "import"},
                         {CMD_APPEND, "append"},           {CMD_PRINT_JOKES, "print"}};
@@ -653,10 +660,10 @@ TEST_F(MainWindowTest, NewDatabaseAddsDbfAndOpensTheEmptyTable) {
   ASSERT_FALSE(prompts.asked.empty());
   EXPECT_EQ(prompts.asked[0].kind, 'S');
   EXPECT_EQ(prompts.asked[0].text, "Create Joke Database");
-  EXPECT_EQ(prompts.asked[0].type & (OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
-                                     OFN_NOREADONLYRETURN),
-            static_cast<UINT>(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
-                              OFN_NOREADONLYRETURN));
+  EXPECT_EQ(
+      prompts.asked[0].type &
+          (OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN),
+      static_cast<UINT>(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN));
 }
 
 TEST_F(MainWindowTest, NewDatabaseWithAnotherExtensionIsRefused) {
@@ -878,17 +885,30 @@ namespace {
 TEST(Resources, MenuHoldsEveryCommandWithItsText) {
   HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), "QWX_MENU");
   ASSERT_NE(menu, nullptr);
-  struct Item { int popup; int id; const char *text; };
+  struct Item {
+    int popup;
+    int id;
+    const char *text;
+  };
   const Item items[] = {
-      {0, CMD_NEW_JOKE, "&New Joke ...\tCtrl+N"},   {0, CMD_EDIT_JOKE, "&Edit Joke ..."},
-      {0, CMD_NEW_DATABASE, "New &Database ..."},   {0, CMD_OPEN_DATABASE, "&Open Database ..."},
-      {0, CMD_APPEND, "&Append Database ..."},      {0, CMD_IMPORT, "&Import Text File ..."},
-      {0, CMD_SAVE_DATABASE, "&Save Database\tCtrl+S"}, {0, CMD_SAVE_AS, "Sa&ve Database As ..."},
-      {0, CMD_PRINT_SETUP, "P&rint Setup ..."},     {0, CMD_PRINT_JOKES, "&Print Jokes"},
-      {0, CMD_FULL_DATABASE, "&Full Database"},     {0, CMD_SEARCH, "Sear&ch ..."},
-      {0, CMD_EXIT, "E&xit\tAlt+F4"},               {1, CMD_TELL_JOKE, "&Tell me a joke"},
-      {2, CMD_STARTUP_OPTIONS, "On &Startup ..."},  {2, CMD_OUTPUT_OPTIONS, "&Output ..."},
-      {2, CMD_TYPE_NAMES, "Type &Names ..."},       {3, CMD_HELP_INDEX, "&Index\tF1"},
+      {0, CMD_NEW_JOKE, "&New Joke ...\tCtrl+N"},
+      {0, CMD_EDIT_JOKE, "&Edit Joke ..."},
+      {0, CMD_NEW_DATABASE, "New &Database ..."},
+      {0, CMD_OPEN_DATABASE, "&Open Database ..."},
+      {0, CMD_APPEND, "&Append Database ..."},
+      {0, CMD_IMPORT, "&Import Text File ..."},
+      {0, CMD_SAVE_DATABASE, "&Save Database\tCtrl+S"},
+      {0, CMD_SAVE_AS, "Sa&ve Database As ..."},
+      {0, CMD_PRINT_SETUP, "P&rint Setup ..."},
+      {0, CMD_PRINT_JOKES, "&Print Jokes"},
+      {0, CMD_FULL_DATABASE, "&Full Database"},
+      {0, CMD_SEARCH, "Sear&ch ..."},
+      {0, CMD_EXIT, "E&xit\tAlt+F4"},
+      {1, CMD_TELL_JOKE, "&Tell me a joke"},
+      {2, CMD_STARTUP_OPTIONS, "On &Startup ..."},
+      {2, CMD_OUTPUT_OPTIONS, "&Output ..."},
+      {2, CMD_TYPE_NAMES, "Type &Names ..."},
+      {3, CMD_HELP_INDEX, "&Index\tF1"},
       {3, CMD_ABOUT, "&About Quipworks ..."},
   };
   const char *popups[4] = {"&File", "&Display", "&Options", "&Help"};
@@ -923,13 +943,15 @@ TEST(Resources, AcceleratorsOfTheMainWindow) {
   ACCEL keys[16];
   int n = CopyAcceleratorTableA(table, keys, 16);
   ASSERT_EQ(n, 6);
-  struct Key { BYTE virt; WORD key; WORD cmd; };
-  const Key want[] = {{FVIRTKEY | FCONTROL, 'N', CMD_NEW_JOKE},
-                      {FVIRTKEY | FCONTROL, 'S', CMD_SAVE_DATABASE},
-                      {FVIRTKEY | FALT, 'N', CMD_SORT_NUMBER},
-                      {FVIRTKEY | FALT, 'Y', CMD_SORT_TYPE},
-                      {FVIRTKEY | FALT, 'T', CMD_SORT_TITLE},
-                      {FVIRTKEY | FCONTROL, 'K', CMD_CHECK_SPELLING}};
+  struct Key {
+    BYTE virt;
+    WORD key;
+    WORD cmd;
+  };
+  const Key want[] = {
+      {FVIRTKEY | FCONTROL, 'N', CMD_NEW_JOKE}, {FVIRTKEY | FCONTROL, 'S', CMD_SAVE_DATABASE},
+      {FVIRTKEY | FALT, 'N', CMD_SORT_NUMBER},  {FVIRTKEY | FALT, 'Y', CMD_SORT_TYPE},
+      {FVIRTKEY | FALT, 'T', CMD_SORT_TITLE},   {FVIRTKEY | FCONTROL, 'K', CMD_CHECK_SPELLING}};
   for (int i = 0; i < n; ++i) {
     EXPECT_EQ(keys[i].fVirt & (FVIRTKEY | FALT | FCONTROL | FSHIFT), want[i].virt) << i;
     EXPECT_EQ(keys[i].key, want[i].key) << i;
@@ -942,8 +964,7 @@ TEST(Resources, IconAndTextsOfTheProgram) {
   EXPECT_NE(LoadIconA(GetModuleHandleA(nullptr), "QWDESK"), nullptr);
   EXPECT_STREQ(LoadText(25), "Please select a joke to edit.");
   EXPECT_STREQ(LoadText(30), "Databases cannot have an extension other than .dbf");
-  EXPECT_STREQ(LoadText(31),
-               "Unable to load rollx.dll.  Try exiting other applications and try again.");
+  EXPECT_STREQ(LoadText(31), "Unable to load rollx.dll.  Try exiting other applications and try again.");
 }
 
 }  // namespace
@@ -981,8 +1002,8 @@ struct FileDialogSpy : ScriptedPrompts {
     return s;
   }
   BOOL Look(OPENFILENAMEA *ofn) {
-    seen.push_back({Filter(ofn->lpstrFilter), ofn->lpstrDefExt ? ofn->lpstrDefExt : "",
-                    ofn->nMaxFile, ofn->hwndOwner});
+    seen.push_back(
+        {Filter(ofn->lpstrFilter), ofn->lpstrDefExt ? ofn->lpstrDefExt : "", ofn->nMaxFile, ofn->hwndOwner});
     return FALSE;
   }
   BOOL GetOpenFileName(OPENFILENAMEA *ofn) override { return Look(ofn); }

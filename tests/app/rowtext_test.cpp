@@ -35,14 +35,14 @@ TEST(RowText, AnOverlongRowIsCutNotOverrun) {
 }
 
 TEST(RowText, JokeNumberIsTheTextBeforeTheFirstTab) {
-  struct Case { const char *text; int32_t number; };
+  struct Case {
+    const char *text;
+    int32_t number;
+  };
   const Case cases[] = {
-      {"70000\tPun\tTitle", 70000},
-      {"42", 42},                 // no tab: the whole text
-      {"-7\tList\t9", -7},
-      {"\t5\tTitle", 0},           // nothing before the tab
-      {"No Database Loaded", 0},
-      {"99999999999\tX\tY", INT32_MAX},
+      {"70000\tPun\tTitle", 70000}, {"42", 42},         // no tab: the whole text
+      {"-7\tList\t9", -7},          {"\t5\tTitle", 0},  // nothing before the tab
+      {"No Database Loaded", 0},    {"99999999999\tX\tY", INT32_MAX},
   };
   for (const Case &c : cases) EXPECT_EQ(JokeNumberOfRow(c.text), c.number) << c.text;
 }
@@ -58,8 +58,7 @@ TEST(RowText, OnlyTheThreeSortCommandsPressAButton) {
 TEST(JokeTimer, EveryThirdMinuteWithThree) {
   int16_t hits = 0;
   std::string told;
-  for (int minute = 1; minute <= 9; ++minute)
-    told += JokeTimerTick(&hits, "3").tellJoke ? 'J' : '.';
+  for (int minute = 1; minute <= 9; ++minute) told += JokeTimerTick(&hits, "3").tellJoke ? 'J' : '.';
   EXPECT_EQ(told, "..J..J..J");
 }
 
@@ -108,11 +107,20 @@ TEST(JokeDlgParamTravel, ZeroMeansNewOrRandom) {
 namespace {
 
 TEST(ShellRules, OnlyDbfIsADatabaseExtension) {
-  struct Case { const char *path; bool ok; };
+  struct Case {
+    const char *path;
+    bool ok;
+  };
   const Case cases[] = {
-      {"C:\\jokes\\mine.dbf", true}, {"C:\\jokes\\MINE.DBF", true}, {"a.DbF", true},
-      {"C:\\jokes\\mine.txt", false}, {"C:\\jokes\\mine", false},
-      {"C:\\j.dbf\\mine", false},     {"mine.dbff", false}, {"mine.", false}, {"", false},
+      {"C:\\jokes\\mine.dbf", true},
+      {"C:\\jokes\\MINE.DBF", true},
+      {"a.DbF", true},
+      {"C:\\jokes\\mine.txt", false},
+      {"C:\\jokes\\mine", false},
+      {"C:\\j.dbf\\mine", false},
+      {"mine.dbff", false},
+      {"mine.", false},
+      {"", false},
   };
   for (const Case &c : cases) EXPECT_EQ(HasDbfExtension(c.path), c.ok) << c.path;
 }
@@ -132,7 +140,11 @@ TEST(Random, DrawsFollowTheLinearCongruence) {
 namespace {
 
 TEST(ShellRules, NewDatabaseNamesGetDbfOrAreRefused) {
-  struct Case { const char *typed; const char *result; bool ok; };
+  struct Case {
+    const char *typed;
+    const char *result;
+    bool ok;
+  };
   const Case cases[] = {
       {"C:\\jokes\\mine", "C:\\jokes\\mine.dbf", true},
       {"C:\\jokes\\mine.DBF", "C:\\jokes\\mine.DBF", true},

@@ -20,9 +20,13 @@
 
 namespace {
 
-HWND FindTop(const char *caption) { return FindWindowA(nullptr, caption); }
+HWND FindTop(const char *caption) {
+  return FindWindowA(nullptr, caption);
+}
 
-HWND MainWindow() { return FindWindowA("QWDESK", "Quipworks"); }
+HWND MainWindow() {
+  return FindWindowA("QWDESK", "Quipworks");
+}
 
 HWND RowWindow() {
   HWND main = MainWindow();
@@ -52,7 +56,8 @@ int Rows() {
     len = SendMessageW(rows, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide));
     if (len < 0) continue;
     char text[1200];
-    int n = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(len), text, sizeof text - 1, nullptr, nullptr);
+    int n =
+        WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(len), text, sizeof text - 1, nullptr, nullptr);
     std::string row(text, n > 0 ? static_cast<size_t>(n) : 0);
     // Trailing blanks of the stored title say nothing.
     while (!row.empty() && row.back() == ' ') row.pop_back();
@@ -118,7 +123,8 @@ BOOL CALLBACK PrintStatic(HWND child, LPARAM) {
   GetClassNameA(child, cls, sizeof cls);
   if (lstrcmpiA(cls, "Static") != 0) return TRUE;
   WCHAR wide[1024];
-  int len = static_cast<int>(SendMessageW(child, WM_GETTEXT, sizeof wide / sizeof wide[0], reinterpret_cast<LPARAM>(wide)));
+  int len = static_cast<int>(
+      SendMessageW(child, WM_GETTEXT, sizeof wide / sizeof wide[0], reinterpret_cast<LPARAM>(wide)));
   char text[2048];
   int n = WideCharToMultiByte(CP_ACP, 0, wide, len, text, sizeof text - 1, nullptr, nullptr);
   if (n > 0) {

@@ -8,7 +8,12 @@
 
 namespace {
 
-struct Desc { const char *name; char type; int length; int decimals; };
+struct Desc {
+  const char *name;
+  char type;
+  int length;
+  int decimals;
+};
 
 // A .dbf as another tool would write it.
 std::vector<uint8_t> BuildDbf(uint8_t version, const std::vector<Desc> &fields,
@@ -18,10 +23,14 @@ std::vector<uint8_t> BuildDbf(uint8_t version, const std::vector<Desc> &fields,
   const size_t hl = 32 + 32 * fields.size() + 1;
   std::vector<uint8_t> b(hl, 0);
   b[0] = version;
-  b[1] = 100; b[2] = 6; b[3] = 12;
+  b[1] = 100;
+  b[2] = 6;
+  b[3] = 12;
   b[4] = uint8_t(records.size());
-  b[8] = uint8_t(hl); b[9] = uint8_t(hl >> 8);
-  b[10] = uint8_t(recordLength); b[11] = uint8_t(recordLength >> 8);
+  b[8] = uint8_t(hl);
+  b[9] = uint8_t(hl >> 8);
+  b[10] = uint8_t(recordLength);
+  b[11] = uint8_t(recordLength >> 8);
   for (size_t i = 0; i < fields.size(); ++i) {
     uint8_t *d = &b[32 + 32 * i];
     std::memcpy(d, fields[i].name, std::strlen(fields[i].name));
@@ -42,8 +51,9 @@ std::vector<uint8_t> BuildDbf(uint8_t version, const std::vector<Desc> &fields,
 using Foreign = EngineFixture;
 
 TEST_F(Foreign, Dbase3MemosEndAtTheFirst1A) {
-  std::vector<uint8_t> dbf = BuildDbf(0x83, {{"ID", 'N', 3, 0}, {"NOTE", 'M', 10, 0}},
-                                      {"   1         1", "   2         2", "   3          ", "   4         3"});
+  std::vector<uint8_t> dbf =
+      BuildDbf(0x83, {{"ID", 'N', 3, 0}, {"NOTE", 'M', 10, 0}},
+               {"   1         1", "   2         2", "   3          ", "   4         3"});
   WriteBytes(Path("d3.dbf"), dbf);
   std::vector<uint8_t> dbt(512, 0);
   dbt[0] = 4;
@@ -86,7 +96,8 @@ TEST_F(Foreign, Version84WithDbase4BlocksAndOtherFieldTypes) {
   WriteBytes(Path("v84.dbf"), dbf);
   std::vector<uint8_t> dbt(512, 0);
   dbt[0] = 2;
-  dbt[20] = 0; dbt[21] = 2;
+  dbt[20] = 0;
+  dbt[21] = 2;
   std::vector<uint8_t> blk(512, 0);
   const uint8_t head[8] = {0xFF, 0xFF, 0x08, 0x00, 8 + 5, 0, 0, 0};
   std::memcpy(blk.data(), head, 8);
@@ -157,10 +168,25 @@ TEST_F(Damaged, HeadersAndCounts) {
       {"empty file", [](auto &b) { b.clear(); }, -1},
       {"cut inside the header prefix", [](auto &b) { b.resize(20); }, -1},
       {"cut inside the descriptors", [](auto &b) { b.resize(100); }, -1},
-      {"header length past the file", [](auto &b) { b[8] = 0xFF; b[9] = 0xFF; }, -1},
-      {"header length too small", [](auto &b) { b[8] = 40; b[9] = 0; }, -1},
+      {"header length past the file",
+       [](auto &b) {
+         b[8] = 0xFF;
+         b[9] = 0xFF;
+       },
+       -1},
+      {"header length too small",
+       [](auto &b) {
+         b[8] = 40;
+         b[9] = 0;
+       },
+       -1},
       {"header length 32 short", [](auto &b) { b[8] = 225 - 32; }, -1},
-      {"header length 32 long", [](auto &b) { b[8] = 1; b[9] = 1; }, -1},
+      {"header length 32 long",
+       [](auto &b) {
+         b[8] = 1;
+         b[9] = 1;
+       },
+       -1},
       {"FoxPro version", [](auto &b) { b[0] = 0x30; }, -1},
       {"FoxPro 2 version", [](auto &b) { b[0] = 0xF5; }, -1},
       {"dBASE 7 version", [](auto &b) { b[0] = 0x04; }, -1},
@@ -170,7 +196,12 @@ TEST_F(Damaged, HeadersAndCounts) {
       {"unknown field type", [](auto &b) { b[32 + 11] = 'X'; }, -1},
       {"record length one more", [](auto &b) { b[10] += 1; }, -1},
       {"record length one less", [](auto &b) { b[10] -= 1; }, -1},
-      {"record length 0", [](auto &b) { b[10] = 0; b[11] = 0; }, -1},
+      {"record length 0",
+       [](auto &b) {
+         b[10] = 0;
+         b[11] = 0;
+       },
+       -1},
       {"duplicate field names", [](auto &b) { std::memcpy(&b[64], "NUMB", 4); }, -1},
       {"empty field name", [](auto &b) { std::memset(&b[64], 0, 11); }, -1},
       {"decimals as wide as the field", [](auto &b) { b[32 + 17] = 10; }, -1},
@@ -185,9 +216,19 @@ TEST_F(Damaged, HeadersAndCounts) {
       {"junk after the end", [](auto &b) { b.insert(b.end(), 700, 'J'); }, 4},
       {"odd flag byte", [](auto &b) { b[225] = 0; }, 4},
       {"garbage numbers and memo refs", [](auto &b) { std::memset(&b[226], '\xFF', 292); }, 4},
-      {"transaction and index flags", [](auto &b) { b[14] = 1; b[28] = 1; }, 4},
+      {"transaction and index flags",
+       [](auto &b) {
+         b[14] = 1;
+         b[28] = 1;
+       },
+       4},
       {"unknown language driver", [](auto &b) { b[29] = 0x99; }, 4},
-      {"one NUL of padding after the terminator", [](auto &b) { b.insert(b.begin() + 225, 0); b[8] = 226; }, 4},
+      {"one NUL of padding after the terminator",
+       [](auto &b) {
+         b.insert(b.begin() + 225, 0);
+         b[8] = 226;
+       },
+       4},
   };
   for (const DbfCase &c : cases) {
     std::vector<uint8_t> bytes = dbf;
@@ -226,21 +267,41 @@ TEST_F(Damaged, Memos) {
   const size_t rec2Text = 225 + 293 + 273;
   const MemoCase cases[] = {
       {"block past the end", [&](auto &b, auto &) { std::memcpy(&b[rec2Text], "     99999", 10); }, nullptr},
-      {"block number not digits", [&](auto &b, auto &) { std::memcpy(&b[rec2Text], "       abc", 10); }, nullptr},
-      {"block number too big", [&](auto &b, auto &) { std::memcpy(&b[rec2Text], "9999999999", 10); }, nullptr},
+      {"block number not digits", [&](auto &b, auto &) { std::memcpy(&b[rec2Text], "       abc", 10); },
+       nullptr},
+      {"block number too big", [&](auto &b, auto &) { std::memcpy(&b[rec2Text], "9999999999", 10); },
+       nullptr},
       {"block 0 means none", [&](auto &b, auto &) { std::memcpy(&b[rec2Text], "         0", 10); }, ""},
-      {"leading zeros", [&](auto &b, auto &) { std::memcpy(&b[rec2Text], "0000000002", 10); },
-       "AAAA"},
-      {"length huge", [](auto &, auto &m) { m[1024 + 4] = m[1024 + 5] = m[1024 + 6] = 0xFF; m[1024 + 7] = 0x7F; },
+      {"leading zeros", [&](auto &b, auto &) { std::memcpy(&b[rec2Text], "0000000002", 10); }, "AAAA"},
+      {"length huge",
+       [](auto &, auto &m) {
+         m[1024 + 4] = m[1024 + 5] = m[1024 + 6] = 0xFF;
+         m[1024 + 7] = 0x7F;
+       },
        nullptr},
       {"length past the file", [](auto &, auto &m) { m[1024 + 5] = 0x20; }, nullptr},
-      {"length below 8", [](auto &, auto &m) { m[1024 + 4] = 3; m[1024 + 5] = 0; }, nullptr},
+      {"length below 8",
+       [](auto &, auto &m) {
+         m[1024 + 4] = 3;
+         m[1024 + 5] = 0;
+       },
+       nullptr},
       {"signature wrong", [](auto &, auto &m) { m[1024] = 'x'; }, nullptr},
       {"cut inside the memo", [](auto &, auto &m) { m.resize(1200); }, nullptr},
       {"cut inside the memo header", [](auto &, auto &m) { m.resize(1024 + 6); }, nullptr},
       {"memo file empty", [](auto &, auto &m) { m.clear(); }, nullptr},
-      {"block size nonsense", [](auto &, auto &m) { m[20] = 100; m[21] = 0; }, "AAAA"},
-      {"block size 0", [](auto &, auto &m) { m[20] = 0; m[21] = 0; }, "AAAA"},
+      {"block size nonsense",
+       [](auto &, auto &m) {
+         m[20] = 100;
+         m[21] = 0;
+       },
+       "AAAA"},
+      {"block size 0",
+       [](auto &, auto &m) {
+         m[20] = 0;
+         m[21] = 0;
+       },
+       "AAAA"},
       {"next free block wrong", [](auto &, auto &m) { m[0] = 1; }, "AAAA"},
   };
   for (const MemoCase &c : cases) {

@@ -37,8 +37,8 @@ TEST_F(Table, AFailedWriteLeavesTheTableAsItWas) {
   ASSERT_EQ(TableClose(t), 0);
   const uint64_t dbtSize = std::filesystem::file_size(Path("full.dbt"));
   const uint64_t dbfSize = std::filesystem::file_size(path);
-  const rlim_t limits[] = {static_cast<rlim_t>(dbtSize + 1000),   // the memo does not fit
-                           static_cast<rlim_t>(dbfSize + 100)};   // the record does not fit
+  const rlim_t limits[] = {static_cast<rlim_t>(dbtSize + 1000),  // the memo does not fit
+                           static_cast<rlim_t>(dbfSize + 100)};  // the record does not fit
   const std::string bigMemo(5000, 'm');
   for (rlim_t limit : limits) {
     const std::vector<uint8_t> before = ReadBytes(path);

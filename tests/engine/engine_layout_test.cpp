@@ -6,7 +6,9 @@
 namespace {
 
 std::vector<std::string> traced;
-void Collect(const char *text) { traced.push_back(text); }
+void Collect(const char *text) {
+  traced.push_back(text);
+}
 
 class Layout : public EngineFixture {
  protected:
@@ -42,12 +44,16 @@ TEST_F(Layout, JokeLayoutRows) {
 }
 
 TEST_F(Layout, AcceptedWidthsBindAndKeepTheirTitleWidth) {
-  struct { const char *file; int titl; int width; } cases[] = {
-      {"w293.dbf", 254, 293}, {"w294.dbf", 255, 294}, {"w119.dbf", 80, 119}};
+  struct {
+    const char *file;
+    int titl;
+    int width;
+  } cases[] = {{"w293.dbf", 254, 293}, {"w294.dbf", 255, 294}, {"w119.dbf", 80, 119}};
   for (auto &c : cases) {
-    const FieldDescriptor layout[] = {{"NUMB", 'N', 10, 0}, {"TYPE", 'N', 4, 0}, {"SUBJ", 'N', 4, 0},
-                                      {"TITL", 'C', static_cast<int16_t>(c.titl), 0},
-                                      {"TEXT", 'M', 10, 0}, {"MEMO", 'M', 10, 0}, {nullptr, 0, 0, 0}};
+    const FieldDescriptor layout[] = {{"NUMB", 'N', 10, 0}, {"TYPE", 'N', 4, 0},
+                                      {"SUBJ", 'N', 4, 0},  {"TITL", 'C', static_cast<int16_t>(c.titl), 0},
+                                      {"TEXT", 'M', 10, 0}, {"MEMO", 'M', 10, 0},
+                                      {nullptr, 0, 0, 0}};
     TableHandle *t = Make(c.file, layout);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(TableRecordWidth(t), c.width);
@@ -75,7 +81,7 @@ TEST_F(Layout, AcceptedWidthsBindAndKeepTheirTitleWidth) {
 }
 
 TEST_F(Layout, RightWidthWithAnotherNameIsRefusedByTheBinding) {
-  const FieldDescriptor layout[] = {{"NUMB", 'N', 10, 0}, {"TYPE", 'N', 4, 0}, {"SUBJ", 'N', 4, 0},
+  const FieldDescriptor layout[] = {{"NUMB", 'N', 10, 0},  {"TYPE", 'N', 4, 0},  {"SUBJ", 'N', 4, 0},
                                     {"NAME", 'C', 254, 0}, {"TEXT", 'M', 10, 0}, {"MEMO", 'M', 10, 0},
                                     {nullptr, 0, 0, 0}};
   TableHandle *t = Make("name.dbf", layout);
@@ -90,9 +96,9 @@ TEST_F(Layout, RightWidthWithAnotherNameIsRefusedByTheBinding) {
 }
 
 TEST_F(Layout, SevenFieldsAreRefusedWithoutAskingTheWidth) {
-  const FieldDescriptor layout[] = {{"NUMB", 'N', 10, 0}, {"TYPE", 'N', 4, 0}, {"SUBJ", 'N', 4, 0},
-                                    {"TITL", 'C', 253, 0}, {"X", 'C', 1, 0},   {"TEXT", 'M', 10, 0},
-                                    {"MEMO", 'M', 10, 0}, {nullptr, 0, 0, 0}};
+  const FieldDescriptor layout[] = {{"NUMB", 'N', 10, 0},  {"TYPE", 'N', 4, 0}, {"SUBJ", 'N', 4, 0},
+                                    {"TITL", 'C', 253, 0}, {"X", 'C', 1, 0},    {"TEXT", 'M', 10, 0},
+                                    {"MEMO", 'M', 10, 0},  {nullptr, 0, 0, 0}};
   TableHandle *t = Make("seven.dbf", layout);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(TableRecordWidth(t), 293);
@@ -108,9 +114,10 @@ TEST_F(Layout, SevenFieldsAreRefusedWithoutAskingTheWidth) {
 TEST_F(Layout, SixFieldsOfAnotherWidthAreRefused) {
   const int titles[] = {253, 79, 81, 100};  // widths 292, 118, 120, 139
   for (int titl : titles) {
-    const FieldDescriptor layout[] = {{"NUMB", 'N', 10, 0}, {"TYPE", 'N', 4, 0}, {"SUBJ", 'N', 4, 0},
-                                      {"TITL", 'C', static_cast<int16_t>(titl), 0},
-                                      {"TEXT", 'M', 10, 0}, {"MEMO", 'M', 10, 0}, {nullptr, 0, 0, 0}};
+    const FieldDescriptor layout[] = {{"NUMB", 'N', 10, 0}, {"TYPE", 'N', 4, 0},
+                                      {"SUBJ", 'N', 4, 0},  {"TITL", 'C', static_cast<int16_t>(titl), 0},
+                                      {"TEXT", 'M', 10, 0}, {"MEMO", 'M', 10, 0},
+                                      {nullptr, 0, 0, 0}};
     std::string name = "t" + std::to_string(titl) + ".dbf";
     TableHandle *t = Make(name.c_str(), layout);
     ASSERT_NE(t, nullptr);

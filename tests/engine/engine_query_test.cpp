@@ -15,10 +15,17 @@ class Query : public EngineFixture {
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(BindJokeFields(t, &f), 1);
     // numb, type, title, text
-    struct { int32_t numb; int type; const char *titl, *text; } rows[] = {
-        {10, 2, "Banana", "yellow memo"},  {9, 1, "apple", "red"},        {100, 2, "Banana", "split"},
-        {-3, 1, "Cherry", "dark memo"},    {55, 12, "Banana", "bread"},   {7, 1, "Zebra's joke", "stripes"},
-        {8, 3, "Ban", "short"}};
+    struct {
+      int32_t numb;
+      int type;
+      const char *titl, *text;
+    } rows[] = {{10, 2, "Banana", "yellow memo"},
+                {9, 1, "apple", "red"},
+                {100, 2, "Banana", "split"},
+                {-3, 1, "Cherry", "dark memo"},
+                {55, 12, "Banana", "bread"},
+                {7, 1, "Zebra's joke", "stripes"},
+                {8, 3, "Ban", "short"}};
     for (auto &r : rows) ASSERT_EQ(AddJoke(t, r.numb, r.type, r.titl, r.text, ""), 0);
   }
   // The NUMB values of the query's rows in order, walked with First/Skip.
@@ -54,7 +61,10 @@ TEST_F(Query, EqualKeysKeepRecordOrder) {
 }
 
 TEST_F(Query, FiltersTheProgramBuilds) {
-  struct { const char *filter; V want; } cases[] = {
+  struct {
+    const char *filter;
+    V want;
+  } cases[] = {
       {"NUMB = 100", {100}},
       {"NUMB = -3", {-3}},
       {"NUMB = 4", {}},
@@ -83,7 +93,7 @@ TEST_F(Query, RowsCountAndMovingTheTable) {
   ASSERT_EQ(QuerySetSort(q, "NUMB"), 0);
   EXPECT_EQ(QueryCount(q), 4);
   ASSERT_EQ(QueryGoRow(q, 3), 0);
-  EXPECT_EQ(t->rec_num, 3);   // NUMB 100 is record 3
+  EXPECT_EQ(t->rec_num, 3);  // NUMB 100 is record 3
   EXPECT_EQ(FieldLong(f.numb), 100);
   EXPECT_NE(QuerySkip(q, 1), 0);
   EXPECT_EQ(QuerySkip(q, -2), 0);
@@ -104,8 +114,8 @@ TEST_F(Query, RowsCountAndMovingTheTable) {
 TEST_F(Query, MalformedExpressionsAreRefusedWithANegativeCode) {
   QueryHandle *q = QueryCreate(t);
   ASSERT_NE(q, nullptr);
-  const char *bad[] = {"NUMB =", "'open", "NOSUCH = 1", "TITL + 1 = 2", "((NUMB = 1)", "NUMB = 1 .AND.",
-                       "STR(NUMB", "TITL"};
+  const char *bad[] = {"NUMB =",      "'open",          "NOSUCH = 1", "TITL + 1 = 2",
+                       "((NUMB = 1)", "NUMB = 1 .AND.", "STR(NUMB",   "TITL"};
   for (const char *expr : bad) {
     EXPECT_NE(QuerySetFilter(q, expr), 0) << expr;
     EXPECT_LT(q->code_base->error_code, 0) << expr;
@@ -156,10 +166,14 @@ TEST_F(Query, LookupByNumberFollowsAppendsEditsAndPacks) {
 
 TEST_F(Query, LookupByNumberLooksOnlyAtTheMatches) {
   for (int i = 0; i < 500; ++i) ASSERT_EQ(AddJoke(t, 1000 + i, 1, "more", "", ""), 0);
-  struct { const char *filter; uint32_t examined; int32_t rows; } cases[] = {
-      {"NUMB = 1250", 1, 1},  {"(1250 = NUMB)", 1, 1},   {"NUMB = 99999", 0, 0},
-      {"NUMB = 1250 .OR. NUMB = 1251", 507, 2},  {"NUMB >= 1250", 507, 250}, {"TYPE = 3", 1, 1}, {"TYPE = 1", 503, 503},
-      {"'more' $ TITL", 507, 500}};
+  struct {
+    const char *filter;
+    uint32_t examined;
+    int32_t rows;
+  } cases[] = {{"NUMB = 1250", 1, 1},      {"(1250 = NUMB)", 1, 1},
+               {"NUMB = 99999", 0, 0},     {"NUMB = 1250 .OR. NUMB = 1251", 507, 2},
+               {"NUMB >= 1250", 507, 250}, {"TYPE = 3", 1, 1},
+               {"TYPE = 1", 503, 503},     {"'more' $ TITL", 507, 500}};
   for (auto &c : cases) {
     QueryHandle *q = QueryCreate(t);
     ASSERT_EQ(QuerySetFilter(q, c.filter), 0) << c.filter;
@@ -209,7 +223,7 @@ TEST_F(Query, CountingAfterAChangeKeepsTheWalkOnItsRecord) {
   ASSERT_EQ(QueryGoRow(q, 1), 0);
   ASSERT_EQ(FieldLong(f.numb), 7);
   ASSERT_EQ(AddJoke(t, 2, 1, "New", "", ""), 0);  // now -3 2 7 8 ...
-  ASSERT_EQ(TableGo(t, 6), 0);                      // back on joke 7
+  ASSERT_EQ(TableGo(t, 6), 0);                    // back on joke 7
   EXPECT_EQ(QueryCount(q), 8);
   ASSERT_EQ(QuerySkip(q, 1), 0);
   EXPECT_EQ(FieldLong(f.numb), 8);
@@ -245,7 +259,8 @@ TEST_F(Query, FreeingWithTheTableAndAfterIt) {
 }
 
 TEST_F(Query, ManyRecordsSortByNumberNumerically) {
-  for (int i = 0; i < 2000; ++i) ASSERT_EQ(AddJoke(t, 5000 - i, i % 7, "T" + std::to_string(i % 13), "", ""), 0);
+  for (int i = 0; i < 2000; ++i)
+    ASSERT_EQ(AddJoke(t, 5000 - i, i % 7, "T" + std::to_string(i % 13), "", ""), 0);
   QueryHandle *q = QueryCreate(t);
   ASSERT_EQ(QuerySetSort(q, "NUMB"), 0);
   ASSERT_EQ(QueryCount(q), 2007);

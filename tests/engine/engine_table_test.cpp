@@ -27,9 +27,12 @@ TEST_F(Table, CreateWritesTheDbase4Header) {
   EXPECT_EQ(dbf[8] | dbf[9] << 8, 225);
   EXPECT_EQ(dbf[10] | dbf[11] << 8, 293);
   EXPECT_EQ(dbf[29], 0x03);
-  struct { const char *name; char type; int length; } want[] = {
-      {"NUMB", 'N', 10}, {"TYPE", 'N', 4}, {"SUBJ", 'N', 4},
-      {"TITL", 'C', 254}, {"TEXT", 'M', 10}, {"MEMO", 'M', 10}};
+  struct {
+    const char *name;
+    char type;
+    int length;
+  } want[] = {{"NUMB", 'N', 10},  {"TYPE", 'N', 4},  {"SUBJ", 'N', 4},
+              {"TITL", 'C', 254}, {"TEXT", 'M', 10}, {"MEMO", 'M', 10}};
   for (int i = 0; i < 6; ++i) {
     const uint8_t *d = &dbf[32 + 32 * i];
     EXPECT_STREQ(reinterpret_cast<const char *>(d), want[i].name);
@@ -52,8 +55,8 @@ TEST_F(Table, CreateWritesTheDbase4Header) {
 }
 
 TEST_F(Table, TableWithoutMemoIsVersion03WithoutDbt) {
-  const FieldDescriptor layout[] = {{"ID", 'N', 6, 0}, {"NAME", 'C', 20, 0}, {"PRICE", 'N', 8, 2},
-                                    {nullptr, 0, 0, 0}};
+  const FieldDescriptor layout[] = {
+      {"ID", 'N', 6, 0}, {"NAME", 'C', 20, 0}, {"PRICE", 'N', 8, 2}, {nullptr, 0, 0, 0}};
   TableHandle *t = TableCreate(&ctx, Path("plain.dbf").c_str(), layout, nullptr);
   ASSERT_NE(t, nullptr);
   ASSERT_EQ(TableAppendStart(t, 0), 0);
@@ -204,16 +207,18 @@ TEST_F(Table, MovingWritesAnEditedRecord) {
 }
 
 TEST_F(Table, AssignmentsFormatAsDbaseStoresThem) {
-  const FieldDescriptor layout[] = {{"N3", 'N', 3, 0}, {"N52", 'N', 5, 2}, {"C4", 'C', 4, 0},
-                                    {nullptr, 0, 0, 0}};
+  const FieldDescriptor layout[] = {
+      {"N3", 'N', 3, 0}, {"N52", 'N', 5, 2}, {"C4", 'C', 4, 0}, {nullptr, 0, 0, 0}};
   TableHandle *t = TableCreate(&ctx, Path("fmt.dbf").c_str(), layout, nullptr);
   ASSERT_NE(t, nullptr);
   FieldHandle *n3 = TableFieldByIndex(t, 0), *n52 = TableFieldByIndex(t, 1), *c4 = TableFieldByIndex(t, 2);
   ASSERT_EQ(TableAppendStart(t, 0), 0);
   TableBlank(t);
-  struct { int32_t value; const char *n3, *n52; } cases[] = {
-      {7, "  7", " 7.00"}, {-5, " -5", "-5.00"}, {-12, "-12", "*****"}, {99, " 99", "99.00"}, {100, "100", "*****"},
-      {1000, "***", "*****"}, {-100, "***", "*****"}, {0, "  0", " 0.00"}};
+  struct {
+    int32_t value;
+    const char *n3, *n52;
+  } cases[] = {{7, "  7", " 7.00"},   {-5, " -5", "-5.00"},   {-12, "-12", "*****"},  {99, " 99", "99.00"},
+               {100, "100", "*****"}, {1000, "***", "*****"}, {-100, "***", "*****"}, {0, "  0", " 0.00"}};
   for (auto &c : cases) {
     FieldAssignLong(n3, c.value);
     FieldAssignLong(n52, c.value);

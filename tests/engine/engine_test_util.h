@@ -47,8 +47,8 @@ inline std::string Trimmed(const char *s) {
 }
 
 // Appends one joke through the engine's append sequence.
-inline int AddJoke(TableHandle *t, int32_t numb, int type, const std::string &titl,
-                   const std::string &text, const std::string &memo) {
+inline int AddJoke(TableHandle *t, int32_t numb, int type, const std::string &titl, const std::string &text,
+                   const std::string &memo) {
   JokeFields f;
   if (!BindJokeFields(t, &f)) return -1;
   if (TableAppendStart(t, 0) != 0) return -1;

@@ -12,8 +12,9 @@ namespace {
 TEST(QwdbfJson, ParsesWhatALineHolds) {
   JsonValue v;
   std::string error;
-  ASSERT_TRUE(ParseJson(R"( {"NUMB": -12.5e1, "TITL": "a\"b\\c\u00e9\ud83d\ude00", "X": [true, false, null], "E": {}} )",
-                        &v, &error))
+  ASSERT_TRUE(ParseJson(
+      R"( {"NUMB": -12.5e1, "TITL": "a\"b\\c\u00e9\ud83d\ude00", "X": [true, false, null], "E": {}} )", &v,
+      &error))
       << error;
   ASSERT_EQ(v.kind, JsonValue::Object);
   ASSERT_EQ(v.members.size(), 4u);
@@ -28,9 +29,27 @@ TEST(QwdbfJson, ParsesWhatALineHolds) {
 }
 
 TEST(QwdbfJson, RefusesWhatIsNotJson) {
-  const std::string bad[] = {"", "{", "{\"a\":}", "{\"a\":1,}", "{a:1}", "{'a':1}", "[1 2]", "01", "1.", "-",
-                       "\"unterminated", "\"tab\there\"", "\"\\x\"", "\"\\ud800\"", "\"\\u12\"", "nul",
-                       "{} {}", "\"\xff\"", "\"\xc3\"", "\"\xe0\x80\x80\"", std::string(100, '[')};
+  const std::string bad[] = {"",
+                             "{",
+                             "{\"a\":}",
+                             "{\"a\":1,}",
+                             "{a:1}",
+                             "{'a':1}",
+                             "[1 2]",
+                             "01",
+                             "1.",
+                             "-",
+                             "\"unterminated",
+                             "\"tab\there\"",
+                             "\"\\x\"",
+                             "\"\\ud800\"",
+                             "\"\\u12\"",
+                             "nul",
+                             "{} {}",
+                             "\"\xff\"",
+                             "\"\xc3\"",
+                             "\"\xe0\x80\x80\"",
+                             std::string(100, '[')};
   for (const std::string &text : bad) {
     JsonValue v;
     std::string error;
@@ -91,7 +110,8 @@ class Qwdbf : public ::testing::Test {
 };
 
 const char kJokes[] =
-    "{\"NUMB\": 3, \"TYPE\": 1, \"TITL\": \"Caf\\u00e9 \\u20ac\", \"TEXT\": \"two\\nlines\", \"MEMO\": \"n\"}\n"
+    "{\"NUMB\": 3, \"TYPE\": 1, \"TITL\": \"Caf\\u00e9 \\u20ac\", \"TEXT\": \"two\\nlines\", \"MEMO\": "
+    "\"n\"}\n"
     "\n"
     "{\"NUMB\": 1, \"TITL\": \"Apple\"}\r\n"
     "{\"NUMB\": 2, \"TYPE\": null, \"TITL\": \"Banana\", \"TEXT\": \"\", \"_deleted\": true}\n";
@@ -114,16 +134,19 @@ TEST_F(Qwdbf, CreateLoadDumpCount) {
   }
   Outcome dump = Run("dump " + t);
   ASSERT_EQ(dump.status, 0) << dump.err;
-  EXPECT_EQ(dump.out,
-            "{\"NUMB\":3,\"TYPE\":1,\"SUBJ\":null,\"TITL\":\"Caf\xc3\xa9 \xe2\x82\xac\",\"TEXT\":\"two\\nlines\","
-            "\"MEMO\":\"n\"}\n"
-            "{\"NUMB\":1,\"TYPE\":null,\"SUBJ\":null,\"TITL\":\"Apple\",\"TEXT\":\"\",\"MEMO\":\"\"}\n");
+  EXPECT_EQ(
+      dump.out,
+      "{\"NUMB\":3,\"TYPE\":1,\"SUBJ\":null,\"TITL\":\"Caf\xc3\xa9 \xe2\x82\xac\",\"TEXT\":\"two\\nlines\","
+      "\"MEMO\":\"n\"}\n"
+      "{\"NUMB\":1,\"TYPE\":null,\"SUBJ\":null,\"TITL\":\"Apple\",\"TEXT\":\"\",\"MEMO\":\"\"}\n");
   Outcome sorted = Run("dump " + t + " --deleted --sort NUMB --filter \"TITL <> 'Apple'\"");
   ASSERT_EQ(sorted.status, 0) << sorted.err;
-  EXPECT_EQ(sorted.out,
-            "{\"NUMB\":2,\"TYPE\":null,\"SUBJ\":null,\"TITL\":\"Banana\",\"TEXT\":\"\",\"MEMO\":\"\",\"_deleted\":true}\n"
-            "{\"NUMB\":3,\"TYPE\":1,\"SUBJ\":null,\"TITL\":\"Caf\xc3\xa9 \xe2\x82\xac\",\"TEXT\":\"two\\nlines\","
-            "\"MEMO\":\"n\",\"_deleted\":false}\n");
+  EXPECT_EQ(
+      sorted.out,
+      "{\"NUMB\":2,\"TYPE\":null,\"SUBJ\":null,\"TITL\":\"Banana\",\"TEXT\":\"\",\"MEMO\":\"\",\"_deleted\":"
+      "true}\n"
+      "{\"NUMB\":3,\"TYPE\":1,\"SUBJ\":null,\"TITL\":\"Caf\xc3\xa9 \xe2\x82\xac\",\"TEXT\":\"two\\nlines\","
+      "\"MEMO\":\"n\",\"_deleted\":false}\n");
   EXPECT_EQ(Run("count " + t).out, "2\n");
   EXPECT_EQ(Run("count " + t + " --deleted").out, "3\n");
   EXPECT_EQ(Run("count " + t + " --filter \"'an' $ TITL\" --deleted").out, "1\n");
@@ -143,7 +166,10 @@ TEST_F(Qwdbf, ABadLineAppendsNothing) {
   ASSERT_EQ(Run("create " + t).status, 0);
   ASSERT_EQ(Run("load " + t, "{\"NUMB\": 1}\n").status, 0);
   const std::vector<uint8_t> dbf = ReadBytes(t), dbt = ReadBytes(Path("j.dbt"));
-  struct { const char *lines; const char *words; } cases[] = {
+  struct {
+    const char *lines;
+    const char *words;
+  } cases[] = {
       {"{\"NUMB\": 2}\n{\"NUMB\": \"3\"}\n", "line 2: field NUMB needs a number"},
       {"{\"NUMB\": 2}\n\n{\"NOPE\": 1}\n", "line 3: the table has no field \"NOPE\""},
       {"{\"NUMB\": 2, \"numb\": 3}\n", "line 1: field \"numb\" given twice"},
@@ -176,7 +202,8 @@ TEST_F(Qwdbf, ABadLineAppendsNothing) {
 TEST_F(Qwdbf, DumpTellsOfMemosItCouldNotRead) {
   const std::string t = Path("j.dbf");
   ASSERT_EQ(Run("create " + t).status, 0);
-  ASSERT_EQ(Run("load " + t, "{\"NUMB\": 1, \"TEXT\": \"lost\"}\n{\"NUMB\": 2, \"TEXT\": \"kept\"}\n").status, 0);
+  ASSERT_EQ(Run("load " + t, "{\"NUMB\": 1, \"TEXT\": \"lost\"}\n{\"NUMB\": 2, \"TEXT\": \"kept\"}\n").status,
+            0);
   std::vector<uint8_t> b = ReadBytes(t);
   std::memcpy(&b[225 + 273], "     99999", 10);
   WriteBytes(t, b);
@@ -214,7 +241,8 @@ TEST_F(Qwdbf, AFullOutputIsAFailure) {
   ASSERT_EQ(Run("create " + t).status, 0);
   // Enough records that the dump writes in several pieces before its end.
   std::string lines;
-  for (int i = 1; i <= 600; ++i) lines += "{\"NUMB\": " + std::to_string(i) + ", \"TITL\": \"" + std::string(200, 'x') + "\"}\n";
+  for (int i = 1; i <= 600; ++i)
+    lines += "{\"NUMB\": " + std::to_string(i) + ", \"TITL\": \"" + std::string(200, 'x') + "\"}\n";
   ASSERT_EQ(Run("load " + t, lines).status, 0);
   for (const char *command : {"dump ", "info ", "count "}) {
     const std::string cmd = std::string(QWDBF_PATH) + " " + command + t + " >/dev/full 2>" + Path("err.txt");

@@ -21,22 +21,23 @@ struct FakeField {
 };
 
 const FakeField kFields[] = {
-    {"NUMB", ExprFieldKind::Number, 10, 0},  {"TYPE", ExprFieldKind::Number, 4, 0},
-    {"SUBJ", ExprFieldKind::Number, 4, 0},   {"TITL", ExprFieldKind::Char, 254, 0},
-    {"TEXT", ExprFieldKind::Memo, 10, 0},    {"MEMO", ExprFieldKind::Memo, 10, 0},
-    {"WHEN", ExprFieldKind::Date, 8, 0},     {"DONE", ExprFieldKind::Logical, 1, 0},
+    {"NUMB", ExprFieldKind::Number, 10, 0}, {"TYPE", ExprFieldKind::Number, 4, 0},
+    {"SUBJ", ExprFieldKind::Number, 4, 0},  {"TITL", ExprFieldKind::Char, 254, 0},
+    {"TEXT", ExprFieldKind::Memo, 10, 0},   {"MEMO", ExprFieldKind::Memo, 10, 0},
+    {"WHEN", ExprFieldKind::Date, 8, 0},    {"DONE", ExprFieldKind::Logical, 1, 0},
     {"PRICE", ExprFieldKind::Number, 8, 2},
 };
 constexpr int kFieldCount = sizeof kFields / sizeof kFields[0];
 
 class FakeTable : public ExprSchema, public ExprRecord {
  public:
-  FakeTable() { Set(40000, 2, 0, "The Dog and the Bone", "A dog walks into a bar.", "", "20240131", "T", 12.5); }
+  FakeTable() {
+    Set(40000, 2, 0, "The Dog and the Bone", "A dog walks into a bar.", "", "20240131", "T", 12.5);
+  }
 
   // Stores values as a table would: numbers right-aligned, text blank-padded.
   void Set(long numb, int type, int subj, const std::string &titl, const std::string &text,
-           const std::string &memo, const std::string &when, const std::string &done,
-           double price) {
+           const std::string &memo, const std::string &when, const std::string &done, double price) {
     bytes_.assign(kFieldCount, std::string());
     bytes_[0] = Pad(std::to_string(numb), 10, true);
     bytes_[1] = Pad(std::to_string(type), 4, true);
@@ -115,99 +116,88 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, LogicalResults,
     ::testing::Values(
         // Text terms as the program builds them, both quote kinds.
-        LogicalCase{"('DOG' $ UPPER(TITL))", true},
-        LogicalCase{"(\"DOG\" $ UPPER(TITL))", true},
+        LogicalCase{"('DOG' $ UPPER(TITL))", true}, LogicalCase{"(\"DOG\" $ UPPER(TITL))", true},
         LogicalCase{"('CAT' $ UPPER(TITL))", false},
         LogicalCase{"('dog' $ UPPER(TITL))", false},  // upper-cased text never holds 'dog'
-        LogicalCase{"('DOG' $ TITL)", false},
-        LogicalCase{"('Dog' $ TITL)", true},
-        LogicalCase{"('BAR.' $ UPPER(TEXT))", true},
-        LogicalCase{"('BONE' $ UPPER(MEMO))", false},
+        LogicalCase{"('DOG' $ TITL)", false}, LogicalCase{"('Dog' $ TITL)", true},
+        LogicalCase{"('BAR.' $ UPPER(TEXT))", true}, LogicalCase{"('BONE' $ UPPER(MEMO))", false},
         // A text with both quote kinds, cut into pieces joined inside parentheses.
         LogicalCase{"(('A \"' + \"'B\") $ UPPER('x a \"' + \"'b y\"))", true},
         // Type terms and their combinations.
-        LogicalCase{"((TYPE = 3) .OR. (TYPE = 5))", false},
-        LogicalCase{"((TYPE = 2) .OR. (TYPE = 2))", true},
+        LogicalCase{"((TYPE = 3) .OR. (TYPE = 5))", false}, LogicalCase{"((TYPE = 2) .OR. (TYPE = 2))", true},
         LogicalCase{"('DOG' $ UPPER(TITL)) .AND. ((TYPE = 2))", true},
-        LogicalCase{"('DOG' $ UPPER(TITL)) .AND. ((TYPE = 5))", false},
-        LogicalCase{"NUMB = 40000", true},
-        LogicalCase{"NUMB = 40001", false},
-        LogicalCase{"numb=40000", true},
+        LogicalCase{"('DOG' $ UPPER(TITL)) .AND. ((TYPE = 5))", false}, LogicalCase{"NUMB = 40000", true},
+        LogicalCase{"NUMB = 40001", false}, LogicalCase{"numb=40000", true},
         LogicalCase{"NUMB = -40000", false},
         // Precedence: .AND. binds tighter than .OR., .NOT. tighter than .AND.
-        LogicalCase{".T. .OR. .T. .AND. .F.", true},
-        LogicalCase{"(.T. .OR. .T.) .AND. .F.", false},
-        LogicalCase{".NOT. .T. .AND. .F.", false},
-        LogicalCase{".NOT. .F. .AND. .T.", true},
-        LogicalCase{".NOT. TYPE = 3", true},
-        LogicalCase{"!DONE", false},
-        LogicalCase{"TYPE + 1 = 3", true},
-        LogicalCase{"TYPE = 1 + 1", true},
-        LogicalCase{"-TYPE = -2", true},
+        LogicalCase{".T. .OR. .T. .AND. .F.", true}, LogicalCase{"(.T. .OR. .T.) .AND. .F.", false},
+        LogicalCase{".NOT. .T. .AND. .F.", false}, LogicalCase{".NOT. .F. .AND. .T.", true},
+        LogicalCase{".NOT. TYPE = 3", true}, LogicalCase{"!DONE", false}, LogicalCase{"TYPE + 1 = 3", true},
+        LogicalCase{"TYPE = 1 + 1", true}, LogicalCase{"-TYPE = -2", true},
         LogicalCase{"10 - 3 - 2 = 5", true},
         // Overflowing numbers: infinity minus infinity equals nothing.
-        LogicalCase{"9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999 - 9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999 = 0", false},
-        LogicalCase{"9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999 - 9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999 <> 0", true},
-        LogicalCase{"9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999 > 1", true},
-        LogicalCase{"'AB' + 'CD' = 'ABCD'", true},
-        LogicalCase{"type = 2 .and. numb > 39999 .Or. .f.", true},
+        LogicalCase{"9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "999999999999999999999999999999999999999999999999 - "
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "999999999999999999999999999999999999999999999999 = 0",
+                    false},
+        LogicalCase{"9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "999999999999999999999999999999999999999999999999 - "
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "999999999999999999999999999999999999999999999999 <> 0",
+                    true},
+        LogicalCase{"9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                    "999999999999999999999999999999999999999999999999 > 1",
+                    true},
+        LogicalCase{"'AB' + 'CD' = 'ABCD'", true}, LogicalCase{"type = 2 .and. numb > 39999 .Or. .f.", true},
         // String = compares over the length of the right side.
-        LogicalCase{"TITL = 'The Dog'", true},
-        LogicalCase{"TITL = 'The Cat'", false},
-        LogicalCase{"TITL = ''", true},
-        LogicalCase{"'AB' = 'ABC'", false},
-        LogicalCase{"'ABC' = 'AB'", true},
-        LogicalCase{"'ABC' <> 'AB'", false},
-        LogicalCase{"'ABC' # 'AX'", true},
-        LogicalCase{"'ABC' != 'AX'", true},
-        LogicalCase{"!TYPE != 2", true},
-        LogicalCase{"'ABC' == 'AB'", false},
-        LogicalCase{"TRIM(TITL) == 'The Dog and the Bone'", true},
-        LogicalCase{"'ABC' < 'ABD'", true},
-        LogicalCase{"'AB' < 'ABC'", true},
-        LogicalCase{"'ABC' >= 'AB'", true},
-        LogicalCase{"'ABC' > 'AB'", false},
-        LogicalCase{"'b' > 'a'", true},
-        LogicalCase{"'\xE9' > 'z'", true},  // bytes compare unsigned
+        LogicalCase{"TITL = 'The Dog'", true}, LogicalCase{"TITL = 'The Cat'", false},
+        LogicalCase{"TITL = ''", true}, LogicalCase{"'AB' = 'ABC'", false}, LogicalCase{"'ABC' = 'AB'", true},
+        LogicalCase{"'ABC' <> 'AB'", false}, LogicalCase{"'ABC' # 'AX'", true},
+        LogicalCase{"'ABC' != 'AX'", true}, LogicalCase{"!TYPE != 2", true},
+        LogicalCase{"'ABC' == 'AB'", false}, LogicalCase{"TRIM(TITL) == 'The Dog and the Bone'", true},
+        LogicalCase{"'ABC' < 'ABD'", true}, LogicalCase{"'AB' < 'ABC'", true},
+        LogicalCase{"'ABC' >= 'AB'", true}, LogicalCase{"'ABC' > 'AB'", false},
+        LogicalCase{"'b' > 'a'", true}, LogicalCase{"'\xE9' > 'z'", true},  // bytes compare unsigned
         // Containment edge cases.
-        LogicalCase{"'' $ 'abc'", true},
-        LogicalCase{"'abc' $ ''", false},
-        LogicalCase{"'c ' $ 'abc  '", true},
-        LogicalCase{"'DOG ' $ UPPER(TITL)", true},
+        LogicalCase{"'' $ 'abc'", true}, LogicalCase{"'abc' $ ''", false},
+        LogicalCase{"'c ' $ 'abc  '", true}, LogicalCase{"'DOG ' $ UPPER(TITL)", true},
         LogicalCase{"'BONE ' $ UPPER(TITL)", true},  // the padding holds the blank
         LogicalCase{"'BONEX' $ UPPER(TITL)", false},
         // The search anchors on the rarest byte of the text: matches at either
         // end, anchors first and last, texts longer than the field.
-        LogicalCase{"'XYZ' $ UPPER('xyz')", true},
-        LogicalCase{"'QA' $ UPPER('aaq')", false},
-        LogicalCase{"'AQ' $ UPPER('aaq')", true},
-        LogicalCase{"'QA' $ UPPER('qaa')", true},
-        LogicalCase{"'EQ' $ UPPER('q')", false},
-        LogicalCase{"'ZEBRA' $ UPPER('zebr')", false},
+        LogicalCase{"'XYZ' $ UPPER('xyz')", true}, LogicalCase{"'QA' $ UPPER('aaq')", false},
+        LogicalCase{"'AQ' $ UPPER('aaq')", true}, LogicalCase{"'QA' $ UPPER('qaa')", true},
+        LogicalCase{"'EQ' $ UPPER('q')", false}, LogicalCase{"'ZEBRA' $ UPPER('zebr')", false},
         LogicalCase{"'ZEBRA' $ UPPER('a zebrzebra')", true},
         LogicalCase{"'\xC9T\xC9' $ UPPER('l\xE9t\xE9')", true},
         // Field kinds: dates as text, logicals, decimals.
-        LogicalCase{"WHEN = '2024'", true},
-        LogicalCase{"WHEN > '20231231'", true},
-        LogicalCase{"DONE", true},
-        LogicalCase{"DONE = .T.", true},
-        LogicalCase{"DONE <> .F.", true},
-        LogicalCase{"PRICE = 12.5", true},
+        LogicalCase{"WHEN = '2024'", true}, LogicalCase{"WHEN > '20231231'", true}, LogicalCase{"DONE", true},
+        LogicalCase{"DONE = .T.", true}, LogicalCase{"DONE <> .F.", true}, LogicalCase{"PRICE = 12.5", true},
         LogicalCase{"PRICE > 12.49 .AND. PRICE < 12.51", true},
         // Functions.
         LogicalCase{"UPPER('\xE9t\xE9 \xFF\x9A') = '\xC9T\xC9 \x9F\x8A'", true},
-        LogicalCase{"LOWER('ABC\xC9') = 'abc\xE9'", true},
-        LogicalCase{"'\xF7' = UPPER('\xF7')", true},
-        LogicalCase{"LTRIM('  x ') == 'x '", true},
-        LogicalCase{"ALLTRIM('  x ') == 'x'", true},
-        LogicalCase{"RTRIM('  x ') == '  x'", true},
-        LogicalCase{"LEN(TRIM(TITL)) = 20", true},
-        LogicalCase{"LEN(TITL) = 254", true},
-        LogicalCase{"SUBSTR(TITL, 5, 3) == 'Dog'", true},
-        LogicalCase{"SUBSTR(TITL, 300) == ''", true},
-        LogicalCase{"LEFT(TITL, 3) == 'The'", true},
-        LogicalCase{"RIGHT(TRIM(TITL), 4) == 'Bone'", true},
-        LogicalCase{"VAL(' 12.50') = 12.5", true},
+        LogicalCase{"LOWER('ABC\xC9') = 'abc\xE9'", true}, LogicalCase{"'\xF7' = UPPER('\xF7')", true},
+        LogicalCase{"LTRIM('  x ') == 'x '", true}, LogicalCase{"ALLTRIM('  x ') == 'x'", true},
+        LogicalCase{"RTRIM('  x ') == '  x'", true}, LogicalCase{"LEN(TRIM(TITL)) = 20", true},
+        LogicalCase{"LEN(TITL) = 254", true}, LogicalCase{"SUBSTR(TITL, 5, 3) == 'Dog'", true},
+        LogicalCase{"SUBSTR(TITL, 300) == ''", true}, LogicalCase{"LEFT(TITL, 3) == 'The'", true},
+        LogicalCase{"RIGHT(TRIM(TITL), 4) == 'Bone'", true}, LogicalCase{"VAL(' 12.50') = 12.5", true},
         LogicalCase{"IIF(TYPE = 2, 'two', 'other') == 'two'", true},
         LogicalCase{"('ab   ' - 'cd') == 'abcd   '", true}));
 
@@ -231,27 +221,17 @@ TEST_P(TextResults, EvaluatesOverTheFakeJoke) {
 
 INSTANTIATE_TEST_SUITE_P(
     Str, TextResults,
-    ::testing::Values(TextCase{"STR(NUMB, 10, 0)", "         7"},
-                      TextCase{"STR(TYPE, 4, 0)", "  12"},
-                      TextCase{"STR(NUMB)", "         7"},
-                      TextCase{"STR(-5, 4)", "  -5"},
-                      TextCase{"STR(2.5, 3)", "  3"},
-                      TextCase{"STR(-2.5, 3)", " -3"},
-                      TextCase{"STR(0.4, 3)", "  0"},
-                      TextCase{"STR(-0.4, 3)", "  0"},
-                      TextCase{"STR(3.14159, 6, 2)", "  3.14"},
-                      TextCase{"STR(2.675, 6, 2)", "  2.68"},
-                      TextCase{"STR(0.5, 5, 1)", "  0.5"},
-                      TextCase{"STR(0.05, 5, 1)", "  0.1"},
-                      TextCase{"STR(123.456, 5, 2)", "123.5"},
-                      TextCase{"STR(12345, 4)", "****"},
-                      TextCase{"STR(-999, 3)", "***"},
-                      TextCase{"STR(99999, 5, 0)", "99999"},
+    ::testing::Values(TextCase{"STR(NUMB, 10, 0)", "         7"}, TextCase{"STR(TYPE, 4, 0)", "  12"},
+                      TextCase{"STR(NUMB)", "         7"}, TextCase{"STR(-5, 4)", "  -5"},
+                      TextCase{"STR(2.5, 3)", "  3"}, TextCase{"STR(-2.5, 3)", " -3"},
+                      TextCase{"STR(0.4, 3)", "  0"}, TextCase{"STR(-0.4, 3)", "  0"},
+                      TextCase{"STR(3.14159, 6, 2)", "  3.14"}, TextCase{"STR(2.675, 6, 2)", "  2.68"},
+                      TextCase{"STR(0.5, 5, 1)", "  0.5"}, TextCase{"STR(0.05, 5, 1)", "  0.1"},
+                      TextCase{"STR(123.456, 5, 2)", "123.5"}, TextCase{"STR(12345, 4)", "****"},
+                      TextCase{"STR(-999, 3)", "***"}, TextCase{"STR(99999, 5, 0)", "99999"},
                       TextCase{"STR(1234567890, 10, 0)", "1234567890"},
-                      TextCase{"STR(-2147483648, 11, 0)", "-2147483648"},
-                      TextCase{"STR(7, 3 + 2)", "    7"},
-                      TextCase{"UPPER(TRIM(TITL)) + '!'", "KNOCK KNOCK!"},
-                      TextCase{"\"It's\"", "It's"},
+                      TextCase{"STR(-2147483648, 11, 0)", "-2147483648"}, TextCase{"STR(7, 3 + 2)", "    7"},
+                      TextCase{"UPPER(TRIM(TITL)) + '!'", "KNOCK KNOCK!"}, TextCase{"\"It's\"", "It's"},
                       TextCase{"('it' + \"'\" + 's \"x\"')", "it's \"x\""}));
 
 // STR(9.99, 3, 1) rounds to 10.0, which needs four places; one decimal
@@ -292,8 +272,8 @@ std::vector<long> SortedBy(const char *key, const std::vector<Row> &rows) {
 }
 
 const std::vector<Row> kRows = {
-    {40000, 10, "Banana"}, {3, 2, "Zebra"},  {-7, 2, "Apple"},
-    {12, 10, "Apple"},     {2, 2, "Apple"},  {100, 2, "Apple pie"},
+    {40000, 10, "Banana"}, {3, 2, "Zebra"}, {-7, 2, "Apple"},
+    {12, 10, "Apple"},     {2, 2, "Apple"}, {100, 2, "Apple pie"},
 };
 
 // The number is formatted as text, so as in dBASE "         2" sorts before
@@ -305,8 +285,7 @@ TEST(SortKeys, TypeThenTitleThenNumber) {
 }
 
 TEST(SortKeys, TitleThenNumber) {
-  EXPECT_EQ(SortedBy("TITL + STR(NUMB, 10, 0)", kRows),
-            (std::vector<long>{2, -7, 12, 100, 40000, 3}));
+  EXPECT_EQ(SortedBy("TITL + STR(NUMB, 10, 0)", kRows), (std::vector<long>{2, -7, 12, 100, 40000, 3}));
 }
 
 TEST(SortKeys, NumberKeysOrderNumerically) {
@@ -383,12 +362,9 @@ TEST(FieldValues, MatchesFieldEqualsNumber) {
     int field;
     double value;
   } cases[] = {
-      {"NUMB = 40000", true, 0, 40000},
-      {"(NUMB = -12)", true, 0, -12},
-      {"12 = TYPE", true, 1, 12},
-      {"NUMB = 40000 .AND. TYPE = 2", false, 0, 0},
-      {"NUMB >= 40000", false, 0, 0},
-      {"NUMB + 1 = 40000", false, 0, 0},
+      {"NUMB = 40000", true, 0, 40000}, {"(NUMB = -12)", true, 0, -12},
+      {"12 = TYPE", true, 1, 12},       {"NUMB = 40000 .AND. TYPE = 2", false, 0, 0},
+      {"NUMB >= 40000", false, 0, 0},   {"NUMB + 1 = 40000", false, 0, 0},
       {"TITL = 'x'", false, 0, 0},
   };
   for (auto &c : cases) {
@@ -439,23 +415,19 @@ TEST_P(Refused, WithANegativeCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Malformed, Refused,
-    ::testing::Values(BadCase{"", e4expr}, BadCase{"   ", e4expr},
-                      BadCase{"(NUMB = 1", e4expr}, BadCase{"NUMB = 1)", e4expr},
-                      BadCase{"((TYPE = 3) .OR. (TYPE = 5)", e4expr},
-                      BadCase{"'abc", e4expr}, BadCase{"'It''s'", e4expr}, BadCase{"\"abc' $ TITL", e4expr},
-                      BadCase{"NUMB =", e4expr}, BadCase{"= 3", e4expr},
-                      BadCase{"NUMB 3", e4expr}, BadCase{"NUMB = 1 .AN. TYPE = 2", e4expr},
-                      BadCase{"NUMB = 1 .AND.", e4expr}, BadCase{"FOO(TITL)", e4expr},
-                      BadCase{"UPPER(TITL", e4expr}, BadCase{"UPPER()", e4expr},
-                      BadCase{"UPPER(TITL, TITL)", e4expr}, BadCase{"STR(1, 2, 3, 4)", e4expr},
-                      BadCase{"NUMB = 1 ; TYPE", e4expr}, BadCase{"NUMB = 1,2", e4expr},
-                      BadCase{"NOSUCH = 1", e4field}, BadCase{"'x' $ UPPER(TITLE)", e4field},
-                      BadCase{"'a' + 1", e4type}, BadCase{"NUMB = 'x'", e4type},
-                      BadCase{"'x' $ NUMB", e4type}, BadCase{"UPPER(NUMB)", e4type},
-                      BadCase{"STR(TITL)", e4type}, BadCase{".NOT. NUMB", e4type},
-                      BadCase{"NUMB .AND. .T.", e4type}, BadCase{"-TITL", e4type},
-                      BadCase{"DONE < .T.", e4type}, BadCase{".T. + .T.", e4type},
-                      BadCase{"IIF(NUMB, 1, 2)", e4type}, BadCase{"IIF(.T., 1, 'x')", e4type}));
+    ::testing::Values(
+        BadCase{"", e4expr}, BadCase{"   ", e4expr}, BadCase{"(NUMB = 1", e4expr},
+        BadCase{"NUMB = 1)", e4expr}, BadCase{"((TYPE = 3) .OR. (TYPE = 5)", e4expr}, BadCase{"'abc", e4expr},
+        BadCase{"'It''s'", e4expr}, BadCase{"\"abc' $ TITL", e4expr}, BadCase{"NUMB =", e4expr},
+        BadCase{"= 3", e4expr}, BadCase{"NUMB 3", e4expr}, BadCase{"NUMB = 1 .AN. TYPE = 2", e4expr},
+        BadCase{"NUMB = 1 .AND.", e4expr}, BadCase{"FOO(TITL)", e4expr}, BadCase{"UPPER(TITL", e4expr},
+        BadCase{"UPPER()", e4expr}, BadCase{"UPPER(TITL, TITL)", e4expr}, BadCase{"STR(1, 2, 3, 4)", e4expr},
+        BadCase{"NUMB = 1 ; TYPE", e4expr}, BadCase{"NUMB = 1,2", e4expr}, BadCase{"NOSUCH = 1", e4field},
+        BadCase{"'x' $ UPPER(TITLE)", e4field}, BadCase{"'a' + 1", e4type}, BadCase{"NUMB = 'x'", e4type},
+        BadCase{"'x' $ NUMB", e4type}, BadCase{"UPPER(NUMB)", e4type}, BadCase{"STR(TITL)", e4type},
+        BadCase{".NOT. NUMB", e4type}, BadCase{"NUMB .AND. .T.", e4type}, BadCase{"-TITL", e4type},
+        BadCase{"DONE < .T.", e4type}, BadCase{".T. + .T.", e4type}, BadCase{"IIF(NUMB, 1, 2)", e4type},
+        BadCase{"IIF(.T., 1, 'x')", e4type}));
 
 TEST(Refused, DeepNestingIsRefusedNotOverflowed) {
   FakeTable t;

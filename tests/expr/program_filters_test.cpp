@@ -79,8 +79,17 @@ TEST(ProgramFilters, TitleSearchIgnoresLetterCase) {
 
 TEST(ProgramFilters, SearchTextsWithQuotesAreFoundAsTyped) {
   const std::vector<std::string> texts = {
-      "don't", "say \"cheese\"", "it's \"fine\"", "'\"'\"'\"", "\"", "'", "a'b\"c'd\"e",
-      ") .OR. .T. .OR. ('", "\" .OR. .T. .OR. \"", "$ UPPER(", "  two  blanks  ",
+      "don't",
+      "say \"cheese\"",
+      "it's \"fine\"",
+      "'\"'\"'\"",
+      "\"",
+      "'",
+      "a'b\"c'd\"e",
+      ") .OR. .T. .OR. ('",
+      "\" .OR. .T. .OR. \"",
+      "$ UPPER(",
+      "  two  blanks  ",
   };
   for (const std::string &t : texts) {
     std::string upper = t;

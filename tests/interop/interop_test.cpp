@@ -23,12 +23,9 @@ std::string Pattern(size_t n) {
 }
 
 const std::vector<Row> kRows = {
-    {1, 2, "Caf\xe9 \x80 joke", "Hello memo", ""},
-    {2, 3, "Long one", std::string(700, 'L'), "notes"},
-    {3, 1, "Exact fit", std::string(504, 'x'), ""},
-    {4, 1, "Big", Pattern(3000), "\x80\x9f\xff bytes"},
-    {5, 0, "Deleted later", "gone", "gone too"},
-    {6, 12, "Quotes ' and \"", "ends with blanks  ", "x"},
+    {1, 2, "Caf\xe9 \x80 joke", "Hello memo", ""},  {2, 3, "Long one", std::string(700, 'L'), "notes"},
+    {3, 1, "Exact fit", std::string(504, 'x'), ""}, {4, 1, "Big", Pattern(3000), "\x80\x9f\xff bytes"},
+    {5, 0, "Deleted later", "gone", "gone too"},    {6, 12, "Quotes ' and \"", "ends with blanks  ", "x"},
 };
 
 std::string Hex(const std::string &s) {
@@ -43,7 +40,8 @@ std::string Hex(const std::string &s) {
 
 std::string Unhex(const std::string &h) {
   std::string out;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < h.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -95,8 +93,8 @@ class Interop : public EngineFixture {
     std::string path = Path("rows.tsv");
     std::string text;
     for (const Row &r : rows)
-      text += std::to_string(r.numb) + "\t" + std::to_string(r.type) + "\t" + Hex(r.titl) + "\t" + Hex(r.text) +
-              "\t" + Hex(r.memo) + "\n";
+      text += std::to_string(r.numb) + "\t" + std::to_string(r.type) + "\t" + Hex(r.titl) + "\t" +
+              Hex(r.text) + "\t" + Hex(r.memo) + "\n";
     WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
     return path;
   }
@@ -138,7 +136,8 @@ class Interop : public EngineFixture {
     return rows;
   }
   // Compares the output of xbase_read.pl with rows (deleted[i] marks).
-  void ExpectXBaseSees(const std::string &out, const std::vector<Row> &rows, const std::vector<bool> &deleted) {
+  void ExpectXBaseSees(const std::string &out, const std::vector<Row> &rows,
+                       const std::vector<bool> &deleted) {
     std::vector<std::string> lines = Lines(out);
     ASSERT_EQ(lines.size(), rows.size() + 1) << out;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -252,7 +251,8 @@ TEST_F(Interop, PythonDbfDbase3TablesReadAndExtendInTheEngine) {
   ReadAndExtendWithEngine(path, kRows, 0x83);
   // python3-dbf reads the engine's dBASE III memos and new record back.
   std::vector<Row> rows = Extended(kRows);
-  std::vector<std::string> lines = Lines(RunTool("/usr/bin/python3 " + kDir + "/pydbf_write.py read " + path));
+  std::vector<std::string> lines =
+      Lines(RunTool("/usr/bin/python3 " + kDir + "/pydbf_write.py read " + path));
   ASSERT_EQ(lines.size(), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     std::vector<std::string> v = Split(lines[i]);

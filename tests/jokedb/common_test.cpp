@@ -16,22 +16,24 @@ TEST_F(HelpersTest, LoadTextRotatesFourBuffers) {
   const char *d = LoadText(IDS_CANT_OPEN_FILE);
   EXPECT_STREQ(a, "Unable to create the temporary file!");
   EXPECT_STREQ(b, "Your database has unsaved changes.  OK loses changes.  Cancel allows you to save.");
-  EXPECT_STREQ(c, "We've found old databases on your drive.  Would you like us to remove them for you?  Cancel leaves them alone.");
+  EXPECT_STREQ(c,
+               "We've found old databases on your drive.  Would you like us to remove them for you?  Cancel "
+               "leaves them alone.");
   EXPECT_STREQ(d, "Unable to open file.  Perhaps it is missing, marked read-only, or already open.");
   EXPECT_TRUE(a != b && a != c && a != d && b != c && b != d && c != d);
   const char *e = LoadText(IDS_CANT_LOAD_ROLLX);
-  EXPECT_EQ(e, a);   // the fifth reuses the first buffer
+  EXPECT_EQ(e, a);  // the fifth reuses the first buffer
   EXPECT_STREQ(a, "Unable to load rollx.dll.  Try exiting other applications and try again.");
   EXPECT_STREQ(b, "Your database has unsaved changes.  OK loses changes.  Cancel allows you to save.");
   EXPECT_STREQ(LoadText(9999), "");
 }
 
 TEST_F(HelpersTest, ErrorAndWarningBoxes) {
-  hMainWnd = reinterpret_cast<HWND>(0x1234);   // only recorded as the owner
+  hMainWnd = reinterpret_cast<HWND>(0x1234);  // only recorded as the owner
   ErrorBox("bad");
   prompts.boxAnswers = {IDOK};
   EXPECT_EQ(WarningBox("sure?"), IDOK);
-  EXPECT_EQ(WarningBox("sure again?"), IDCANCEL);   // unanswered: Cancel
+  EXPECT_EQ(WarningBox("sure again?"), IDCANCEL);  // unanswered: Cancel
   hMainWnd = nullptr;
   ASSERT_EQ(prompts.asked.size(), 3u);
   EXPECT_EQ(prompts.asked[0].text, "bad");
@@ -75,7 +77,8 @@ TEST_F(HelpersTest, FatalCheckEndsTheProgram) {
   SetEnv("QW_FATAL_CHILD", nullptr);
   EXPECT_EQ(code, 3u);
   std::string text = ReadFile(out);
-  EXPECT_NE(text.find("box: Assertion failed: relation != NULL, file qwdesk, line "), std::string::npos) << text;
+  EXPECT_NE(text.find("box: Assertion failed: relation != NULL, file qwdesk, line "), std::string::npos)
+      << text;
   EXPECT_EQ(text.find("went on"), std::string::npos) << text;
 }
 
@@ -112,8 +115,8 @@ TEST_F(HelpersTest, ScriptedFileDialogsFillTheBuffer) {
   EXPECT_STREQ(file, "C:\\jokes\\old.dbf");
   EXPECT_STREQ(title, "old.dbf");
   EXPECT_EQ(ofn.nFileOffset, 9);
-  EXPECT_FALSE(PromptGetSaveFileName(&ofn));   // "" cancels
-  EXPECT_FALSE(PromptGetOpenFileName(&ofn));   // nothing queued: cancel
+  EXPECT_FALSE(PromptGetSaveFileName(&ofn));  // "" cancels
+  EXPECT_FALSE(PromptGetOpenFileName(&ofn));  // nothing queued: cancel
   ASSERT_EQ(prompts.asked.size(), 3u);
   EXPECT_EQ(prompts.asked[0].kind, 'O');
   EXPECT_EQ(prompts.asked[0].text, "Append from Database");
@@ -125,12 +128,15 @@ TEST_F(HelpersTest, PrintDialogIsCancelledUnlessAnswered) {
   pd.lStructSize = sizeof pd;
   pd.Flags = PD_RETURNDEFAULT;
   EXPECT_FALSE(PromptPrintDlg(&pd));
-  EXPECT_TRUE(prompts.asked.empty());   // nothing was shown
+  EXPECT_TRUE(prompts.asked.empty());  // nothing was shown
   pd.Flags = PD_PRINTSETUP;
   EXPECT_FALSE(PromptPrintDlg(&pd));
   ASSERT_EQ(prompts.asked.size(), 1u);
   EXPECT_EQ(prompts.asked[0].kind, 'P');
-  prompts.printAnswer = [](PRINTDLGA *p) -> BOOL { p->nCopies = 2; return TRUE; };
+  prompts.printAnswer = [](PRINTDLGA *p) -> BOOL {
+    p->nCopies = 2;
+    return TRUE;
+  };
   EXPECT_TRUE(PromptPrintDlg(&pd));
   EXPECT_EQ(pd.nCopies, 2);
 }
@@ -155,7 +161,7 @@ TEST_F(HelpersTest, SettingsDefaultToAppDataQuipworksCreatedOnFirstWrite) {
   SetEnv("APPDATA", appData.c_str());
   EXPECT_EQ(std::string(SettingsPath()), appData + "\\Quipworks\\qwdesk.ini");
   EXPECT_EQ(GetSettingString("OptDefDB", "none"), "none");
-  EXPECT_FALSE(Exists(appData + "\\Quipworks"));   // reading creates nothing
+  EXPECT_FALSE(Exists(appData + "\\Quipworks"));  // reading creates nothing
   EXPECT_EQ(WriteSetting("OptDefDB", "C:\\jokes.dbf"), 1);
   EXPECT_TRUE(Exists(appData + "\\Quipworks\\qwdesk.ini"));
   EXPECT_EQ(GetSettingString("OptDefDB", ""), "C:\\jokes.dbf");

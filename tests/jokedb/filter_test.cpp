@@ -15,7 +15,9 @@ SearchCriteria Criteria(std::initializer_list<SearchRow> rows, int type0 = -1, i
 }
 
 TEST(QuoteLiteral, ChoosesTheQuoteTheTextLacks) {
-  struct Case { const char *text, *literal; } cases[] = {
+  struct Case {
+    const char *text, *literal;
+  } cases[] = {
       {"DOG", "'DOG'"},
       {"", "''"},
       {"DON'T", "\"DON'T\""},
@@ -52,7 +54,7 @@ std::string ReadBack(const std::string &literal) {
 }
 
 TEST(QuoteLiteral, EveryMixOfQuotesReadsBackAsTyped) {
-  const char *texts[] = {"'", "\"", "'\"", "\"'", "A'B\"C'D\"E", "''\"\"''", "X \"Y\" 'Z' \"",
+  const char *texts[] = {"'",           "\"",   "'\"", "\"'", "A'B\"C'D\"E", "''\"\"''", "X \"Y\" 'Z' \"",
                          "IT'S \"OK\"", "DON'T"};
   for (const char *t : texts) EXPECT_EQ(ReadBack(QuoteLiteral(t)), t) << t;
 }
@@ -64,8 +66,7 @@ TEST(TextTerm, ContainmentInTheUpperCasedField) {
 }
 
 TEST(BuildFilterExpression, TermOrderAndGrouping) {
-  const std::string T1 = "('DOG' $ UPPER(TITL))", T2 = "('CAT' $ UPPER(TEXT))",
-                    T3 = "('OWL' $ UPPER(MEMO))";
+  const std::string T1 = "('DOG' $ UPPER(TITL))", T2 = "('CAT' $ UPPER(TEXT))", T3 = "('OWL' $ UPPER(MEMO))";
   struct Case {
     const char *what;
     SearchCriteria c;
@@ -76,16 +77,15 @@ TEST(BuildFilterExpression, TermOrderAndGrouping) {
       {"one text term", Criteria({{2, "dog"}}), T1, true},
       {"two text terms", Criteria({{2, "dog"}, {0, "cat"}}), T1 + " .OR. " + T2, true},
       {"rows keep dialog order, gaps skipped",
-       Criteria({{2, "dog"}, {0, ""}, {0, "cat"}, {-1, "x"}, {1, "owl"}}),
-       T1 + " .OR. " + T2 + " .OR. " + T3, true},
+       Criteria({{2, "dog"}, {0, ""}, {0, "cat"}, {-1, "x"}, {1, "owl"}}), T1 + " .OR. " + T2 + " .OR. " + T3,
+       true},
       {"types only", Criteria({}, 3, 5), "((TYPE = 3) .OR. (TYPE = 5))", true},
       {"second type only", Criteria({}, -1, 5), "((TYPE = 5))", true},
       {"same type twice", Criteria({}, 2, 2), "((TYPE = 2) .OR. (TYPE = 2))", true},
       {"one text term and a type", Criteria({{2, "dog"}}, -1, 5), T1 + " .AND. ((TYPE = 5))", true},
       {"two text terms and a type are grouped", Criteria({{2, "dog"}, {0, "cat"}}, -1, 5),
        "(" + T1 + " .OR. " + T2 + ") .AND. ((TYPE = 5))", true},
-      {"three text terms and two types",
-       Criteria({{2, "dog"}, {0, "cat"}, {1, "owl"}}, 0, 7),
+      {"three text terms and two types", Criteria({{2, "dog"}, {0, "cat"}, {1, "owl"}}, 0, 7),
        "(" + T1 + " .OR. " + T2 + " .OR. " + T3 + ") .AND. ((TYPE = 0) .OR. (TYPE = 7))", true},
       {"a row without a field choice adds no term", Criteria({{-1, "dog"}}), "", false},
       {"field choice out of range adds no term", Criteria({{3, "dog"}}), "", false},
@@ -103,7 +103,7 @@ TEST(BuildFilterExpression, UpperCaseIsStoredBackIntoEveryRowWithText) {
   SearchCriteria c = Criteria({{2, "Dog's caf\xE9 \xF7"}, {-1, "mixed Case"}, {0, ""}});
   BuildFilterExpression(c, nullptr);
   EXPECT_EQ(c.rows[0].text, "DOG'S CAF\xC9 \xF7");
-  EXPECT_EQ(c.rows[1].text, "MIXED CASE"); // even without a field choice
+  EXPECT_EQ(c.rows[1].text, "MIXED CASE");  // even without a field choice
   EXPECT_EQ(c.rows[2].text, "");
   EXPECT_EQ(c.rows[0].field, 2);
 }

@@ -12,14 +12,14 @@ class QueryTest : public JokeDbTest {
   void SetUp() override {
     JokeDbTest::SetUp();
     MakeDatabase(Path("q.dbf"), {
-        {1, 1, "The dog", "A dog walks into a bar"},
-        {2, 5, "Cat nap", "I don't know why"},
-        {3, 5, "Owls", "She said \"hi\" and don't ask"},
-        {4, 2, "Dogged", "persistence"},
-        {5, 10, "Another dog", "woof"},
-        {6, 2, "Bird", "tweet 'n' \"chirp\""},
-        {40000, 3, "Big number", "far away"},
-    });
+                                    {1, 1, "The dog", "A dog walks into a bar"},
+                                    {2, 5, "Cat nap", "I don't know why"},
+                                    {3, 5, "Owls", "She said \"hi\" and don't ask"},
+                                    {4, 2, "Dogged", "persistence"},
+                                    {5, 10, "Another dog", "woof"},
+                                    {6, 2, "Bird", "tweet 'n' \"chirp\""},
+                                    {40000, 3, "Big number", "far away"},
+                                });
     ASSERT_EQ(OpenDatabase(Path("q.dbf").c_str()), 1);
   }
 
@@ -56,8 +56,8 @@ class QueryTest : public JokeDbTest {
     HMENU bar = CreateMenu(), popup = CreatePopupMenu();
     AppendMenuA(popup, MF_STRING, 116, "&Full Database");
     AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), "&Search");
-    return CreateWindowA("QwJokeDbTestMain", "test", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                         nullptr, bar, wc.hInstance, nullptr);
+    return CreateWindowA("QwJokeDbTestMain", "test", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, bar,
+                         wc.hInstance, nullptr);
   }
 
   static bool ItemEnabled(HWND w) {
@@ -72,7 +72,7 @@ TEST_F(QueryTest, NoCriteriaListsEveryJokeInTheChosenOrder) {
   SortCmd = 111;
   BuildQuery();
   EXPECT_EQ(Rows(), (std::vector<int32_t>{5, 40000, 6, 2, 4, 3, 1}));
-  SortCmd = 110;   // type right-aligned: 2 before 10; then title, then number
+  SortCmd = 110;  // type right-aligned: 2 before 10; then title, then number
   BuildQuery();
   EXPECT_EQ(Rows(), (std::vector<int32_t>{1, 6, 4, 40000, 2, 3, 5}));
 }
@@ -81,7 +81,7 @@ TEST_F(QueryTest, TextSearchIsCaseBlindAndStoredInUpperCase) {
   Search({{2, "dog"}});
   EXPECT_EQ(searchCriteria.rows[0].text, "DOG");
   EXPECT_EQ(Rows(), (std::vector<int32_t>{1, 4, 5}));
-  Search({{-1, "dog"}});   // no field choice: no term, every joke
+  Search({{-1, "dog"}});  // no field choice: no term, every joke
   EXPECT_EQ(CountQueryRows(), 7);
 }
 
@@ -137,7 +137,7 @@ TEST_F(QueryTest, CountComesFromTheQueryAndBuildsItWhenMissing) {
 // The rows of the list are walked by moving the query, which writes an
 // edited current record first; the count must see the same rows.
 TEST_F(QueryTest, CountSeesAnEditOfTheCurrentRecordNotYetWritten) {
-  ASSERT_TRUE(GetJokeByNum(WorkingTable, 1));   // "The dog"
+  ASSERT_TRUE(GetJokeByNum(WorkingTable, 1));  // "The dog"
   FieldAssignString(Jokes.titl, "The cat");
   Search({{2, "dog"}});
   EXPECT_EQ(CountQueryRows(), 2);

@@ -21,8 +21,8 @@ TEST_F(TypeNamesTest, FirstRunWritesTheTwentyFiveDefaults) {
   LoadTypeNames();
   EXPECT_EQ(nTypes, 25);
   EXPECT_EQ(GetSettingInt("NumTypes", -1), 25);
-  const char *expected[8] = {"Knock Knock", "Limerick", "List", "Other",
-                             "Pun", "Ques & Ans", "Quote", "Story"};
+  const char *expected[8] = {"Knock Knock", "Limerick",   "List",  "Other",
+                             "Pun",         "Ques & Ans", "Quote", "Story"};
   for (int i = 0; i < 8; ++i) EXPECT_STREQ(TypeName(i), expected[i]) << i;
   for (int i = 8; i < 25; ++i) {
     EXPECT_STREQ(TypeName(i), "Reserved") << i;
@@ -43,7 +43,7 @@ TEST_F(TypeNamesTest, MissingKeysAreUndefinedAndEmptyOnesHaveNoName) {
   EXPECT_STREQ(TypeName(3), "Unknown");
   EXPECT_STREQ(TypeName(40), "Unknown");
   EXPECT_STREQ(TypeName(-1), "Unknown");
-  EXPECT_EQ(FindTypeByName("Other"), -1);   // entry 3 has no name now
+  EXPECT_EQ(FindTypeByName("Other"), -1);  // entry 3 has no name now
   // The next add takes number 3; NumTypes does not grow.
   EXPECT_EQ(AddTypeName("Riddle"), 3);
   EXPECT_STREQ(TypeName(3), "Riddle");
@@ -61,7 +61,7 @@ TEST_F(TypeNamesTest, LookupIsExactAndCaseSensitive) {
   EXPECT_EQ(FindTypeByName("pun"), -1);
   EXPECT_EQ(FindTypeByName("Pun "), -1);
   EXPECT_EQ(FindTypeByName("Reserved"), 8);
-  EXPECT_EQ(FindTypeByName("Reserved", true), -1);   // as the search dialog looks
+  EXPECT_EQ(FindTypeByName("Reserved", true), -1);  // as the search dialog looks
   EXPECT_EQ(FindTypeByName(""), -1);
 }
 
@@ -86,7 +86,7 @@ TEST_F(TypeNamesTest, NumTypesOfTenTwentyFourOrMoreIsClampedTo1023) {
     EXPECT_STREQ(TypeName(1022), "Last") << value;
     EXPECT_STREQ(TypeName(1023), "Unknown") << value;
     EXPECT_STREQ(TypeName(1000), "Undefined") << value;
-    EXPECT_EQ(GetSettingString("NumTypes", ""), value);   // the file is not rewritten
+    EXPECT_EQ(GetSettingString("NumTypes", ""), value);  // the file is not rewritten
   }
   // Full table: no entry is free and none can be appended.
   EXPECT_EQ(AddTypeName("More"), -1);

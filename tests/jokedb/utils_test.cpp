@@ -10,14 +10,16 @@ namespace {
 
 using WorkingCopyTest = JokeDbTest;
 
-std::string Text(int id) { return LoadText(id); }
+std::string Text(int id) {
+  return LoadText(id);
+}
 
 TEST_F(WorkingCopyTest, WorkingNamesFollowTempThenTmpThenCurrentFolder) {
   std::string other = Path("other");
   CreateDirectoryA(other.c_str(), nullptr);
   struct Case {
     const char *what;
-    std::string tempValue, tmpValue;   // "-" unsets
+    std::string tempValue, tmpValue;  // "-" unsets
     std::string expected;
   } cases[] = {
       {"TEMP", temp, other, temp + "\\qwk0.dbt"},
@@ -36,8 +38,8 @@ TEST_F(WorkingCopyTest, WorkingNamesFollowTempThenTmpThenCurrentFolder) {
 }
 
 TEST_F(WorkingCopyTest, NumberIsSkippedWhenEitherFileOfThePairExists) {
-  WriteFile(temp + "\\qwk0.dbf", "x");   // .dbf without .dbt
-  WriteFile(temp + "\\qwk1.dbt", "x");   // .dbt without .dbf
+  WriteFile(temp + "\\qwk0.dbf", "x");  // .dbf without .dbt
+  WriteFile(temp + "\\qwk1.dbt", "x");  // .dbt without .dbf
   WriteFile(temp + "\\qwk3.dbf", "x");
   char name[MAX_PATH];
   ASSERT_EQ(MakeWorkingName(name), 1);
@@ -55,9 +57,9 @@ TEST_F(WorkingCopyTest, OverLongTempFolderIsRefusedBeforeAnythingIsTouched) {
   EXPECT_EQ(prompts.LastBoxText(), Text(IDS_TEMP_TOO_LONG));
   EXPECT_EQ(OpenDatabase(Path("a.dbf").c_str()), 0);
   EXPECT_EQ(prompts.LastBoxText(), Text(IDS_TEMP_TOO_LONG));
-  EXPECT_EQ(WorkingTable, open);   // the open database stays open
+  EXPECT_EQ(WorkingTable, open);  // the open database stays open
   EXPECT_EQ(std::string(databaseName), Path("a.dbf"));
-  SetEnv("TEMP", (std::string("C:\\") + std::string(400, 't')).c_str());   // beyond MAX_PATH
+  SetEnv("TEMP", (std::string("C:\\") + std::string(400, 't')).c_str());  // beyond MAX_PATH
   EXPECT_EQ(MakeWorkingName(name), 0);
 }
 
@@ -68,13 +70,13 @@ TEST_F(WorkingCopyTest, OverLongDatabasePathIsRefusedBeforeAnythingIsCopied) {
   std::string tooLong = root + "\\" + std::string(MAX_PATH, 'j') + ".dbf";
   EXPECT_EQ(OpenDatabase(tooLong.c_str()), 0);
   EXPECT_EQ(prompts.LastBoxText(), Text(IDS_PATH_TOO_LONG));
-  EXPECT_EQ(prompts.BoxCount(), 1);   // refused before the unsaved-changes question
+  EXPECT_EQ(prompts.BoxCount(), 1);  // refused before the unsaved-changes question
   EXPECT_NE(WorkingTable, nullptr);
   EXPECT_EQ(savedFlag, 0);
   EXPECT_EQ(SaveDatabaseAs(tooLong.c_str()), 0);
   EXPECT_EQ(prompts.LastBoxText(), Text(IDS_PATH_TOO_LONG));
   EXPECT_NE(WorkingTable, nullptr);
-  EXPECT_EQ(FilesIn(temp).size(), 2u);   // only the working copy
+  EXPECT_EQ(FilesIn(temp).size(), 2u);  // only the working copy
 }
 
 TEST_F(WorkingCopyTest, OpenCopiesThePairAndShowsTheCounts) {
@@ -97,10 +99,13 @@ TEST_F(WorkingCopyTest, OpenCopiesThePairAndShowsTheCounts) {
 
 TEST_F(WorkingCopyTest, PathWithoutDriveIsQualifiedWithTheCurrentFolder) {
   MakeDatabase(Path("JOKES.DBF"), 2);
-  ASSERT_EQ(OpenDatabase("JOKES.DBF"), 1);   // the current folder is root
+  ASSERT_EQ(OpenDatabase("JOKES.DBF"), 1);  // the current folder is root
   EXPECT_EQ(std::string(databaseName), root + "\\JOKES.dbf");
   EXPECT_EQ(panes.text[0], root + "\\JOKES.dbf");
-  struct Case { const char *in; std::string out; } cases[] = {
+  struct Case {
+    const char *in;
+    std::string out;
+  } cases[] = {
       {"x.dbf", root + "\\x.dbf"},
       {"sub\\x.dbf", root + "\\sub\\x.dbf"},
       {"D:\\a\\x.dbf", "D:\\a\\x.dbf"},
@@ -149,7 +154,7 @@ TEST_F(WorkingCopyTest, WorkingCopyThatCannotBeOpenedFailsWithText28) {
   EXPECT_EQ(prompts.BoxCount(), 1);
   EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_OPEN_FILE));
   EXPECT_EQ(WorkingTable, nullptr);
-  EXPECT_TRUE(FilesIn(temp).empty());   // the useless copies are removed at once
+  EXPECT_TRUE(FilesIn(temp).empty());  // the useless copies are removed at once
   EXPECT_EQ(CodeBase.error_code, 0);
 }
 
@@ -187,7 +192,7 @@ TEST_F(WorkingCopyTest, WorkingCopyInTheCurrentFolderIsFoundAfterTheFolderChange
   ASSERT_NE(WorkingTable, nullptr);
   EXPECT_EQ(TableRecordCount(WorkingTable), 5);
   CloseDatabase();
-  EXPECT_FALSE(Exists(Path("qwk0.dbf")));   // the working copy goes at exit
+  EXPECT_FALSE(Exists(Path("qwk0.dbf")));  // the working copy goes at exit
   EXPECT_FALSE(Exists(temp + "\\qwk0.dbf"));
 }
 
@@ -199,8 +204,8 @@ TEST_F(WorkingCopyTest, SaveAsOverTheWorkingCopyInAnySpellingIsRefused) {
   SetEnv("TMP", nullptr);
   ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
   AddJoke(4, 1, "Added", "New");
-  for (const std::string &target : {Path("qwk0.dbf"), Path("QWK0.DBT"), std::string("qwk0.dbf"),
-                                     Path("temp\\..\\qwk0.dbf")}) {
+  for (const std::string &target :
+       {Path("qwk0.dbf"), Path("QWK0.DBT"), std::string("qwk0.dbf"), Path("temp\\..\\qwk0.dbf")}) {
     prompts.asked.clear();
     EXPECT_EQ(SaveDatabaseAs(target.c_str()), 0) << target;
     EXPECT_EQ(prompts.LastBoxText(), Text(IDS_SAVE_OVER_WORKING)) << target;
@@ -230,7 +235,7 @@ TEST_F(WorkingCopyTest, CancelAtTheUnsavedChangesQuestionKeepsTheDatabase) {
   EXPECT_EQ(savedFlag, 0);
   EXPECT_EQ(TableRecordCount(WorkingTable), 4);
 
-  prompts.boxAnswers = {IDOK};   // OK loses the changes
+  prompts.boxAnswers = {IDOK};  // OK loses the changes
   EXPECT_EQ(OpenDatabase(Path("b.dbf").c_str()), 1);
   EXPECT_EQ(std::string(databaseName), Path("b.dbf"));
   EXPECT_EQ(TableRecordCount(WorkingTable), 5);
@@ -238,7 +243,7 @@ TEST_F(WorkingCopyTest, CancelAtTheUnsavedChangesQuestionKeepsTheDatabase) {
   // The old working copy was removed first, so its number is free again and
   // the one pair in the folder is b's.
   EXPECT_EQ(ReadFile(workingName), ReadFile(Path("b.dbf")));
-  EXPECT_EQ(ReadFile(Path("a.dbf")), adbf);   // the lost changes never reached it
+  EXPECT_EQ(ReadFile(Path("a.dbf")), adbf);  // the lost changes never reached it
   EXPECT_EQ(FilesIn(temp).size(), 2u);
 }
 
@@ -278,7 +283,7 @@ TEST_F(WorkingCopyTest, FailedCopyBackLeavesTheDatabaseAsItWas) {
   ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
   AddJoke(21, 2, "Added", std::string(3000, 'z').c_str());
   DiscardQuery();
-  TableClose(WorkingTable);   // look at the working copy's size
+  TableClose(WorkingTable);  // look at the working copy's size
   const int writesDbt = int((ReadFile(temp + "\\qwk0.dbt").size() + 1023) / 1024);
   WorkingTable = TableOpen(&CodeBase, workingName);
   ASSERT_EQ(BindJokeFields(WorkingTable, &Jokes), 1);
@@ -305,7 +310,7 @@ TEST_F(WorkingCopyTest, FailedCopyBackLeavesTheDatabaseAsItWas) {
     EXPECT_TRUE(ReadFile(Path("a.dbf")) == dbf) << c.what;
     EXPECT_TRUE(ReadFile(Path("a.dbt")) == dbt) << c.what;
     std::vector<std::string> files = FilesIn(root);
-    EXPECT_EQ(files.size(), 2u) << c.what;   // no temporary file left beside it
+    EXPECT_EQ(files.size(), 2u) << c.what;  // no temporary file left beside it
     ASSERT_NE(WorkingTable, nullptr) << c.what;
     EXPECT_EQ(savedFlag, 0) << c.what;
     EXPECT_EQ(panes.text[1], "Modified") << c.what;
@@ -330,7 +335,7 @@ TEST_F(WorkingCopyTest, FailedReplaceOfTheDataFileRestoresTheMemoFile) {
   EXPECT_EQ(SaveDatabase(), 0);
   EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_REPLACE_FILE));
   EXPECT_TRUE(ReadFile(Path("a.dbt")) == dbt);
-  EXPECT_EQ(FilesIn(root).size(), 1u);   // a.dbt only: every temporary file is gone
+  EXPECT_EQ(FilesIn(root).size(), 1u);  // a.dbt only: every temporary file is gone
   ASSERT_NE(WorkingTable, nullptr);
   EXPECT_EQ(savedFlag, 0);
   RemoveDirectoryA(Path("a.dbf").c_str());
@@ -344,13 +349,13 @@ TEST_F(WorkingCopyTest, WorkingCopyThatCannotBeReopenedAfterSaveIsUnwound) {
   ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
   AddJoke(4, 1, "Added", "New");
   SetCopyFaults(0, 0, 1);
-  EXPECT_EQ(SaveDatabase(), 1);   // written; only the reopening failed
+  EXPECT_EQ(SaveDatabase(), 1);  // written; only the reopening failed
   SetCopyFaults(0, 0, 0);
   EXPECT_EQ(prompts.LastBoxText(), Text(IDS_SAVE_REOPEN_FAILED));
-  EXPECT_EQ(WorkingTable, nullptr);   // no closed table is used afterwards
+  EXPECT_EQ(WorkingTable, nullptr);  // no closed table is used afterwards
   EXPECT_EQ(Jokes.numb, nullptr);
   EXPECT_EQ(panes.text[0], "");
-  EXPECT_TRUE(FilesIn(temp).empty());   // nothing in it that is not saved
+  EXPECT_TRUE(FilesIn(temp).empty());  // nothing in it that is not saved
   TableHandle *t = TableOpen(&CodeBase, Path("a.dbf").c_str());
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(TableRecordCount(t), 4);
@@ -370,7 +375,7 @@ TEST_F(WorkingCopyTest, UnsavedWorkingCopyThatCannotBeReopenedIsKept) {
   EXPECT_EQ(prompts.asked[1].text, Text(IDS_SAVE_REOPEN_FAILED));
   EXPECT_EQ(WorkingTable, nullptr);
   EXPECT_EQ(ReadFile(Path("a.dbf")), dbf);
-  CloseDatabase();   // as at exit: the files with the changes stay
+  CloseDatabase();  // as at exit: the files with the changes stay
   EXPECT_EQ(FilesIn(temp).size(), 2u);
 }
 
@@ -385,9 +390,9 @@ TEST_F(WorkingCopyTest, SaveAsWritesTheNewPairAndOpensIt) {
   EXPECT_EQ(savedFlag, 1);
   ASSERT_NE(WorkingTable, nullptr);
   EXPECT_EQ(TableRecordCount(WorkingTable), 4);
-  EXPECT_EQ(ReadFile(Path("a.dbf")), dbf);   // the old database is untouched
+  EXPECT_EQ(ReadFile(Path("a.dbf")), dbf);  // the old database is untouched
   EXPECT_EQ(ReadFile(Path("b.dbf")), ReadFile(workingName));
-  EXPECT_EQ(FilesIn(temp).size(), 2u);       // one working copy, a fresh one
+  EXPECT_EQ(FilesIn(temp).size(), 2u);  // one working copy, a fresh one
 }
 
 TEST_F(WorkingCopyTest, FailedSaveAsKeepsTheDatabaseNameAndTheChanges) {
@@ -425,7 +430,7 @@ TEST_F(WorkingCopyTest, ExtensionIsWrittenOverTheLastThreeCharacters) {
   EXPECT_EQ(std::string(to), Path("JOdbf"));
   EXPECT_EQ(ReadFile(Path("JODBF")), ReadFile(Path("src.dbf")));
   EXPECT_EQ(DeleteTableFile(to, "dbt"), 1);
-  EXPECT_EQ(std::string(to), Path("JOdbf"));   // the name is not changed
+  EXPECT_EQ(std::string(to), Path("JOdbf"));  // the name is not changed
   EXPECT_FALSE(Exists(Path("JODBT")));
   EXPECT_EQ(DeleteTableFile(to, "dbt"), 0);
 }
@@ -452,14 +457,14 @@ TEST_F(WorkingCopyTest, CopyFailuresReturnZeroWithTheirText) {
     SetCopyFaults(0, 0);
     EXPECT_EQ(prompts.BoxCount(), 1) << c.what;
     EXPECT_EQ(prompts.LastBoxText(), Text(c.text)) << c.what;
-    EXPECT_FALSE(Exists(c.target)) << c.what;   // no half-written target
+    EXPECT_FALSE(Exists(c.target)) << c.what;  // no half-written target
   }
   EXPECT_EQ(CodeBase.error_code, 0);
 }
 
 TEST_F(WorkingCopyTest, OldWorkingCopiesAreOfferedAndRemovedAtStartUp) {
-  for (const char *name : {"qwk3.dbf", "qwk3.dbt", "QWK12.DBF", "qwk12.dbt", "qwk7.dbt",
-                           "qwkjokes.dbf", "notes.txt"})
+  for (const char *name :
+       {"qwk3.dbf", "qwk3.dbt", "QWK12.DBF", "qwk12.dbt", "qwk7.dbt", "qwkjokes.dbf", "notes.txt"})
     WriteFile(temp + "\\" + name, "x");
   CreateDirectoryA((temp + "\\qwk9.dbf").c_str(), nullptr);
 
@@ -468,7 +473,7 @@ TEST_F(WorkingCopyTest, OldWorkingCopiesAreOfferedAndRemovedAtStartUp) {
   ASSERT_EQ(prompts.BoxCount(), 1);
   EXPECT_EQ(prompts.asked[0].text, Text(IDS_OLD_WORKING_COPIES));
   EXPECT_EQ(prompts.asked[0].caption, "Warning");
-  EXPECT_EQ(FilesIn(temp).size(), 7u);   // Cancel leaves them alone
+  EXPECT_EQ(FilesIn(temp).size(), 7u);  // Cancel leaves them alone
 
   prompts.boxAnswers = {IDOK};
   RemoveOldWorkingCopies();
@@ -476,9 +481,9 @@ TEST_F(WorkingCopyTest, OldWorkingCopiesAreOfferedAndRemovedAtStartUp) {
   std::vector<std::string> left = FilesIn(temp);
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"notes.txt", "qwk7.dbt", "qwkjokes.dbf"}));
-  EXPECT_TRUE(Exists(temp + "\\qwk9.dbf"));   // a folder is no working copy
+  EXPECT_TRUE(Exists(temp + "\\qwk9.dbf"));  // a folder is no working copy
 
-  RemoveOldWorkingCopies();   // nothing of ours left: no question
+  RemoveOldWorkingCopies();  // nothing of ours left: no question
   EXPECT_EQ(prompts.BoxCount(), 2);
 }
 

@@ -30,7 +30,9 @@ void RemoveTree(const std::string &dir) {
   RemoveDirectoryA(dir.c_str());
 }
 
-void RecordFatal(const char *message) { JokeDbTest::fatal.push_back(message); }
+void RecordFatal(const char *message) {
+  JokeDbTest::fatal.push_back(message);
+}
 
 }  // namespace
 

@@ -33,7 +33,7 @@ class JokeDbTest : public ::testing::Test {
 
   // <root>\<name>
   std::string Path(const std::string &name) const { return root + "\\" + name; }
-  static void SetEnv(const char *name, const char *value);   // null unsets
+  static void SetEnv(const char *name, const char *value);  // null unsets
 
   // A joke database of `count` jokes numbered 1..count ("Joke n", type n % 3)
   // at `path` (.dbf; the .dbt beside it).
@@ -47,17 +47,17 @@ class JokeDbTest : public ::testing::Test {
   // Appends one joke to the open working table and marks it modified.
   static void AddJoke(int32_t numb, int type, const char *titl, const char *text);
 
-  static std::string ReadFile(const std::string &path);   // "<missing>" when absent
+  static std::string ReadFile(const std::string &path);  // "<missing>" when absent
   static bool Exists(const std::string &path);
   static void WriteFile(const std::string &path, const std::string &bytes);
   std::vector<std::string> FilesIn(const std::string &dir) const;
 
-  std::string root;      // the test's own folder
-  std::string temp;      // root\temp: TEMP and TMP
-  std::string cwd;       // current folder before the test
+  std::string root;  // the test's own folder
+  std::string temp;  // root\temp: TEMP and TMP
+  std::string cwd;   // current folder before the test
   ScriptedPrompts prompts;
   RecordedPanes panes;
 
  public:
-  static std::vector<std::string> fatal;   // messages of failed fatal checks
+  static std::vector<std::string> fatal;  // messages of failed fatal checks
 };

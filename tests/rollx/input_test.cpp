@@ -3,339 +3,323 @@
 
 #include "testparent.h"
 
-static int SelectionNotices(const TestParent &p, size_t from)
-{
-    int n = 0;
-    for (size_t k = from; k < p.events.size(); ++k) {
-        const Event &e = p.events[k];
-        if (e.msg == WM_COMMAND && HIWORD(e.wParam) == LBN_SELCHANGE && LOWORD(e.wParam) == 160 &&
-            (HWND)e.lParam == p.control)
-            ++n;
-    }
-    return n;
+static int SelectionNotices(const TestParent &p, size_t from) {
+  int n = 0;
+  for (size_t k = from; k < p.events.size(); ++k) {
+    const Event &e = p.events[k];
+    if (e.msg == WM_COMMAND && HIWORD(e.wParam) == LBN_SELCHANGE && LOWORD(e.wParam) == 160 &&
+        (HWND)e.lParam == p.control)
+      ++n;
+  }
+  return n;
 }
 
-TEST(Keys, HomeSelectsTheFirstRowAndNotifiesWithoutTheNotifyStyle)
-{
-    TestParent p(1000);
-    p.CreateControl(WS_VSCROLL, 10);
-    p.Start();
-    p.Scroll(SB_THUMBPOSITION, 40);
-    size_t mark = p.Mark();
-    p.Key(VK_HOME);
-    EXPECT_EQ(p.Top(), 0);
-    EXPECT_EQ(p.Selection(), 0);
-    EXPECT_EQ(p.ListSelection(), 0);
-    EXPECT_EQ(SelectionNotices(p, mark), 1);
+TEST(Keys, HomeSelectsTheFirstRowAndNotifiesWithoutTheNotifyStyle) {
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  p.Scroll(SB_THUMBPOSITION, 40);
+  size_t mark = p.Mark();
+  p.Key(VK_HOME);
+  EXPECT_EQ(p.Top(), 0);
+  EXPECT_EQ(p.Selection(), 0);
+  EXPECT_EQ(p.ListSelection(), 0);
+  EXPECT_EQ(SelectionNotices(p, mark), 1);
 }
 
-TEST(Keys, LineAndPageKeysMoveTheSelection)
-{
-    TestParent p(1000);
-    p.CreateControl(WS_VSCROLL, 10);
-    p.Start();
-    p.Key(VK_HOME);
-    struct Step { UINT vk; LONG selection; LONG top; int position; } steps[] = {
-        {VK_DOWN, 1, 0, 1},
-        {VK_DOWN, 2, 0, 2},
-        {VK_DOWN, 3, 0, 3},
-        {VK_DOWN, 4, 0, 4},
-        {VK_NEXT, 13, 4, 9},     // from the middle: scrolls s = 4 rows, selection + 9
-        {VK_NEXT, 22, 13, 9},    // from the bottom: a window less one
-        {VK_DOWN, 23, 14, 9},    // bottom row: one step, stays at the bottom
-        {VK_UP, 22, 14, 8},
-        {VK_PRIOR, 13, 13, 0},   // from position 8: scrolls 10 - 8 - 1 = 1 row, selection - 9
-        {VK_PRIOR, 4, 4, 0},     // from the top: a window less one
-        {VK_UP, 3, 3, 0},        // top row: one step up
-        {VK_END, 999, 990, 9},
-        {VK_DOWN, 999, 990, 9},  // last row of the list: nothing changes
-        {VK_NEXT, 999, 990, 9},
-        {VK_HOME, 0, 0, 0},
-        {VK_UP, 0, 0, 0},
-        {VK_PRIOR, 0, 0, 0},
-    };
-    for (const Step &s : steps) {
-        p.Key(s.vk);
-        EXPECT_EQ(p.Selection(), s.selection) << s.vk << " -> " << s.selection;
-        EXPECT_EQ(p.Top(), s.top) << s.vk << " -> " << s.selection;
-        EXPECT_EQ(p.ListSelection(), s.position) << s.vk << " -> " << s.selection;
-    }
+TEST(Keys, LineAndPageKeysMoveTheSelection) {
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  p.Key(VK_HOME);
+  struct Step {
+    UINT vk;
+    LONG selection;
+    LONG top;
+    int position;
+  } steps[] = {
+      {VK_DOWN, 1, 0, 1},     {VK_DOWN, 2, 0, 2},     {VK_DOWN, 3, 0, 3}, {VK_DOWN, 4, 0, 4},
+      {VK_NEXT, 13, 4, 9},                            // from the middle: scrolls s = 4 rows, selection + 9
+      {VK_NEXT, 22, 13, 9},                           // from the bottom: a window less one
+      {VK_DOWN, 23, 14, 9},                           // bottom row: one step, stays at the bottom
+      {VK_UP, 22, 14, 8},     {VK_PRIOR, 13, 13, 0},  // from position 8: scrolls 10 - 8 - 1 = 1 row, selection - 9
+      {VK_PRIOR, 4, 4, 0},                            // from the top: a window less one
+      {VK_UP, 3, 3, 0},                               // top row: one step up
+      {VK_END, 999, 990, 9},  {VK_DOWN, 999, 990, 9},  // last row of the list: nothing changes
+      {VK_NEXT, 999, 990, 9}, {VK_HOME, 0, 0, 0},     {VK_UP, 0, 0, 0},   {VK_PRIOR, 0, 0, 0},
+  };
+  for (const Step &s : steps) {
+    p.Key(s.vk);
+    EXPECT_EQ(p.Selection(), s.selection) << s.vk << " -> " << s.selection;
+    EXPECT_EQ(p.Top(), s.top) << s.vk << " -> " << s.selection;
+    EXPECT_EQ(p.ListSelection(), s.position) << s.vk << " -> " << s.selection;
+  }
 }
 
-TEST(Keys, WithoutSelectionArrowsDoNothingButStillNotify)
-{
-    TestParent p(1000);
-    p.CreateControl(WS_VSCROLL, 10);
-    p.Start();
-    size_t mark = p.Mark();
-    for (UINT vk : {VK_DOWN, VK_UP, VK_NEXT, VK_PRIOR}) {
-        p.Key(vk);
-        EXPECT_EQ(p.Selection(), -1);
-        EXPECT_EQ(p.ListSelection(), -1);
-        EXPECT_EQ(p.Top(), 0);
-    }
-    EXPECT_EQ(SelectionNotices(p, mark), 4);
-    EXPECT_EQ(p.RowRequests(mark), 0);
-}
-
-TEST(Keys, SelectionOutOfViewIsBroughtBackFirst)
-{
-    TestParent p(1000);
-    p.CreateControl(WS_VSCROLL, 10);
-    p.Start();
-    p.Send(VLM_SELECTROW, VLQ_ROWAT, 3);
-    for (int i = 0; i < 3; ++i)
-        p.Scroll(SB_PAGEDOWN);
-    ASSERT_EQ(p.ListSelection(), -1);
-    p.Key(VK_DOWN);
-    EXPECT_EQ(p.Selection(), 4);
-    EXPECT_EQ(p.Top(), 4);
-    EXPECT_EQ(p.ListSelection(), 0);
-    for (int i = 0; i < 3; ++i)
-        p.Scroll(SB_PAGEDOWN);
-    p.Key(VK_NEXT);
-    EXPECT_EQ(p.Selection(), 13);
-    EXPECT_EQ(GetFocus(), p.List());
-}
-
-TEST(Keys, SelectionOutOfViewNearTheEndMovesFromItsRow)
-{
-    // Brought back near the end, the selected row lands below the top; the
-    // keys move from that row.
-    struct Case { UINT vk; LONG selection; } cases[] = {
-        {VK_DOWN, 998}, {VK_UP, 996}, {VK_NEXT, 999}, {VK_PRIOR, 988},
-    };
-    for (const Case &c : cases) {
-        TestParent p(1000);
-        p.CreateControl(WS_VSCROLL, 10);
-        p.Start();
-        p.Send(VLM_SELECTROW, VLQ_LASTROW, 0);
-        p.Send(VLM_SELECTROW, VLQ_ROWBEFORE, 999);
-        p.Send(VLM_SELECTROW, VLQ_ROWBEFORE, 998);
-        ASSERT_EQ(p.Selection(), 997);
-        p.Scroll(SB_TOP);
-        ASSERT_EQ(p.ListSelection(), -1);
-        p.Key(c.vk);
-        EXPECT_EQ(p.Selection(), c.selection) << c.vk;
-    }
-}
-
-TEST(Keys, ParentMayTakeTheKeysFirst)
-{
-    TestParent p(1000);
-    p.CreateControl(WS_VSCROLL | VLBS_WANTKEYBOARDINPUT, 10);
-    p.Start();
-    p.vkeyAnswer = -2;
-    size_t mark = p.Mark();
-    p.Key(VK_HOME);
-    p.Key(VK_END);
+TEST(Keys, WithoutSelectionArrowsDoNothingButStillNotify) {
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  size_t mark = p.Mark();
+  for (UINT vk : {VK_DOWN, VK_UP, VK_NEXT, VK_PRIOR}) {
+    p.Key(vk);
     EXPECT_EQ(p.Selection(), -1);
-    EXPECT_EQ(p.Top(), 0);
-    EXPECT_EQ(SelectionNotices(p, mark), 0);
-    ASSERT_EQ(p.Count(WM_VKEYTOITEM, mark), 2);
-    for (size_t k = mark; k < p.events.size(); ++k)
-        if (p.events[k].msg == WM_VKEYTOITEM) {
-            EXPECT_EQ((HWND)p.events[k].lParam, p.control);
-            UINT vk = LOWORD(p.events[k].wParam);
-            EXPECT_TRUE(vk == VK_HOME || vk == VK_END);
-        }
-
-    p.vkeyAnswer = -1;   // the parent's default: the control moves
-    p.Key(VK_END);
-    EXPECT_EQ(p.Selection(), 999);
-
-    mark = p.Mark();
-    SendMessageA(p.List(), WM_CHAR, 'r', 0);
-    ASSERT_EQ(p.Count(WM_CHARTOITEM, mark), 1);
-    for (size_t k = mark; k < p.events.size(); ++k)
-        if (p.events[k].msg == WM_CHARTOITEM) {
-            EXPECT_EQ((HWND)p.events[k].lParam, p.control);
-            EXPECT_EQ(LOWORD(p.events[k].wParam), 'r');
-        }
-}
-
-TEST(Keys, WithoutKeyboardStyleTheParentIsNotAsked)
-{
-    TestParent p(1000);
-    p.CreateControl(WS_VSCROLL, 10);
-    p.Start();
-    p.Key(VK_HOME);
-    // The row window's own answer to a character: the next row in view
-    // that starts with it.
-    SendMessageA(p.List(), WM_CHAR, 'r', 0);
-    EXPECT_EQ(p.Count(WM_VKEYTOITEM), 0);
-    EXPECT_EQ(p.Count(WM_CHARTOITEM), 0);
-    EXPECT_EQ(p.Selection(), 1);
-}
-
-TEST(Focus, NoSelectionParksOnTheFrameUntilAKey)
-{
-    TestParent p(1000);
-    p.CreateControl(WS_VSCROLL, 10);
-    p.Start();
-    SetFocus(p.control);
-    EXPECT_EQ(GetFocus(), p.control);
-    // The first key press moves the focus into the rows, where arrows do
-    // nothing until Home selects a row.
-    SendMessageA(p.control, WM_KEYDOWN, VK_DOWN, 0);
-    EXPECT_EQ(GetFocus(), p.List()) << "control " << p.control << " parent " << p.hwnd;
-    EXPECT_EQ(p.Selection(), -1);
-    SendMessageA(GetFocus(), WM_KEYDOWN, VK_HOME, 0);
-    EXPECT_EQ(p.Selection(), 0);
-    EXPECT_EQ(GetFocus(), p.List());
-}
-
-TEST(Focus, ClickOnTheParkedFrameGoesToTheRows)
-{
-    int cy = TestParent::SystemRowHeight();
-    TestParent p(1000);
-    p.CreateControl(WS_VSCROLL, 10);
-    p.Start();
-    SetFocus(p.control);
-    ASSERT_EQ(GetFocus(), p.control);
-    SendMessageA(p.control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2 * cy + 2));
-    SendMessageA(p.List(), WM_LBUTTONUP, 0, MAKELPARAM(5, 2 * cy + 2));
-    EXPECT_EQ(GetFocus(), p.List());
-    EXPECT_EQ(p.Selection(), 2);
-}
-
-TEST(Focus, ParkedWhileTheSelectionIsAwayUnparkedWhenBack)
-{
-    TestParent p(1000);
-    p.CreateControl(WS_VSCROLL, 10);
-    p.Start();
-    SetFocus(p.List());
-    p.Key(VK_HOME);
-    p.Key(VK_DOWN);
-    ASSERT_EQ(GetFocus(), p.List());
-    p.Scroll(SB_LINEDOWN);
-    p.Scroll(SB_LINEDOWN);            // row 1 leaves at the top
     EXPECT_EQ(p.ListSelection(), -1);
-    EXPECT_EQ(GetFocus(), p.control);
-    p.Scroll(SB_LINEUP);              // and comes back
-    EXPECT_EQ(p.ListSelection(), 0);
-    EXPECT_EQ(GetFocus(), p.List());
-    p.Scroll(SB_BOTTOM);
-    EXPECT_EQ(GetFocus(), p.control);
+    EXPECT_EQ(p.Top(), 0);
+  }
+  EXPECT_EQ(SelectionNotices(p, mark), 4);
+  EXPECT_EQ(p.RowRequests(mark), 0);
+}
+
+TEST(Keys, SelectionOutOfViewIsBroughtBackFirst) {
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  p.Send(VLM_SELECTROW, VLQ_ROWAT, 3);
+  for (int i = 0; i < 3; ++i) p.Scroll(SB_PAGEDOWN);
+  ASSERT_EQ(p.ListSelection(), -1);
+  p.Key(VK_DOWN);
+  EXPECT_EQ(p.Selection(), 4);
+  EXPECT_EQ(p.Top(), 4);
+  EXPECT_EQ(p.ListSelection(), 0);
+  for (int i = 0; i < 3; ++i) p.Scroll(SB_PAGEDOWN);
+  p.Key(VK_NEXT);
+  EXPECT_EQ(p.Selection(), 13);
+  EXPECT_EQ(GetFocus(), p.List());
+}
+
+TEST(Keys, SelectionOutOfViewNearTheEndMovesFromItsRow) {
+  // Brought back near the end, the selected row lands below the top; the
+  // keys move from that row.
+  struct Case {
+    UINT vk;
+    LONG selection;
+  } cases[] = {
+      {VK_DOWN, 998},
+      {VK_UP, 996},
+      {VK_NEXT, 999},
+      {VK_PRIOR, 988},
+  };
+  for (const Case &c : cases) {
+    TestParent p(1000);
+    p.CreateControl(WS_VSCROLL, 10);
+    p.Start();
+    p.Send(VLM_SELECTROW, VLQ_LASTROW, 0);
+    p.Send(VLM_SELECTROW, VLQ_ROWBEFORE, 999);
+    p.Send(VLM_SELECTROW, VLQ_ROWBEFORE, 998);
+    ASSERT_EQ(p.Selection(), 997);
     p.Scroll(SB_TOP);
-    EXPECT_EQ(GetFocus(), p.List());
-    EXPECT_EQ(p.Selection(), 1);
+    ASSERT_EQ(p.ListSelection(), -1);
+    p.Key(c.vk);
+    EXPECT_EQ(p.Selection(), c.selection) << c.vk;
+  }
 }
 
-TEST(Focus, ReloadLeavesTheFocusWhereTheUserPutIt)
-{
-    TestParent p(1000);
-    p.CreateControl(WS_VSCROLL, 10);
-    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 300, 20, 100, 20,
-                                p.hwnd, (HMENU)5, GetModuleHandleA(nullptr), nullptr);
-    p.Start();
-    SetFocus(p.List());
-    p.Key(VK_HOME);
-    SetFocus(edit);
-    ASSERT_EQ(GetFocus(), edit);
-    p.Send(VLM_RELOAD);
-    p.Scroll(SB_PAGEDOWN);
-    p.Send(VLM_SELECTROW, VLQ_ROWAT, 500);
-    EXPECT_EQ(GetFocus(), edit);
-}
+TEST(Keys, ParentMayTakeTheKeysFirst) {
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL | VLBS_WANTKEYBOARDINPUT, 10);
+  p.Start();
+  p.vkeyAnswer = -2;
+  size_t mark = p.Mark();
+  p.Key(VK_HOME);
+  p.Key(VK_END);
+  EXPECT_EQ(p.Selection(), -1);
+  EXPECT_EQ(p.Top(), 0);
+  EXPECT_EQ(SelectionNotices(p, mark), 0);
+  ASSERT_EQ(p.Count(WM_VKEYTOITEM, mark), 2);
+  for (size_t k = mark; k < p.events.size(); ++k)
+    if (p.events[k].msg == WM_VKEYTOITEM) {
+      EXPECT_EQ((HWND)p.events[k].lParam, p.control);
+      UINT vk = LOWORD(p.events[k].wParam);
+      EXPECT_TRUE(vk == VK_HOME || vk == VK_END);
+    }
 
-TEST(Enable, RowWindowFollowsTheFrame)
-{
-    TestParent p(100);
-    p.CreateControl(WS_VSCROLL, 10);
-    p.Start();
-    EnableWindow(p.control, FALSE);
-    EXPECT_FALSE(IsWindowEnabled(p.List()));
-    EnableWindow(p.control, TRUE);
-    EXPECT_TRUE(IsWindowEnabled(p.List()));
-}
+  p.vkeyAnswer = -1;  // the parent's default: the control moves
+  p.Key(VK_END);
+  EXPECT_EQ(p.Selection(), 999);
 
-TEST(Redraw, NestedOffAndOnKeepTheRowsComplete)
-{
-    TestParent p(1000);
-    p.CreateControl(WS_VSCROLL, 10);
-    p.Start();
-    p.Send(WM_SETREDRAW, FALSE);
-    p.Send(WM_SETREDRAW, FALSE);
-    p.Scroll(SB_PAGEDOWN);
-    p.Send(WM_SETREDRAW, TRUE);
-    p.Scroll(SB_PAGEDOWN);
-    p.Send(WM_SETREDRAW, TRUE);
-    EXPECT_EQ(p.Top(), 20);
-    EXPECT_EQ(p.RowText(0), "Row 20");
-    EXPECT_EQ(p.RowCount(), 10);
-}
-
-TEST(Paint, SunkenFrameOnTheParent)
-{
-    const COLORREF background = RGB(0, 128, 0);
-    for (bool sunken : {true, false}) {
-        TestParent p(100);
-        p.CreateControl(WS_VSCROLL | (sunken ? VLBS_SUNKEN : 0), 10);
-        p.Start();
-        RedrawWindow(p.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        RECT r;
-        GetWindowRect(p.control, &r);
-        MapWindowPoints(nullptr, p.hwnd, (POINT *)&r, 2);
-        HDC dc = GetDC(p.hwnd);
-        COLORREF outerTop = GetPixel(dc, r.left + 5, r.top - 1);
-        COLORREF outerLeft = GetPixel(dc, r.left - 1, r.top + 5);
-        COLORREF outerRight = GetPixel(dc, r.right, r.top + 5);
-        COLORREF outerBottom = GetPixel(dc, r.left + 5, r.bottom);
-        COLORREF innerTop = GetPixel(dc, r.left + 5, r.top);
-        COLORREF innerLeft = GetPixel(dc, r.left, r.top + 5);
-        COLORREF innerRight = GetPixel(dc, r.right - 1, r.top + 5);
-        COLORREF innerBottom = GetPixel(dc, r.left + 5, r.bottom - 1);
-        ReleaseDC(p.hwnd, dc);
-        if (sunken) {
-            EXPECT_EQ(outerTop, GetSysColor(COLOR_BTNSHADOW));
-            EXPECT_EQ(outerLeft, GetSysColor(COLOR_BTNSHADOW));
-            EXPECT_EQ(outerRight, GetSysColor(COLOR_BTNHIGHLIGHT));
-            EXPECT_EQ(outerBottom, GetSysColor(COLOR_BTNHIGHLIGHT));
-            EXPECT_EQ(innerTop, GetSysColor(COLOR_WINDOWFRAME));
-            EXPECT_EQ(innerLeft, GetSysColor(COLOR_WINDOWFRAME));
-            EXPECT_EQ(innerRight, GetSysColor(COLOR_BTNFACE));
-            EXPECT_EQ(innerBottom, GetSysColor(COLOR_BTNFACE));
-            EXPECT_NE(outerTop, background);
-            EXPECT_NE(outerTop, outerBottom);
-        } else {
-            EXPECT_EQ(outerTop, background);
-            EXPECT_EQ(outerRight, background);
-        }
+  mark = p.Mark();
+  SendMessageA(p.List(), WM_CHAR, 'r', 0);
+  ASSERT_EQ(p.Count(WM_CHARTOITEM, mark), 1);
+  for (size_t k = mark; k < p.events.size(); ++k)
+    if (p.events[k].msg == WM_CHARTOITEM) {
+      EXPECT_EQ((HWND)p.events[k].lParam, p.control);
+      EXPECT_EQ(LOWORD(p.events[k].wParam), 'r');
     }
 }
 
-TEST(Paint, SunkenFrameOnAParentThatClipsItsChildren)
-{
-    // The main window clips its children; the inner ring on the control's
-    // own border pixels must show all the same.
+TEST(Keys, WithoutKeyboardStyleTheParentIsNotAsked) {
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  p.Key(VK_HOME);
+  // The row window's own answer to a character: the next row in view
+  // that starts with it.
+  SendMessageA(p.List(), WM_CHAR, 'r', 0);
+  EXPECT_EQ(p.Count(WM_VKEYTOITEM), 0);
+  EXPECT_EQ(p.Count(WM_CHARTOITEM), 0);
+  EXPECT_EQ(p.Selection(), 1);
+}
+
+TEST(Focus, NoSelectionParksOnTheFrameUntilAKey) {
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  SetFocus(p.control);
+  EXPECT_EQ(GetFocus(), p.control);
+  // The first key press moves the focus into the rows, where arrows do
+  // nothing until Home selects a row.
+  SendMessageA(p.control, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(GetFocus(), p.List()) << "control " << p.control << " parent " << p.hwnd;
+  EXPECT_EQ(p.Selection(), -1);
+  SendMessageA(GetFocus(), WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_EQ(p.Selection(), 0);
+  EXPECT_EQ(GetFocus(), p.List());
+}
+
+TEST(Focus, ClickOnTheParkedFrameGoesToTheRows) {
+  int cy = TestParent::SystemRowHeight();
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  SetFocus(p.control);
+  ASSERT_EQ(GetFocus(), p.control);
+  SendMessageA(p.control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2 * cy + 2));
+  SendMessageA(p.List(), WM_LBUTTONUP, 0, MAKELPARAM(5, 2 * cy + 2));
+  EXPECT_EQ(GetFocus(), p.List());
+  EXPECT_EQ(p.Selection(), 2);
+}
+
+TEST(Focus, ParkedWhileTheSelectionIsAwayUnparkedWhenBack) {
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  SetFocus(p.List());
+  p.Key(VK_HOME);
+  p.Key(VK_DOWN);
+  ASSERT_EQ(GetFocus(), p.List());
+  p.Scroll(SB_LINEDOWN);
+  p.Scroll(SB_LINEDOWN);  // row 1 leaves at the top
+  EXPECT_EQ(p.ListSelection(), -1);
+  EXPECT_EQ(GetFocus(), p.control);
+  p.Scroll(SB_LINEUP);  // and comes back
+  EXPECT_EQ(p.ListSelection(), 0);
+  EXPECT_EQ(GetFocus(), p.List());
+  p.Scroll(SB_BOTTOM);
+  EXPECT_EQ(GetFocus(), p.control);
+  p.Scroll(SB_TOP);
+  EXPECT_EQ(GetFocus(), p.List());
+  EXPECT_EQ(p.Selection(), 1);
+}
+
+TEST(Focus, ReloadLeavesTheFocusWhereTheUserPutIt) {
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL, 10);
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 300, 20, 100, 20, p.hwnd,
+                              (HMENU)5, GetModuleHandleA(nullptr), nullptr);
+  p.Start();
+  SetFocus(p.List());
+  p.Key(VK_HOME);
+  SetFocus(edit);
+  ASSERT_EQ(GetFocus(), edit);
+  p.Send(VLM_RELOAD);
+  p.Scroll(SB_PAGEDOWN);
+  p.Send(VLM_SELECTROW, VLQ_ROWAT, 500);
+  EXPECT_EQ(GetFocus(), edit);
+}
+
+TEST(Enable, RowWindowFollowsTheFrame) {
+  TestParent p(100);
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  EnableWindow(p.control, FALSE);
+  EXPECT_FALSE(IsWindowEnabled(p.List()));
+  EnableWindow(p.control, TRUE);
+  EXPECT_TRUE(IsWindowEnabled(p.List()));
+}
+
+TEST(Redraw, NestedOffAndOnKeepTheRowsComplete) {
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  p.Send(WM_SETREDRAW, FALSE);
+  p.Send(WM_SETREDRAW, FALSE);
+  p.Scroll(SB_PAGEDOWN);
+  p.Send(WM_SETREDRAW, TRUE);
+  p.Scroll(SB_PAGEDOWN);
+  p.Send(WM_SETREDRAW, TRUE);
+  EXPECT_EQ(p.Top(), 20);
+  EXPECT_EQ(p.RowText(0), "Row 20");
+  EXPECT_EQ(p.RowCount(), 10);
+}
+
+TEST(Paint, SunkenFrameOnTheParent) {
+  const COLORREF background = RGB(0, 128, 0);
+  for (bool sunken : {true, false}) {
     TestParent p(100);
-    SetWindowLongA(p.hwnd, GWL_STYLE, GetWindowLongA(p.hwnd, GWL_STYLE) | WS_CLIPCHILDREN);
-    p.CreateControl(WS_VSCROLL | VLBS_SUNKEN, 10);
+    p.CreateControl(WS_VSCROLL | (sunken ? VLBS_SUNKEN : 0), 10);
     p.Start();
     RedrawWindow(p.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     RECT r;
     GetWindowRect(p.control, &r);
-    HDC dc = GetWindowDC(p.control);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    EXPECT_EQ(GetPixel(dc, 5, 0), GetSysColor(COLOR_WINDOWFRAME));
-    EXPECT_EQ(GetPixel(dc, 0, 5), GetSysColor(COLOR_WINDOWFRAME));
-    EXPECT_EQ(GetPixel(dc, w - 1, 5), GetSysColor(COLOR_BTNFACE));
-    EXPECT_EQ(GetPixel(dc, 5, h - 1), GetSysColor(COLOR_BTNFACE));
-    ReleaseDC(p.control, dc);
+    MapWindowPoints(nullptr, p.hwnd, (POINT *)&r, 2);
+    HDC dc = GetDC(p.hwnd);
+    COLORREF outerTop = GetPixel(dc, r.left + 5, r.top - 1);
+    COLORREF outerLeft = GetPixel(dc, r.left - 1, r.top + 5);
+    COLORREF outerRight = GetPixel(dc, r.right, r.top + 5);
+    COLORREF outerBottom = GetPixel(dc, r.left + 5, r.bottom);
+    COLORREF innerTop = GetPixel(dc, r.left + 5, r.top);
+    COLORREF innerLeft = GetPixel(dc, r.left, r.top + 5);
+    COLORREF innerRight = GetPixel(dc, r.right - 1, r.top + 5);
+    COLORREF innerBottom = GetPixel(dc, r.left + 5, r.bottom - 1);
+    ReleaseDC(p.hwnd, dc);
+    if (sunken) {
+      EXPECT_EQ(outerTop, GetSysColor(COLOR_BTNSHADOW));
+      EXPECT_EQ(outerLeft, GetSysColor(COLOR_BTNSHADOW));
+      EXPECT_EQ(outerRight, GetSysColor(COLOR_BTNHIGHLIGHT));
+      EXPECT_EQ(outerBottom, GetSysColor(COLOR_BTNHIGHLIGHT));
+      EXPECT_EQ(innerTop, GetSysColor(COLOR_WINDOWFRAME));
+      EXPECT_EQ(innerLeft, GetSysColor(COLOR_WINDOWFRAME));
+      EXPECT_EQ(innerRight, GetSysColor(COLOR_BTNFACE));
+      EXPECT_EQ(innerBottom, GetSysColor(COLOR_BTNFACE));
+      EXPECT_NE(outerTop, background);
+      EXPECT_NE(outerTop, outerBottom);
+    } else {
+      EXPECT_EQ(outerTop, background);
+      EXPECT_EQ(outerRight, background);
+    }
+  }
 }
 
-TEST(Paint, RowWindowColoursAreNotAskedOfTheParent)
-{
-    TestParent p(100);
-    p.CreateControl(WS_VSCROLL, 10);
-    p.Start();
-    RedrawWindow(p.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    EXPECT_EQ(p.Count(WM_CTLCOLORLISTBOX), 0);
-    // The row window's own default colours paint its rows.
-    RECT rc;
-    SendMessageA(p.List(), LB_GETITEMRECT, 1, (LPARAM)&rc);
-    HDC dc = GetDC(p.List());
-    EXPECT_EQ(GetPixel(dc, rc.right - 3, rc.top + 1), GetSysColor(COLOR_WINDOW));
-    ReleaseDC(p.List(), dc);
+TEST(Paint, SunkenFrameOnAParentThatClipsItsChildren) {
+  // The main window clips its children; the inner ring on the control's
+  // own border pixels must show all the same.
+  TestParent p(100);
+  SetWindowLongA(p.hwnd, GWL_STYLE, GetWindowLongA(p.hwnd, GWL_STYLE) | WS_CLIPCHILDREN);
+  p.CreateControl(WS_VSCROLL | VLBS_SUNKEN, 10);
+  p.Start();
+  RedrawWindow(p.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  RECT r;
+  GetWindowRect(p.control, &r);
+  HDC dc = GetWindowDC(p.control);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  EXPECT_EQ(GetPixel(dc, 5, 0), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(GetPixel(dc, 0, 5), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(GetPixel(dc, w - 1, 5), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(GetPixel(dc, 5, h - 1), GetSysColor(COLOR_BTNFACE));
+  ReleaseDC(p.control, dc);
+}
+
+TEST(Paint, RowWindowColoursAreNotAskedOfTheParent) {
+  TestParent p(100);
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  RedrawWindow(p.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(p.Count(WM_CTLCOLORLISTBOX), 0);
+  // The row window's own default colours paint its rows.
+  RECT rc;
+  SendMessageA(p.List(), LB_GETITEMRECT, 1, (LPARAM)&rc);
+  HDC dc = GetDC(p.List());
+  EXPECT_EQ(GetPixel(dc, rc.right - 3, rc.top + 1), GetSysColor(COLOR_WINDOW));
+  ReleaseDC(p.List(), dc);
 }

@@ -19,70 +19,70 @@ HMODULE RollxLibrary();
 HWND Host();
 
 struct Event {
-    UINT msg;
-    WPARAM wParam;
-    LPARAM lParam;
-    VLBREQUEST req;   // the request as the control sent it (requests only)
-    bool answered;    // the parent supplied what was asked (requests only)
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  VLBREQUEST req;  // the request as the control sent it (requests only)
+  bool answered;   // the parent supplied what was asked (requests only)
 };
 
 class TestParent {
-public:
-    // Row i has the data value 2i + 1 and the text "Row i".
-    static DWORD DataOf(int64_t i) { return (DWORD)(i * 2 + 1); }
-    static std::string TextOf(int64_t i) { return "Row " + std::to_string(i); }
-    int64_t IndexOfData(DWORD d) const;
+ public:
+  // Row i has the data value 2i + 1 and the text "Row i".
+  static DWORD DataOf(int64_t i) { return (DWORD)(i * 2 + 1); }
+  static std::string TextOf(int64_t i) { return "Row " + std::to_string(i); }
+  int64_t IndexOfData(DWORD d) const;
 
-    explicit TestParent(int64_t total);
-    ~TestParent();
-    TestParent(const TestParent &) = delete;
-    TestParent &operator=(const TestParent &) = delete;
+  explicit TestParent(int64_t total);
+  ~TestParent();
+  TestParent(const TestParent &) = delete;
+  TestParent &operator=(const TestParent &) = delete;
 
-    // Creates the control with the given control styles (WS_CHILD, WS_VISIBLE
-    // and WS_BORDER are added) and a client area of rows * row height
-    // (or clientHeight pixels when given).
-    HWND CreateControl(DWORD style, int rows, int clientHeight = 0, int clientWidth = 200);
-    void Start();                       // VLM_START
-    LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return SendMessageA(control, msg, w, l); }
-    HWND List() const { return GetDlgItem(control, 100); }
-    static int SystemRowHeight();
+  // Creates the control with the given control styles (WS_CHILD, WS_VISIBLE
+  // and WS_BORDER are added) and a client area of rows * row height
+  // (or clientHeight pixels when given).
+  HWND CreateControl(DWORD style, int rows, int clientHeight = 0, int clientWidth = 200);
+  void Start();  // VLM_START
+  LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return SendMessageA(control, msg, w, l); }
+  HWND List() const { return GetDlgItem(control, 100); }
+  static int SystemRowHeight();
 
-    // Row model.
-    int64_t total;
-    bool refuseTotal = false;   // VLQ_TOTAL is not answered
-    bool refuseFirst = false;   // VLQ_FIRSTROW is not answered
-    bool byValue = false;       // neighbours are found from dwRowData
-    LRESULT vkeyAnswer = -1;    // answer to WM_VKEYTOITEM
-    UINT measureHeight = 0;     // written into WM_MEASUREITEM
+  // Row model.
+  int64_t total;
+  bool refuseTotal = false;  // VLQ_TOTAL is not answered
+  bool refuseFirst = false;  // VLQ_FIRSTROW is not answered
+  bool byValue = false;      // neighbours are found from dwRowData
+  LRESULT vkeyAnswer = -1;   // answer to WM_VKEYTOITEM
+  UINT measureHeight = 0;    // written into WM_MEASUREITEM
 
-    HWND hwnd = nullptr;
-    HWND control = nullptr;
-    std::vector<Event> events;
+  HWND hwnd = nullptr;
+  HWND control = nullptr;
+  std::vector<Event> events;
 
-    size_t Mark() const { return events.size(); }
-    // Requests that ask for a row (first, last, before, after, at, at percent).
-    int RowRequests(size_t from = 0) const;
-    int AnsweredRowRequests(size_t from = 0) const;
-    int Count(UINT msg, size_t from = 0) const;
-    std::vector<LONG> Dropped(size_t from = 0) const;   // keys of VLN_ROWDROPPED
+  size_t Mark() const { return events.size(); }
+  // Requests that ask for a row (first, last, before, after, at, at percent).
+  int RowRequests(size_t from = 0) const;
+  int AnsweredRowRequests(size_t from = 0) const;
+  int Count(UINT msg, size_t from = 0) const;
+  std::vector<LONG> Dropped(size_t from = 0) const;  // keys of VLN_ROWDROPPED
 
-    // Convenience reads of the control.
-    LONG Top() const { return (LONG)Send(VLM_GETFIRSTVISIBLE); }
-    LONG Selection() const { return (LONG)Send(VLM_GETSELECTION); }
-    int RowCount() const { return (int)SendMessageA(List(), LB_GETCOUNT, 0, 0); }
-    int ListSelection() const { return (int)SendMessageA(List(), LB_GETCURSEL, 0, 0); }
-    std::string RowText(int pos) const;
-    int Thumb() const { return GetScrollPos(List(), SB_VERT); }
-    bool VScrollShown() const { return (GetWindowLongA(List(), GWL_STYLE) & WS_VSCROLL) != 0; }
-    void Scroll(int code, int pos = 0) const { Send(WM_VSCROLL, MAKEWPARAM(code, pos), 0); }
-    void Key(UINT vk) const { SendMessageA(List(), WM_KEYDOWN, vk, 0); }
+  // Convenience reads of the control.
+  LONG Top() const { return (LONG)Send(VLM_GETFIRSTVISIBLE); }
+  LONG Selection() const { return (LONG)Send(VLM_GETSELECTION); }
+  int RowCount() const { return (int)SendMessageA(List(), LB_GETCOUNT, 0, 0); }
+  int ListSelection() const { return (int)SendMessageA(List(), LB_GETCURSEL, 0, 0); }
+  std::string RowText(int pos) const;
+  int Thumb() const { return GetScrollPos(List(), SB_VERT); }
+  bool VScrollShown() const { return (GetWindowLongA(List(), GWL_STYLE) & WS_VSCROLL) != 0; }
+  void Scroll(int code, int pos = 0) const { Send(WM_VSCROLL, MAKEWPARAM(code, pos), 0); }
+  void Key(UINT vk) const { SendMessageA(List(), WM_KEYDOWN, vk, 0); }
 
-private:
-    static LRESULT CALLBACK WndProc(HWND, UINT, WPARAM, LPARAM);
-    LRESULT OnRequest(UINT msg, VLBREQUEST *req);
-    int64_t KeyIndex(const VLBREQUEST *req) const;
-    void Supply(VLBREQUEST *req, int64_t i);
-    std::string text_;
+ private:
+  static LRESULT CALLBACK WndProc(HWND, UINT, WPARAM, LPARAM);
+  LRESULT OnRequest(UINT msg, VLBREQUEST *req);
+  int64_t KeyIndex(const VLBREQUEST *req) const;
+  void Supply(VLBREQUEST *req, int64_t i);
+  std::string text_;
 };
 
 // Runs the message loop for about ms milliseconds.
