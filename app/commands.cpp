@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/common.h"
+#include "common/common.h"
 #include "app/dialog_entries.h"
 #include "app/mainwnd.h"
-#include "app/prompts.h"
+#include "common/prompts.h"
 #include "app/rows.h"
-#include "app/settings.h"
+#include "common/settings.h"
 #include "app/shellrules.h"
 #include "db/dbstate.h"
 #include "db/joke_layout.h"

@@ -1,4 +1,4 @@
-#include "ctl3d.h"
+#include "app/ctl3d.h"
 
 #include <commctrl.h>
 

@@ -1,4 +1,4 @@
-#include "layout.h"
+#include "app/layout.h"
 
 int DialogUnitsToPixels(int bx, int units) {
   int16_t product = static_cast<int16_t>(static_cast<uint16_t>(bx * units));

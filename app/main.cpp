@@ -2,7 +2,7 @@
 // start-up joke and the message loop.
 #include <windows.h>
 
-#include "app/common.h"
+#include "common/common.h"
 #include "app/ctl3d.h"
 #include "app/mainwnd.h"
 #include "controls/spinbutton.h"

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "app/commands.h"
-#include "app/common.h"
+#include "common/common.h"
 #include "app/dialog_entries.h"
 #include "app/layout.h"
-#include "app/prompts.h"
+#include "common/prompts.h"
 #include "app/random.h"
 #include "app/rows.h"
-#include "app/settings.h"
+#include "common/settings.h"
 #include "app/shellrules.h"
 #include "controls/statusbar.h"
 #include "db/dbstate.h"
@@ -256,6 +256,7 @@ LRESULT OnInitMenu(HWND hwnd, HMENU menu) {
   EnableMenuItem(menu, CMD_NEW_JOKE, MF_BYCOMMAND | jokeItems);
   EnableMenuItem(menu, CMD_EDIT_JOKE, MF_BYCOMMAND | jokeItems);
   for (UINT id : needTable) EnableMenuItem(menu, id, MF_BYCOMMAND | (open ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(menu, CMD_FULL_DATABASE, MF_BYCOMMAND | (open && QueryIsFiltered() ? MF_ENABLED : MF_GRAYED));
   if (state->list && static_cast<LONG>(SendMessageA(state->list, VLM_GETSELECTION, 0, 0)) == -1)
     EnableMenuItem(menu, CMD_EDIT_JOKE, MF_BYCOMMAND | MF_GRAYED);
   return 0;

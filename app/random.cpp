@@ -1,4 +1,4 @@
-#include "random.h"
+#include "app/random.h"
 
 namespace {
 uint32_t state = 0;

@@ -1,6 +1,6 @@
-#include "rowtext.h"
+#include "app/rowtext.h"
 
-#include "shellrules.h"
+#include "app/shellrules.h"
 
 #include <cstdio>
 #include <cstdlib>

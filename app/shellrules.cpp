@@ -1,4 +1,4 @@
-#include "shellrules.h"
+#include "app/shellrules.h"
 
 #include <cctype>
 #include <climits>

@@ -1,5 +1,5 @@
 // The spin button window.
-#include "spinbutton.h"
+#include "controls/spinbutton.h"
 
 #include <windowsx.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "spinlogic.h"
+#include "controls/spinlogic.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The status bar window, its operations and the hook on its parent.
-#include "statusbar.h"
+#include "controls/statusbar.h"
 
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "statuslayout.h"
+#include "controls/statuslayout.h"
 
 static_assert(sizeof(WNDPROC) == 4, "the hook keeps a window procedure in two 16-bit words");
 

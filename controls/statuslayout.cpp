@@ -1,4 +1,4 @@
-#include "statuslayout.h"
+#include "controls/statuslayout.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Program-wide state of the joke database.
-#include "dbstate.h"
+#include "db/dbstate.h"
 
 EngineContext CodeBase;
 TableHandle *WorkingTable = nullptr;

@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "engine.h"
-#include "joke_layout.h"
+#include "db/engine.h"
+#include "db/joke_layout.h"
 
 extern EngineContext CodeBase;       // the one engine context
 extern TableHandle *WorkingTable;    // the open working copy, or null

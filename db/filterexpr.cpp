@@ -1,7 +1,7 @@
 // Filter and sort expressions for the jokes list.
-#include "filterexpr.h"
+#include "db/filterexpr.h"
 
-#include "expr.h"
+#include "db/expr.h"
 
 #include <cstdio>
 

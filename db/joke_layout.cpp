@@ -1,4 +1,4 @@
-#include "joke_layout.h"
+#include "db/joke_layout.h"
 
 #include <cstdio>
 

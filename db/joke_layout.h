@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine.h"
+#include "db/engine.h"
 
 // NUMB N10, TYPE N4, SUBJ N4, TITL C254, TEXT M10, MEMO M10, then the
 // terminator row {nullptr, 0, 0, 0}.

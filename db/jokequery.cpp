@@ -1,21 +1,19 @@
 // The query over the working table and the lookup of a joke by number.
 // Fatal checks here name the module "qwdesk", to which the queries belong.
-#include "jokequery.h"
+#include "db/jokequery.h"
 
-#include "common.h"
-#include "dbstate.h"
+#include "common/common.h"
+#include "db/dbstate.h"
 
 SearchCriteria searchCriteria;
 
 namespace {
 
-void EnableFullDatabase(bool enable) {
-  if (!hMainWnd) return;
-  HMENU menu = GetMenu(hMainWnd);
-  if (menu) EnableMenuItem(menu, 116, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
-}
+bool queryFiltered = false;  // the last built query has a search term
 
 }  // namespace
+
+bool QueryIsFiltered() { return queryFiltered; }
 
 void DiscardQuery() {
   if (!relation) return;
@@ -37,7 +35,7 @@ void BuildQuery() {
 
   bool anyTerm = false;
   std::string filter = BuildFilterExpression(searchCriteria, &anyTerm);
-  EnableFullDatabase(anyTerm);
+  queryFiltered = anyTerm;
 
   int rc = QuerySetFilter(relation, filter.c_str());
   QW_ASSERT(rc == 0, "qwdesk");

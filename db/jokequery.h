@@ -4,16 +4,19 @@
 
 #include <cstdint>
 
-#include "engine.h"
-#include "filterexpr.h"
+#include "db/engine.h"
+#include "db/filterexpr.h"
 
 extern SearchCriteria searchCriteria;  // kept across databases
 
 // Discards `relation` and builds it anew from searchCriteria and SortCmd;
-// does nothing while no working table is open.  Enables menu item 116 of the
-// main window's menu when a term was added, grays it when the filter is
-// empty.  Query failures are fatal consistency checks (module "qwdesk").
+// does nothing while no working table is open.  Query failures are fatal
+// consistency checks (module "qwdesk").
 void BuildQuery();
+
+// True when the last query built restricts the jokes by a search term (the
+// main window then offers Full Database).
+bool QueryIsFiltered();
 
 // QueryRelease then QueryFree (table stays open); relation := null.
 void DiscardQuery();

@@ -1,11 +1,11 @@
 // The type-name table, loaded from and written to the settings file.
-#include "typenames.h"
+#include "db/typenames.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "settings.h"
+#include "common/settings.h"
 
 const char *TypeNameTable[MaxTypes] = {};
 int nTypes = 0;

@@ -1,5 +1,5 @@
 // Module "utils": the working copy and the database files.
-#include "utils.h"
+#include "db/utils.h"
 
 #include <cctype>
 #include <cstdio>
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "common.h"
-#include "dbstate.h"
-#include "jokequery.h"
-#include "strings.h"
+#include "common/common.h"
+#include "db/dbstate.h"
+#include "db/jokequery.h"
+#include "resources/strings.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app/mainwnd.h"
-#include "app/prompts.h"
-#include "app/settings.h"
+#include "common/prompts.h"
+#include "common/settings.h"
 #include "db/dbstate.h"
 #include "db/jokequery.h"
 #include "db/utils.h"
-#include "jokefixture.h"
+#include "tests/app/jokefixture.h"
 #include "resources/qwdesk_res.h"
 #include "rollx/dlgrollx.h"
 

@@ -1,4 +1,4 @@
-#include "jokefixture.h"
+#include "tests/app/jokefixture.h"
 
 #include <cstdio>
 #include <fstream>

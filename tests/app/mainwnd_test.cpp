@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/common.h"
+#include "common/common.h"
 #include "app/layout.h"
 #include "app/mainwnd.h"
-#include "app/prompts.h"
+#include "common/prompts.h"
 #include "app/rows.h"
-#include "app/settings.h"
+#include "common/settings.h"
 #include "controls/statusbar.h"
 #include "db/dbstate.h"
 #include "db/jokequery.h"
 #include "db/utils.h"
-#include "jokefixture.h"
+#include "tests/app/jokefixture.h"
 #include "resources/qwdesk_res.h"
 #include "rollx/dlgrollx.h"
 
@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, NoDefaultDatabaseShowsTheTwoGuidanceRowsAndTellsNoJoke) {
   EXPECT_EQ(last.r.lIndex, 1);
   EXPECT_EQ(last.text, "Use the File Menu to Open or Create One");
   // Full Database is grayed while no table is open.
-  EXPECT_TRUE(GetMenuState(GetMenu(hwnd), CMD_FULL_DATABASE, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_TRUE(MenuState(CMD_FULL_DATABASE) & MF_GRAYED);
 }
 
 TEST_F(MainWindowTest, DefaultDatabaseOpensWithTheStartUpJokeAndTimer) {
@@ -462,12 +462,12 @@ TEST_F(MainWindowTest, AFilterLettingThreeOfTenThroughGivesThreeRows) {
   EXPECT_EQ(last.r.lIndex, 2);
   ShowRecordCount();
   EXPECT_EQ(Pane(2), "3 of 10 recs");
-  EXPECT_FALSE(GetMenuState(GetMenu(hwnd), CMD_FULL_DATABASE, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_FALSE(MenuState(CMD_FULL_DATABASE) & MF_GRAYED);
 
   // Full Database empties the criteria and lists every joke again.
   Command(CMD_FULL_DATABASE);
   EXPECT_EQ(Ask(VLQ_TOTAL).r.lIndex, 10);
-  EXPECT_TRUE(GetMenuState(GetMenu(hwnd), CMD_FULL_DATABASE, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_TRUE(MenuState(CMD_FULL_DATABASE) & MF_GRAYED);
 }
 
 TEST_F(MainWindowTest, RowsShowNumberTypeNameAndTitle) {

@@ -1,10 +1,10 @@
 // The spin button in a real window under Wine: size, hit test, buddy edit,
 // notifications, auto-repeat and painting.
-#include "spinbutton.h"
+#include "controls/spinbutton.h"
 
 #include <gtest/gtest.h>
 
-#include "testwindows.h"
+#include "tests/controls/testwindows.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "spinlogic.h"
+#include "controls/spinlogic.h"
 
 #include <gtest/gtest.h>
 

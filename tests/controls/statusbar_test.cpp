@@ -1,10 +1,10 @@
 // The status bar in a real window under Wine: placement, panes, texts,
 // alignment, painting, the font from WIN.INI, and the hook on the parent.
-#include "statusbar.h"
+#include "controls/statusbar.h"
 
 #include <gtest/gtest.h>
 
-#include "testwindows.h"
+#include "tests/controls/testwindows.h"
 
 #include <cstring>
 #include <string>
@@ -472,14 +472,15 @@ TEST_F(StatusBarTest, HooksTheParentWithTwoAtomProperties) {
   EXPECT_EQ(42, SendMessageA(parent_, WM_USER + 5, 0, 0)) << "messages reach the parent's own procedure";
 }
 
-// Global atoms are shared by every program of the session: another program
-// with a status bar (qwdesk.exe in an end-to-end test) holds them too.
+// Global atoms are shared by every program on the Wine server.  Every test
+// program that makes a status bar holds the ctest lock "statusbar_atoms", so
+// while this one runs no other program holds the bar's atoms.
 bool BarAtomsUnused() {
   return GlobalFindAtomA("StatusBarHook") == 0 && GlobalFindAtomA("kooHrabsutatS") == 0;
 }
 
 TEST_F(StatusBarTest, ParentDestructionUnhooksAndReleasesTheAtoms) {
-  const bool atomsUnused = BarAtomsUnused();
+  ASSERT_TRUE(BarAtomsUnused()) << "no other program holds the bar's atoms";
   HWND bar = MainBar();
   const int destroysBefore = g_parentDestroys;
   g_procRestoredAtDestroy = false;
@@ -487,11 +488,11 @@ TEST_F(StatusBarTest, ParentDestructionUnhooksAndReleasesTheAtoms) {
   EXPECT_EQ(destroysBefore + 1, g_parentDestroys);
   EXPECT_TRUE(g_procRestoredAtDestroy) << "the previous procedure is back before WM_DESTROY reaches it";
   EXPECT_FALSE(IsWindow(bar));
-  if (atomsUnused) EXPECT_TRUE(BarAtomsUnused()) << "both atoms are deleted again";
+  EXPECT_TRUE(BarAtomsUnused()) << "both atoms are deleted again";
 }
 
 TEST_F(StatusBarTest, DestroyingTheBarUnhooksItsParent) {
-  const bool atomsUnused = BarAtomsUnused();
+  ASSERT_TRUE(BarAtomsUnused()) << "no other program holds the bar's atoms";
   HWND bar = MainBar();
   DestroyWindow(bar);
   EXPECT_EQ(reinterpret_cast<LONG_PTR>(TestParentProc), GetWindowLongPtrA(parent_, GWLP_WNDPROC));
@@ -500,7 +501,7 @@ TEST_F(StatusBarTest, DestroyingTheBarUnhooksItsParent) {
   EXPECT_TRUE(GetPropA(parent_, "kooHrabsutatS") == nullptr);
   EXPECT_TRUE(StatusBarFind(parent_) == nullptr);
   EXPECT_EQ(-1, StatusBarHeight(parent_));
-  if (atomsUnused) EXPECT_TRUE(BarAtomsUnused()) << "both atoms are deleted again";
+  EXPECT_TRUE(BarAtomsUnused()) << "both atoms are deleted again";
   // A new bar can be made on the same parent.
   EXPECT_TRUE(StatusBarCreate(Instance(), parent_, "again") != nullptr);
   EXPECT_EQ(1, StatusBarPaneCount(parent_));

@@ -1,9 +1,9 @@
 // Shared helpers, prompts and the settings file, in-process under Wine.
 #include <cstring>
 
-#include "settings.h"
-#include "strings.h"
-#include "wine_env.h"
+#include "common/settings.h"
+#include "resources/strings.h"
+#include "tests/jokedb/wine_env.h"
 
 namespace {
 

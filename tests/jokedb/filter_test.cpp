@@ -1,5 +1,5 @@
 // Filter and sort expressions built from the search criteria.
-#include "filterexpr.h"
+#include "db/filterexpr.h"
 
 #include <gtest/gtest.h>
 

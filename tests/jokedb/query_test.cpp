@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "joke_layout.h"
-#include "wine_env.h"
+#include "db/joke_layout.h"
+#include "tests/jokedb/wine_env.h"
 
 namespace {
 
@@ -45,23 +45,6 @@ class QueryTest : public JokeDbTest {
     searchCriteria.SearchTypes[0] = type0;
     searchCriteria.SearchTypes[1] = type1;
     BuildQuery();
-  }
-
-  HWND MakeWindowWithMenu() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "QwJokeDbTestMain";
-    RegisterClassA(&wc);
-    HMENU bar = CreateMenu(), popup = CreatePopupMenu();
-    AppendMenuA(popup, MF_STRING, 116, "&Full Database");
-    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), "&Search");
-    return CreateWindowA("QwJokeDbTestMain", "test", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, bar,
-                         wc.hInstance, nullptr);
-  }
-
-  static bool ItemEnabled(HWND w) {
-    return !(GetMenuState(GetMenu(w), 116, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
   }
 };
 
@@ -113,15 +96,15 @@ TEST_F(QueryTest, TypeFilterRestrictsEveryTextTerm) {
   EXPECT_EQ(Rows(), (std::vector<int32_t>{4, 6}));
 }
 
-TEST_F(QueryTest, FullDatabaseItemFollowsTheFilter) {
-  hMainWnd = MakeWindowWithMenu();
-  ASSERT_NE(hMainWnd, nullptr);
+TEST_F(QueryTest, TheQueryTellsWhetherASearchTermRestrictsIt) {
   Search({{2, "dog"}});
-  EXPECT_TRUE(ItemEnabled(hMainWnd));
+  EXPECT_TRUE(QueryIsFiltered());
   Search({});
-  EXPECT_FALSE(ItemEnabled(hMainWnd));
+  EXPECT_FALSE(QueryIsFiltered());
   Search({}, 3);
-  EXPECT_TRUE(ItemEnabled(hMainWnd));
+  EXPECT_TRUE(QueryIsFiltered());
+  Search({{-1, "dog"}});  // a text without a field choice is no term
+  EXPECT_FALSE(QueryIsFiltered());
 }
 
 TEST_F(QueryTest, CountComesFromTheQueryAndBuildsItWhenMissing) {

@@ -1,9 +1,9 @@
 // The type-name table and its settings, under Wine.
 #include <string>
 
-#include "settings.h"
-#include "typenames.h"
-#include "wine_env.h"
+#include "common/settings.h"
+#include "db/typenames.h"
+#include "tests/jokedb/wine_env.h"
 
 namespace {
 

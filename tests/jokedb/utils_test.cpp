@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "joke_layout.h"
-#include "strings.h"
-#include "wine_env.h"
+#include "db/joke_layout.h"
+#include "resources/strings.h"
+#include "tests/jokedb/wine_env.h"
 
 namespace {
 

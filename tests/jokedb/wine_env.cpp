@@ -1,10 +1,10 @@
-#include "wine_env.h"
+#include "tests/jokedb/wine_env.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "joke_layout.h"
+#include "db/joke_layout.h"
 
 std::vector<std::string> JokeDbTest::fatal;
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "common.h"
-#include "dbstate.h"
-#include "jokequery.h"
-#include "prompts.h"
-#include "utils.h"
+#include "common/common.h"
+#include "db/dbstate.h"
+#include "db/jokequery.h"
+#include "common/prompts.h"
+#include "db/utils.h"
 
 struct RecordedPanes : StatusPanes {
   std::string text[3];

@@ -1,11 +1,11 @@
 // Shared helpers: string-table texts, error and warning boxes, the fatal
 // consistency check and the trace hook.
-#include "common.h"
+#include "common/common.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "prompts.h"
+#include "common/prompts.h"
 
 HWND hMainWnd = nullptr;
 

@@ -1,5 +1,5 @@
 // Modal prompts: the real ones, or a test's responder.
-#include "prompts.h"
+#include "common/prompts.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The settings file, through the private-profile calls on its full path.
-#include "settings.h"
+#include "common/settings.h"
 
 #include <windows.h>
 #include <shlobj.h>
