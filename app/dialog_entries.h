@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-#include "app/jokedlgparam.h"
+#include "dialogs/jokedlgparam.h"
 
 // The joke editor (template "JOKE_DLG"), modeless, owner `owner`.  joke null:
 // a new joke; otherwise the joke to edit.  Returns the dialog, or null when

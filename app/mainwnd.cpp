@@ -24,11 +24,6 @@
 #include "resources/strings.h"
 #include "rollx/dlgrollx.h"
 
-HINSTANCE hInst = nullptr;
-HWND hJokeDlg = nullptr;
-JokeDlgKind jokeDlgKind = JokeDlgKind::None;
-int16_t TimerHits = 0;
-PrinterHandles PrinterSetup = {nullptr, nullptr};
 
 namespace {
 

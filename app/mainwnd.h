@@ -5,28 +5,11 @@
 #include <windows.h>
 #include <cstdint>
 
-#include "app/jokedlgparam.h"
+#include "common/appstate.h"
+#include "dialogs/jokedlgparam.h"
 
 constexpr const char *kMainClassName = "QWDESK";
 constexpr const char *kMainCaption = "Quipworks";
-constexpr UINT_PTR kJokeTimerId = 2;
-constexpr UINT kJokeTimerPeriod = 60000;  // one minute
-
-// Device mode and device names of the chosen printer.
-struct PrinterHandles {
-  HGLOBAL devMode;
-  HGLOBAL devNames;
-};
-
-// Which joke dialog occupies the single joke-dialog slot.
-enum class JokeDlgKind { None, Editor, Display };
-
-// Program-wide state that the joke dialogs and printing reach directly.
-extern HINSTANCE hInst;
-extern HWND hJokeDlg;            // the open joke dialog; the dialog clears it when it closes
-extern JokeDlgKind jokeDlgKind;  // meaningful while hJokeDlg is set
-extern int16_t TimerHits;        // joke-timer ticks since the last timed joke
-extern PrinterHandles PrinterSetup;
 
 // The main window's own state, one per program.
 struct MainWindow {

@@ -1,6 +1,7 @@
 // Shared helpers: string-table texts, error and warning boxes, the fatal
 // consistency check and the trace hook.
 #include "common/common.h"
+#include "common/appstate.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,6 +9,11 @@
 #include "common/prompts.h"
 
 HWND hMainWnd = nullptr;
+HINSTANCE hInst = nullptr;
+HWND hJokeDlg = nullptr;
+JokeDlgKind jokeDlgKind = JokeDlgKind::None;
+int16_t TimerHits = 0;
+PrinterHandles PrinterSetup = {nullptr, nullptr};
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/jokedlgparam.h"
+#include "dialogs/jokedlgparam.h"
 #include "app/random.h"
 #include "app/rowtext.h"
 #include "app/shellrules.h"
