@@ -250,7 +250,9 @@ TEST_F(SpinButtonTest, IntervalComesFromTheStyle) {
   PumpFor(300, spin);
   EXPECT_EQ("61", Text(edit_)) << "no repeat before 508 ms";
   PumpFor(600, spin);
-  if (GetCapture() == spin) EXPECT_NE("61", Text(edit_)) << "but after it";
+  if (GetCapture() == spin) {
+    EXPECT_NE("61", Text(edit_)) << "but after it";
+  }
   Release(spin, 5, 3);
 }
 
