@@ -20,13 +20,13 @@ struct StartupChoice {
 // What OK does with it.  The dialog shows the messages counted here; only
 // when `accepted` does it write the settings and restart the joke timer.
 struct StartupOutcome {
-  int noDatabase = 0;        // "No database name specified ..." boxes: one per ticked box
-  int misformedMinutes = 0;  // misformed-number boxes for the minutes
+  int noDatabase = 0;           // "No database name specified ..." boxes: one per ticked box
+  int misformedMinutes = 0;     // misformed-number boxes for the minutes
   bool minutesMissing = false;  // box ticked with no minutes typed
-  bool accepted = false;     // nothing to complain about
-  std::string optGenRand;    // "1" or "0"
-  std::string optAutoRand;   // the minutes, or "0" for off
-  bool restartTimer = false; // the periodic joke is on
+  bool accepted = false;        // nothing to complain about
+  std::string optGenRand;       // "1" or "0"
+  std::string optAutoRand;      // the minutes, or "0" for off
+  bool restartTimer = false;    // the periodic joke is on
 };
 StartupOutcome CheckStartupChoice(const StartupChoice &choice);
 

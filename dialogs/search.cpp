@@ -93,7 +93,8 @@ BOOL OnInitDialog(HWND dlg) {
     SendDlgItemMessageA(dlg, IDC_SEARCH_FIELD0 + i, CB_SETCURSEL, static_cast<WPARAM>(row.field), 0);
     SetDlgItemTextA(dlg, IDC_SEARCH_TEXT0 + i, row.text.c_str());
   }
-  for (int j = 0; j < SearchTypeCount; ++j) SelectType(Item(dlg, IDC_SEARCH_TYPE0 + j), editing.SearchTypes[j]);
+  for (int j = 0; j < SearchTypeCount; ++j)
+    SelectType(Item(dlg, IDC_SEARCH_TYPE0 + j), editing.SearchTypes[j]);
   return TRUE;  // the focus goes to the first control
 }
 

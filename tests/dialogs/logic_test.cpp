@@ -13,8 +13,8 @@ TEST(MisformedCharacters, CountsEveryCharacterThatIsNotADigit) {
     const char *text;
     int bad;
   } cases[] = {
-      {"", 0}, {"0", 0}, {"60", 0}, {"0123456789", 0}, {"6a0", 1}, {"abc", 3},
-      {"-1", 1}, {" 60", 1}, {"60 ", 1}, {"+5", 1}, {"1.5", 1}, {"\xb2", 1},  // superscript two
+      {"", 0},   {"0", 0},   {"60", 0},  {"0123456789", 0}, {"6a0", 1}, {"abc", 3},
+      {"-1", 1}, {" 60", 1}, {"60 ", 1}, {"+5", 1},         {"1.5", 1}, {"\xb2", 1},  // superscript two
   };
   for (const Case &c : cases) EXPECT_EQ(MisformedCharacters(c.text), c.bad) << '"' << c.text << '"';
 }
@@ -82,10 +82,9 @@ TEST(StoredTypeName, IsWhatTheSettingsFileGivesBack) {
   struct Case {
     const char *typed, *stored;
   } cases[] = {
-      {"Pun", "Pun"},       {"  Pun  ", "Pun"}, {"\tPun", "Pun"}, {"'Pun'", "Pun"},
-      {"\"Pun\"", "Pun"},   {"'Pun\"", "'Pun\""}, {"'", "'"},    {"''", ""},
-      {"   ", ""},          {"Ques & Ans", "Ques & Ans"},         {"\" a \"", " a "},
-      {"Don't", "Don't"},
+      {"Pun", "Pun"},     {"  Pun  ", "Pun"},           {"\tPun", "Pun"},   {"'Pun'", "Pun"},
+      {"\"Pun\"", "Pun"}, {"'Pun\"", "'Pun\""},         {"'", "'"},         {"''", ""},
+      {"   ", ""},        {"Ques & Ans", "Ques & Ans"}, {"\" a \"", " a "}, {"Don't", "Don't"},
   };
   for (const Case &c : cases) EXPECT_EQ(StoredTypeName(c.typed), c.stored) << c.typed;
 }
@@ -126,7 +125,7 @@ TEST(ApplySearchRows, StopsAtATextWithoutAField) {
 
 TEST(ApplySearchRows, KeepsTheFirst255Characters) {
   SearchCriteria c;
-  SearchRowInput rows[SearchRowCount] = {{std::string(300, 'x') , "Joke"}, {}, {}, {}, {}};
+  SearchRowInput rows[SearchRowCount] = {{std::string(300, 'x'), "Joke"}, {}, {}, {}, {}};
   EXPECT_EQ(ApplySearchRows(c, rows), -1);
   EXPECT_EQ(c.rows[0].text, std::string(255, 'x'));
 }
