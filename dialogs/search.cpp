@@ -116,6 +116,10 @@ void OnSearch(HWND dlg) {
   }
   searchCriteria = editing;
   BuildQuery();
+  // The main window writes the count pane when it paints; the closing
+  // dialog need not leave it anything to paint (the screen may keep what
+  // was under the dialog), so it is asked to.
+  if (hMainWnd) InvalidateRect(hMainWnd, nullptr, FALSE);
   EndDialog(dlg, 1);
 }
 

@@ -152,7 +152,9 @@ class SearchTest : public DialogTest {
           return INT_PTR(0);
         },
         script);
-    SendMessageA(main, WM_PAINT, 0, 0);  // the count pane is written when the window paints
+    // The count pane is written when the main window paints: the window
+    // must have been left something to paint.
+    UpdateWindow(main);
   }
 
   std::string CountPane() {
@@ -193,6 +195,9 @@ TEST_F(SearchTest, OpensWithTheChoicesAndTheNamedTypes) {
 }
 
 TEST_F(SearchTest, RoundTripTheListAndTheCountFollowAndReopeningShowsUpperCase) {
+  // Shown, so that what the window is left to paint is painted.
+  ShowWindow(main, SW_SHOWNOACTIVATE);
+  UpdateWindow(main);
   EXPECT_EQ(CountPane(), "6 of 6 recs");
   EXPECT_FALSE(FullDatabaseEnabled());
   Search([](HWND dlg) {
