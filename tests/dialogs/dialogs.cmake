@@ -7,8 +7,10 @@ if(WIN32)
   qw_wine_test(dialogs_test
     ${CMAKE_CURRENT_LIST_DIR}/dialogs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/dialogtest.cpp ${QWDESK_RC}
     LIBS qwdeskcore qwdialogs TIMEOUT 240)
-  # The search tests make the main window, and with it a status bar.
-  set_tests_properties(dialogs_test PROPERTIES RESOURCE_LOCK statusbar_atoms)
+  # The search tests make the main window, and with it a status bar; one of
+  # them shows it on the display, where it could take the clicks of a test
+  # that uses real input.
+  set_tests_properties(dialogs_test PROPERTIES RESOURCE_LOCK "statusbar_atoms;wine_foreground")
   if(TARGET rollx)
     add_dependencies(dialogs_test rollx)
   endif()
