@@ -338,6 +338,47 @@ TEST_F(SearchTest, EnterSearchesAndEscapeCancels) {
   EXPECT_EQ(ListTotal(), 1);
 }
 
+// The type names, opened from the main window: the list shows a renamed type
+// at once.
+TEST_F(SearchTest, ARenamedTypeShowsInTheListAfterTheDialog) {
+  ShowWindow(main, SW_SHOWNOACTIVATE);
+  UpdateWindow(main);
+  auto listed = [&] {
+    std::vector<std::string> rows;
+    HWND box = FindWindowExA(MainState()->list, nullptr, "ListBox", nullptr);
+    LRESULT n = SendMessageA(box, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char text[300] = "";
+      SendMessageA(box, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+      rows.push_back(text);
+    }
+    return rows;
+  };
+  auto count = [](const std::vector<std::string> &rows, const char *type) {
+    return std::count_if(rows.begin(), rows.end(),
+                         [&](const std::string &r) { return r.find(type) != std::string::npos; });
+  };
+  ASSERT_EQ(count(listed(), "\tPun\t"), 2);
+  PlayDialog(
+      [&] {
+        SendMessageA(main, WM_COMMAND, MAKEWPARAM(CMD_TYPE_NAMES, 0), 0);
+        return INT_PTR(0);
+      },
+      [](HWND dlg) {
+        std::vector<std::string> items = Items(dlg, IDC_TYPES_LIST);
+        auto pun = std::find(items.begin(), items.end(), "Pun");
+        ASSERT_NE(pun, items.end());
+        ClickListItem(dlg, IDC_TYPES_LIST, static_cast<int>(pun - items.begin()));
+        Type(dlg, IDC_TYPES_NAME, "Wordplay");
+        Click(dlg, IDC_TYPES_RENAME);
+        Click(dlg, IDOK);
+      });
+  UpdateWindow(main);
+  std::vector<std::string> rows = listed();
+  EXPECT_EQ(count(rows, "\tWordplay\t"), 2);
+  EXPECT_EQ(count(rows, "\tPun\t"), 0);
+}
+
 // ---- Output Options ------------------------------------------------------------
 
 TEST_F(DialogTest, OutputOptionsRefusesMisformedNumbersOnceForEachBadCharacter) {
