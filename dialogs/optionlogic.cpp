@@ -41,7 +41,7 @@ std::string Trim(const std::string &s) {
 
 }  // namespace
 
-std::string StoredTypeName(const std::string &typed) {
+std::string StoredSettingText(const std::string &typed) {
   std::string name = Trim(typed);
   if (name.size() >= 2 && (name[0] == '"' || name[0] == '\'') && name.back() == name[0])
     name = name.substr(1, name.size() - 2);

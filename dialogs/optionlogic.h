@@ -30,8 +30,9 @@ struct StartupOutcome {
 };
 StartupOutcome CheckStartupChoice(const StartupChoice &choice);
 
-// The name as the settings file gives it back once written: blanks at both
-// ends dropped, then one pair of matching quotes around what is left.  Checks
-// for duplicates compare this form, so a name cannot come back as a copy of
-// another.  "" when nothing is left.
-std::string StoredTypeName(const std::string &typed);
+// A text as the settings file gives it back once written: blanks at both
+// ends dropped, then one pair of matching quotes around what is left.  Type
+// names are checked for duplicates in this form, so a name cannot come back
+// as a copy of another; a value read back in another form was not written.
+// "" when nothing is left.
+std::string StoredSettingText(const std::string &typed);

@@ -43,6 +43,20 @@ bool CheckNumber(const std::string &text) {
   return bad == 0;
 }
 
+// The settings file can take a write: it is missing (the first write makes
+// it) or opens for writing.  Checked before writing, because the profile
+// calls of some systems report success for a file they could not write.
+bool SettingsWritable() {
+  HANDLE h = CreateFileA(SettingsPath(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return true;
+  }
+  DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND;
+}
+
 // ---- Output Options ----------------------------------------------------------
 
 BOOL OnOutputInit(HWND dlg) {
@@ -57,7 +71,10 @@ void OnOutputOk(HWND dlg) {
   std::string width = ItemText(dlg, IDC_OUTPUT_WIDTH, kWidthMax);
   Trace("# characters entered = %s", width.c_str());
   if (!CheckNumber(width)) return;
-  WriteSetting("LineLen", width.c_str());
+  if (!SettingsWritable() || !WriteSetting("LineLen", width.c_str())) {
+    ErrorBox(LoadText(IDS_CANT_WRITE_SETTINGS));
+    return;
+  }
   EndDialog(dlg, 1);
 }
 
@@ -124,10 +141,18 @@ void OnStartupOk(HWND dlg) {
   for (int i = 0; i < out.misformedMinutes; ++i) ErrorBox(LoadText(IDS_MISFORMED_NUMBER));
   if (out.minutesMissing) ErrorBox(LoadText(IDS_MISFORMED_MINUTES));
   if (!out.accepted) return;
-  WriteSetting("OptGenRand", out.optGenRand.c_str());
-  WriteSetting("OptAutoRand", out.optAutoRand.c_str());
+  if (!SettingsWritable()) {
+    ErrorBox(LoadText(IDS_CANT_WRITE_SETTINGS));
+    return;
+  }
+  int written = WriteSetting("OptGenRand", out.optGenRand.c_str());
+  written &= WriteSetting("OptAutoRand", out.optAutoRand.c_str());
+  written &= WriteSetting("OptDefDB", choice.database.c_str());
+  if (!written) {
+    ErrorBox(LoadText(IDS_CANT_WRITE_SETTINGS));
+    return;
+  }
   if (out.restartTimer) RestartJokeTimer();
-  WriteSetting("OptDefDB", choice.database.c_str());
   EndDialog(dlg, 1);
 }
 
@@ -194,7 +219,7 @@ void OnAddOrRename(HWND dlg, bool rename) {
   std::string oldName;
   // Rename takes its old name from a real selection only.
   if (rename && !SelectedName(dlg, &oldName)) return;
-  std::string name = StoredTypeName(ItemText(dlg, IDC_TYPES_NAME, kTypeNameMax));
+  std::string name = StoredSettingText(ItemText(dlg, IDC_TYPES_NAME, kTypeNameMax));
   if (name.empty()) {
     PromptMessageBox(dlg, LoadText(IDS_BLANK_TYPE_NAME), "Error", MB_OK);
     return;
@@ -205,12 +230,24 @@ void OnAddOrRename(HWND dlg, bool rename) {
     PromptMessageBox(dlg, LoadText(IDS_DUPLICATE_TYPE), "Error", MB_OK);
     return;
   }
+  if (!SettingsWritable()) {
+    ErrorBox(LoadText(IDS_CANT_WRITE_SETTINGS));
+    return;
+  }
   int number = rename ? RenameTypeName(oldName.c_str(), name.c_str()) : AddTypeName(name.c_str());
   if (number < 0) {
     if (!rename) PromptMessageBox(dlg, LoadText(IDS_TYPE_TABLE_FULL), "Error", MB_OK);
     return;
   }
   typesChanged = true;
+  // The table was loaded again from the file: a name that is not there
+  // could not be written.  The edit keeps it, so nothing typed is lost.
+  if (FindTypeByName(name.c_str()) != number) {
+    FillTypeList(dlg);
+    UpdateTypeButtons(dlg);
+    ErrorBox(LoadText(IDS_CANT_WRITE_SETTINGS));
+    return;
+  }
   SetDlgItemTextA(dlg, IDC_TYPES_NAME, "");
   SendDlgItemMessageA(dlg, IDC_TYPES_LIST, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   FillTypeList(dlg);

@@ -4,6 +4,12 @@ if(NOT WIN32)
   qw_native_test(dialogs_logic_test ${CMAKE_CURRENT_LIST_DIR}/logic_test.cpp LIBS qwdialoglogic)
 endif()
 if(WIN32)
+  # The program's resource script, compiled again here when the dialogs'
+  # templates or texts change.
+  set_property(SOURCE ${QWDESK_RC} APPEND PROPERTY OBJECT_DEPENDS
+    ${CMAKE_SOURCE_DIR}/resources/dialogs.rc
+    ${CMAKE_SOURCE_DIR}/resources/dialogs_res.h
+    ${CMAKE_SOURCE_DIR}/resources/strings_dialogs.rc)
   qw_wine_test(dialogs_test
     ${CMAKE_CURRENT_LIST_DIR}/dialogs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/dialogtest.cpp ${QWDESK_RC}
     LIBS qwdeskcore qwdialogs TIMEOUT 240)

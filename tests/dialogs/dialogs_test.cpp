@@ -412,6 +412,54 @@ TEST_F(DialogTest, OutputOptionsRefusesMisformedNumbersOnceForEachBadCharacter) 
   EXPECT_EQ(GetSettingString("LineLen", "?"), "72");
 }
 
+// A settings file held by another program: each dialog says it cannot
+// write, stays open with what was typed, and the file keeps its values.
+TEST_F(DialogTest, ASettingsFileThatCannotBeWrittenIsToldAndTheDialogsStay) {
+  WriteSetting("LineLen", "60");
+  WriteSetting("OptAutoRand", "0");
+  std::string ini = folder.File("qwdesk.ini");
+  HANDLE held =
+      CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  struct Case {
+    const char *name;
+    std::function<INT_PTR(HWND)> show;
+    std::function<void(HWND)> fill;
+    int typedId;
+    const char *typed;
+  } cases[] = {
+      {"output", ShowOutputOptions, [](HWND dlg) { Type(dlg, IDC_OUTPUT_WIDTH, "72"); }, IDC_OUTPUT_WIDTH,
+       "72"},
+      {"startup", ShowStartupOptions, [](HWND dlg) { Type(dlg, IDC_STARTUP_DATABASE, "C:\\new.dbf"); },
+       IDC_STARTUP_DATABASE, "C:\\new.dbf"},
+      {"types", ShowTypeNames, [](HWND dlg) { Type(dlg, IDC_TYPES_NAME, "Riddle"); }, IDC_TYPES_NAME,
+       "Riddle"},
+  };
+  for (const Case &c : cases) {
+    prompts.asked.clear();
+    bool ended = true;
+    std::string kept;
+    INT_PTR result = PlayDialog([&] { return c.show(owner); },
+                                [&](HWND dlg) {
+                                  c.fill(dlg);
+                                  Key(dlg, VK_RETURN);
+                                  ended = Ended(dlg);
+                                  kept = Text(dlg, c.typedId);
+                                  SendMessageA(dlg, WM_CLOSE, 0, 0);
+                                  if (!Ended(dlg)) Click(dlg, IDCANCEL);
+                                });
+    EXPECT_FALSE(ended) << c.name;
+    EXPECT_NE(result, -2) << c.name;
+    EXPECT_EQ(kept, c.typed) << c.name;
+    ASSERT_EQ(Boxes().size(), 1u) << c.name;
+    EXPECT_NE(Boxes()[0].find("Unable to write the settings file"), std::string::npos) << c.name;
+  }
+  CloseHandle(held);
+  EXPECT_EQ(GetSettingString("LineLen", "?"), "60");
+  EXPECT_EQ(GetSettingString("OptDefDB", "none"), "none");
+  EXPECT_EQ(GetSettingInt("NumTypes", 0), 25);
+}
+
 TEST_F(DialogTest, OutputOptionsStoresAnEmptyWidthAndCancelStoresNothing) {
   WriteSetting("LineLen", "60");
   INT_PTR cancelled = PlayDialog([&] { return ShowOutputOptions(owner); },

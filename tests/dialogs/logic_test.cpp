@@ -78,7 +78,7 @@ TEST(CheckStartupChoice, TheMinutesMustBeANumber) {
   EXPECT_FALSE(empty.accepted);
 }
 
-TEST(StoredTypeName, IsWhatTheSettingsFileGivesBack) {
+TEST(StoredSettingText, IsWhatTheSettingsFileGivesBack) {
   struct Case {
     const char *typed, *stored;
   } cases[] = {
@@ -86,7 +86,7 @@ TEST(StoredTypeName, IsWhatTheSettingsFileGivesBack) {
       {"\"Pun\"", "Pun"}, {"'Pun\"", "'Pun\""},         {"'", "'"},         {"''", ""},
       {"   ", ""},        {"Ques & Ans", "Ques & Ans"}, {"\" a \"", " a "}, {"Don't", "Don't"},
   };
-  for (const Case &c : cases) EXPECT_EQ(StoredTypeName(c.typed), c.stored) << c.typed;
+  for (const Case &c : cases) EXPECT_EQ(StoredSettingText(c.typed), c.stored) << c.typed;
 }
 
 TEST(SearchFieldChoice, IsThePositionAmongTheThreeChoices) {
