@@ -43,9 +43,10 @@ bool CheckNumber(const std::string &text) {
   return bad == 0;
 }
 
-// The settings file can take a write: it is missing (the first write makes
-// it) or opens for writing.  Checked before writing, because the profile
-// calls of some systems report success for a file they could not write.
+// The settings file can take a write: it or its folder is missing (the
+// first write makes them) or it opens for writing.  Checked before writing,
+// because the profile calls of some systems report success for a file they
+// could not write.
 bool SettingsWritable() {
   HANDLE h = CreateFileA(SettingsPath(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -54,7 +55,7 @@ bool SettingsWritable() {
     return true;
   }
   DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND;
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 // ---- Output Options ----------------------------------------------------------

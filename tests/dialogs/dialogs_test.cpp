@@ -460,6 +460,22 @@ TEST_F(DialogTest, ASettingsFileThatCannotBeWrittenIsToldAndTheDialogsStay) {
   EXPECT_EQ(GetSettingInt("NumTypes", 0), 25);
 }
 
+TEST_F(DialogTest, ASettingsFileNotMadeYetIsMadeByTheFirstWrite) {
+  std::string ini = folder.File("new\\qwdesk.ini");
+  CreateDirectoryA(folder.File("new").c_str(), nullptr);
+  SetEnvironmentVariableA("QWDESK_INI", ini.c_str());
+  INT_PTR result = PlayDialog([&] { return ShowOutputOptions(owner); },
+                              [](HWND dlg) {
+                                Type(dlg, IDC_OUTPUT_WIDTH, "50");
+                                Key(dlg, VK_RETURN);
+                              });
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(GetSettingString("LineLen", "?"), "50");
+  DeleteFileA(ini.c_str());
+  RemoveDirectoryA(folder.File("new").c_str());
+}
+
 TEST_F(DialogTest, OutputOptionsStoresAnEmptyWidthAndCancelStoresNothing) {
   WriteSetting("LineLen", "60");
   INT_PTR cancelled = PlayDialog([&] { return ShowOutputOptions(owner); },
