@@ -120,8 +120,13 @@ class SearchTest : public DialogTest {
     ClearSearchRows();
     ClearSearchTypes();
     std::vector<JokeRecord> jokes = {
-        Joke(1, 0, "Dog Days"), Joke(2, 1, "The Cat"),       Joke(3, 2, "A hotdog stand"),
-        Joke(4, 4, "Parrot"),   Joke(5, 4, "Bulldog Blues"), Joke(6, 7, "Mice", "the dog barked"),
+        Joke(1, 0, "Dog Days"),
+        Joke(2, 1, "The Cat"),
+        Joke(3, 2, "A hotdog stand"),
+        Joke(4, 4, "Parrot"),
+        Joke(5, 4, "Bulldog Blues"),
+        Joke(6, 7, "Mice", "the dog barked"),
+        Joke(7, 3, "Don't Panic", "He said \"don't\" twice"),
     };
     std::string db = folder.File("jokes.dbf");
     ASSERT_TRUE(WriteJokes(db, jokes));
@@ -198,7 +203,7 @@ TEST_F(SearchTest, RoundTripTheListAndTheCountFollowAndReopeningShowsUpperCase) 
   // Shown, so that what the window is left to paint is painted.
   ShowWindow(main, SW_SHOWNOACTIVATE);
   UpdateWindow(main);
-  EXPECT_EQ(CountPane(), "6 of 6 recs");
+  EXPECT_EQ(CountPane(), "7 of 7 recs");
   EXPECT_FALSE(FullDatabaseEnabled());
   Search([](HWND dlg) {
     ChooseItem(dlg, IDC_SEARCH_FIELD0 + 2, "Title");
@@ -210,7 +215,7 @@ TEST_F(SearchTest, RoundTripTheListAndTheCountFollowAndReopeningShowsUpperCase) 
   EXPECT_EQ(searchCriteria.rows[2].field, 2);
   EXPECT_TRUE(searchCriteria.rows[0].text.empty()) << "only row 2 has a term";
   EXPECT_EQ(ListTotal(), 3) << "Dog Days, A hotdog stand, Bulldog Blues";
-  EXPECT_EQ(CountPane(), "3 of 6 recs");
+  EXPECT_EQ(CountPane(), "3 of 7 recs");
   EXPECT_TRUE(FullDatabaseEnabled());
 
   std::string field, text, otherRows;
@@ -231,7 +236,7 @@ TEST_F(SearchTest, RoundTripTheListAndTheCountFollowAndReopeningShowsUpperCase) 
   EXPECT_TRUE(searchCriteria.rows[2].text.empty()) << "an emptied row loses its criterion";
   EXPECT_EQ(searchCriteria.rows[0].text, "BARKED");
   EXPECT_EQ(ListTotal(), 1);
-  EXPECT_EQ(CountPane(), "1 of 6 recs");
+  EXPECT_EQ(CountPane(), "1 of 7 recs");
 }
 
 TEST_F(SearchTest, ATextWithoutAFieldIsRefusedWithText29AndTheDialogStays) {
@@ -292,8 +297,8 @@ TEST_F(SearchTest, ClearThenSearchShowsEveryJoke) {
     Click(dlg, IDOK);
   });
   EXPECT_EQ(searchCriteria.SearchTypes[0], -1);
-  EXPECT_EQ(ListTotal(), 6);
-  EXPECT_EQ(CountPane(), "6 of 6 recs");
+  EXPECT_EQ(ListTotal(), 7);
+  EXPECT_EQ(CountPane(), "7 of 7 recs");
   EXPECT_FALSE(FullDatabaseEnabled());
 }
 
@@ -321,6 +326,23 @@ TEST_F(SearchTest, ATypeAfterReservedOnesIsStoredByItsNumberAndShownOnReopening)
   });
   EXPECT_EQ(first, "Limericks");
   EXPECT_EQ(second, "Pun");
+}
+
+TEST_F(SearchTest, TextsWithQuotesAreFoundAsTyped) {
+  struct Case {
+    const char *field, *text;
+    int found;
+  } cases[] = {{"Title", "don't", 1}, {"Joke", "\"don't\"", 1}, {"Joke", "'t\" tw", 1}, {"Title", "\"", 0}};
+  for (const Case &c : cases) {
+    Search([&](HWND dlg) {
+      Click(dlg, IDC_SEARCH_CLEAR);
+      ChooseItem(dlg, IDC_SEARCH_FIELD0, c.field);
+      Type(dlg, IDC_SEARCH_TEXT0, c.text);
+      Click(dlg, IDOK);
+    });
+    EXPECT_EQ(ListTotal(), c.found) << c.text;
+  }
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(SearchTest, EnterSearchesAndEscapeCancels) {
