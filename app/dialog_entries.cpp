@@ -9,13 +9,6 @@ HWND OpenJokeEditor(HWND, const JokeDlgParam *) {
 HWND OpenJokeDisplay(HWND, const JokeDlgParam *) {
   return nullptr;
 }
-INT_PTR RunSearchDialog(HWND) {
-  return 0;
-}
-void RunStartupOptions(HWND) {}
-void RunOutputOptions(HWND) {}
-void RunTypeNames(HWND) {}
-void RunAboutBox(HWND) {}
 void ImportTextFile(HWND) {}
 void AppendDatabase(HWND) {}
 void PrintJokes(HWND) {}

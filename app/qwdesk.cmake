@@ -32,6 +32,9 @@ if(WIN32)
     ${CMAKE_SOURCE_DIR}/resources/strings.rc
     ${CMAKE_SOURCE_DIR}/resources/strings.h
     ${CMAKE_SOURCE_DIR}/resources/controls.rc
+    ${CMAKE_SOURCE_DIR}/resources/dialogs.rc
+    ${CMAKE_SOURCE_DIR}/resources/dialogs_res.h
+    ${CMAKE_SOURCE_DIR}/resources/strings_dialogs.rc
     ${CMAKE_SOURCE_DIR}/resources/qwdesk.ico
     ${CMAKE_SOURCE_DIR}/resources/qwdesk.manifest)
 
@@ -39,7 +42,7 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dialog_entries.cpp
     ${QWDESK_RC})
-  target_link_libraries(qwdesk PRIVATE qwdeskcore)
+  target_link_libraries(qwdesk PRIVATE qwdeskcore qwdialogs)
   # The program loads the list library from its own folder.
   if(TARGET rollx)
     add_dependencies(qwdesk rollx)

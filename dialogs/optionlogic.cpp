@@ -1,0 +1,49 @@
+#include "dialogs/optionlogic.h"
+
+int MisformedCharacters(const std::string &text) {
+  int bad = 0;
+  for (char c : text)
+    if (c < '0' || c > '9') ++bad;
+  return bad;
+}
+
+StartupOutcome CheckStartupChoice(const StartupChoice &choice) {
+  StartupOutcome out;
+  const bool haveDatabase = !choice.database.empty();
+  out.optGenRand = choice.tellAtStart && haveDatabase ? "1" : "0";
+  if (choice.tellAtStart && !haveDatabase) ++out.noDatabase;
+  if (choice.tellEvery) {
+    if (!haveDatabase) ++out.noDatabase;
+    out.misformedMinutes = MisformedCharacters(choice.minutes);
+    out.minutesMissing = choice.minutes.empty();
+    out.optAutoRand = choice.minutes;
+    out.restartTimer = true;
+  } else {
+    out.optAutoRand = "0";
+  }
+  out.accepted = out.noDatabase == 0 && out.misformedMinutes == 0 && !out.minutesMissing;
+  if (!out.accepted) out.restartTimer = false;
+  return out;
+}
+
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string Trim(const std::string &s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+}  // namespace
+
+std::string StoredSettingText(const std::string &typed) {
+  std::string name = Trim(typed);
+  if (name.size() >= 2 && (name[0] == '"' || name[0] == '\'') && name.back() == name[0])
+    name = name.substr(1, name.size() - 2);
+  return name;
+}
