@@ -75,11 +75,9 @@ void JokeDbTest::SetUp() {
   SortCmd = 109;
   ClearSearchRows();
   ClearSearchTypes();
-  SetCopyFaults(0, 0);
 }
 
 void JokeDbTest::TearDown() {
-  SetCopyFaults(0, 0);
   CloseDatabase();
   EngineShutdown(&CodeBase);
   EngineCleanup();
