@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "name_compare.h"
 
 namespace {
 
@@ -448,17 +449,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 struct CompileError {
   int code;
   std::string message;
@@ -593,15 +583,15 @@ class Parser {
         if (end < text_.size() && text_[end] == '.') {
           std::string_view word = text_.substr(pos_ + 1, end - pos_ - 1);
           Tok k = Tok::End;
-          if (EqualsNoCase(word, "AND"))
+          if (SameNameNoCase(word, "AND"))
             k = Tok::And;
-          else if (EqualsNoCase(word, "OR"))
+          else if (SameNameNoCase(word, "OR"))
             k = Tok::Or;
-          else if (EqualsNoCase(word, "NOT"))
+          else if (SameNameNoCase(word, "NOT"))
             k = Tok::Not;
-          else if (EqualsNoCase(word, "T") || EqualsNoCase(word, "Y"))
+          else if (SameNameNoCase(word, "T") || SameNameNoCase(word, "Y"))
             k = Tok::True;
-          else if (EqualsNoCase(word, "F") || EqualsNoCase(word, "N"))
+          else if (SameNameNoCase(word, "F") || SameNameNoCase(word, "N"))
             k = Tok::False;
           if (k != Tok::End) {
             tok_.kind = k;
@@ -934,7 +924,7 @@ class Parser {
     };
     const Function *fn = nullptr;
     for (const Function &f : kFunctions)
-      if (EqualsNoCase(name, f.name)) fn = &f;
+      if (SameNameNoCase(name, f.name)) fn = &f;
     if (!fn) {
       Fail(e4expr, "unknown function " + std::string(name));
       return Placeholder(ExprType::Logical);
