@@ -12,6 +12,8 @@
 #include "common/prompts.h"
 #include "db/dbstate.h"
 #include "db/jokequery.h"
+#include "db/pair_replace.h"
+#include "db/savepair.h"
 #include "resources/strings.h"
 
 namespace {
@@ -212,64 +214,57 @@ int ReopenWorkingCopy(bool keepFiles) {
   return 0;
 }
 
-// Names of the new pair written beside the user's database before it
-// replaces the old one as a whole.
-std::string NewFileName(const std::string &target) {
-  return target + ".new";
+// Writes the file `from` completely to `to`.  1 written; 0 not (message
+// shown, nothing left at `to`).
+int WriteNewFile(const std::string &from, const std::string &to) {
+  Trace("Copying %s to %s", from.c_str(), to.c_str());
+  return CopyFileBlocks(from.c_str(), to.c_str());
 }
 
-// Writes the file `from` completely to `to` and pushes it to the disk.
-// 1 written; 0 not (message shown, nothing left at `to`).
-int WriteNewFile(const char *from, const std::string &to) {
-  Trace("Copying %s to %s", from, to.c_str());
-  if (!CopyFileBlocks(from, to.c_str())) return 0;
-  if (!io->Flush(to.c_str())) {
-    DeleteFileA(to.c_str());
-    ErrorBox(LoadText(IDS_CANT_WRITE_FILE));
-    return 0;
-  }
-  return 1;
+// Finishes a replacement of the user's pair that a Save left half done, so
+// the pair is whole before it is read or replaced.  1 whole; 0 not (message
+// shown, nothing changed).
+int RecoverDatabase(const char *name) {
+  std::string why;
+  if (RecoverSavePair(name, &why)) return 1;
+  Trace("Cannot recover %s: %s", name, why.c_str());
+  ErrorBox(LoadText(IDS_CANT_RECOVER));
+  return 0;
 }
 
 // Copies the closed working copy over the table pair named by `target`
 // (its last three characters are written over with dbt and dbf, as for any
-// table pair).  Both files are first written completely beside the target
-// and pushed to the disk, then the pair replaces the old one as a whole: on
-// every failure, and after the process ends at any step, the pair at
-// `target` reads wholly as it was or wholly as the working copy.
-// 1 written; 0 not (message shown).
+// table pair).  Both files are first written completely beside the target,
+// then the pair replaces the old one as a whole: on every failure, and after
+// the process ends at any step, the pair at `target` reads wholly as it was
+// or wholly as the working copy (the next open finishes a replacement that
+// was under way).  1 written; 0 not (message shown).
 int WriteBack(const char *target) {
-  char work[MAX_PATH], destT[MAX_PATH], destF[MAX_PATH];
-  if (!CopyPath(work, workingName) || !CopyPath(destT, target) || !CopyPath(destF, target) ||
-      !paths::SetPairExtension(destT, "dbt") || !paths::SetPairExtension(destF, "dbf") ||
-      NewFileName(destF).size() >= MAX_PATH) {
+  SavePair pair;
+  if (!SavePairOf(target, &pair) || pair.newDbf.size() >= MAX_PATH || pair.newDbt.size() >= MAX_PATH) {
     ErrorBox(LoadText(IDS_PATH_TOO_LONG));
     return 0;
   }
   WaitCursor wait;
-  const std::string newT = NewFileName(destT), newF = NewFileName(destF);
-  paths::SetPairExtension(work, "dbt");
-  if (!WriteNewFile(work, newT)) return 0;
-  paths::SetPairExtension(work, "dbf");
-  if (!WriteNewFile(work, newF)) {
-    DeleteFileA(newT.c_str());
+  if (!RecoverDatabase(target)) return 0;
+  if (!WriteNewFile(paths::PairFile(workingName, "dbt"), pair.newDbt)) return 0;
+  if (!WriteNewFile(paths::PairFile(workingName, "dbf"), pair.newDbf)) {
+    DeleteFileA(pair.newDbt.c_str());
     return 0;
   }
-  if (!io->ReplacePair(destF, newF, destT, newT)) {
-    DeleteFileA(newT.c_str());
-    DeleteFileA(newF.c_str());
+  if (io->ReplacePair(pair.dbf, pair.newDbf, pair.dbt, pair.newDbt)) return 1;
+  if (!paths::FileExists(PairMarkerPath(pair.dbf).c_str())) {
+    // Undone: the new files are gone and the old pair is as it was.
+    DeleteFileA(pair.newDbt.c_str());
+    DeleteFileA(pair.newDbf.c_str());
     ErrorBox(LoadText(IDS_CANT_REPLACE_FILE));
     return 0;
   }
-  return 1;
-}
-
-// Finishes a replacement of the user's pair that an earlier run left half
-// done, so the pair is whole before it is read.  1 whole; 0 not (message
-// shown).
-int RecoverDatabase(const char *name) {
-  (void)name;
-  return 1;
+  // The new pair is the database already; only a rename is missing.
+  std::string why;
+  if (RecoverSavePair(target, &why)) return 1;
+  ErrorBox(LoadText(IDS_SAVE_UNFINISHED));
+  return 0;
 }
 
 // True when the user agrees to replace a database that another program has
@@ -307,35 +302,12 @@ int CopyIo::Close(FileBlock *target) {
   return FileClose(target);
 }
 
-bool CopyIo::Flush(const char *path) {
-  HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  const bool flushed = FlushFileBuffers(h) != 0;
-  CloseHandle(h);
-  return flushed;
-}
-
 bool CopyIo::ReplacePair(const std::string &dbf, const std::string &newDbf, const std::string &dbt,
                          const std::string &newDbt) {
-  const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  const std::string oldDbt = dbt + ".old";
-  const bool hadDbt = paths::FileExists(dbt.c_str());
-  if (hadDbt && !CopyFileA(dbt.c_str(), oldDbt.c_str(), FALSE)) return false;
-  if (!MoveFileExA(newDbt.c_str(), dbt.c_str(), flags)) {
-    DeleteFileA(oldDbt.c_str());
-    return false;
-  }
-  if (!MoveFileExA(newDbf.c_str(), dbf.c_str(), flags)) {
-    // Put the old memo file back.
-    if (hadDbt)
-      MoveFileExA(oldDbt.c_str(), dbt.c_str(), flags);
-    else
-      DeleteFileA(dbt.c_str());
-    return false;
-  }
-  DeleteFileA(oldDbt.c_str());
-  return true;
+  std::string why;
+  if (::ReplacePair(dbf, newDbf, dbt, newDbt, &why)) return true;
+  Trace("Cannot replace %s: %s", dbf.c_str(), why.c_str());
+  return false;
 }
 
 TableHandle *CopyIo::OpenTable(EngineContext *ctx, const char *path) {

@@ -90,10 +90,8 @@ struct CopyIo {
   virtual int Write(FileBlock *target, int32_t position, const void *data, uint32_t count);
   // A copy's target, once written (FileClose).  0 closed.
   virtual int Close(FileBlock *target);
-  // Pushes a written file to the disk.  True done.
-  virtual bool Flush(const char *path);
   // Puts the written pair (newDbf, newDbt) in the place of (dbf, dbt) as a
-  // whole.  True done; false with the pair at (dbf, dbt) as it was.
+  // whole (ReplacePair of db/pair_replace.h).  True done.
   virtual bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::string &dbt,
                            const std::string &newDbt);
   // The working copy's table (TableOpen).

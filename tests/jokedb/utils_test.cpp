@@ -324,28 +324,81 @@ TEST_F(WorkingCopyTest, FailedCopyBackLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(ReadFile(Path("a.dbf")), ReadFile(workingName));
 }
 
-// Should the data file's move fail after the memo file has been replaced,
-// the old memo file is put back.
-TEST_F(WorkingCopyTest, FailedReplaceOfTheDataFileRestoresTheMemoFile) {
+// Should the data file's rename fail after the memo file's, the new pair is
+// already the database (its record says so): Save says the replacement is
+// unfinished and keeps the changes open, and the next open of the database
+// finishes it, so the pair reads wholly new.
+TEST_F(WorkingCopyTest, ReplacementStoppedHalfWayIsFinishedByTheNextOpen) {
   MakeDatabase(Path("a.dbf"), 4);
-  const std::string dbf = ReadFile(Path("a.dbf")), dbt = ReadFile(Path("a.dbt"));
   ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
-  AddJoke(5, 2, "Added", std::string(2000, 'q').c_str());
+  const std::string added(2000, 'q');
+  AddJoke(5, 2, "Added", added.c_str());
   // A directory of the data file's name cannot be replaced by a file.
   ASSERT_TRUE(DeleteFileA(Path("a.dbf").c_str()));
   ASSERT_TRUE(CreateDirectoryA(Path("a.dbf").c_str(), nullptr));
   prompts.boxAnswers = {IDYES};  // the database has changed: replace it all the same
   EXPECT_EQ(SaveDatabase(), 0);
-  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_REPLACE_FILE));
-  EXPECT_TRUE(ReadFile(Path("a.dbt")) == dbt);
-  EXPECT_EQ(FilesIn(root).size(), 1u);  // a.dbt only: every temporary file is gone
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_SAVE_UNFINISHED));
+  std::vector<std::string> files = FilesIn(root);
+  std::sort(files.begin(), files.end());
+  // The new memo file is in place; the new data file waits beside its record.
+  EXPECT_EQ(files, (std::vector<std::string>{"a.dbf.new", "a.dbf.pair", "a.dbt"}));
+  EXPECT_TRUE(ReadFile(Path("a.dbt")) == ReadFile(temp + "\\qwk0.dbt"));
   ASSERT_NE(WorkingTable, nullptr);
   EXPECT_EQ(savedFlag, 0);
+
   RemoveDirectoryA(Path("a.dbf").c_str());
-  prompts.boxAnswers = {IDYES};
-  EXPECT_EQ(SaveDatabase(), 1);
-  EXPECT_EQ(ReadFile(Path("a.dbt")), ReadFile(temp + "\\qwk0.dbt"));
-  (void)dbf;
+  CloseDatabase();
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  files = FilesIn(root);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"a.dbf", "a.dbt"}));
+  EXPECT_EQ(TableRecordCount(WorkingTable), 5);
+  ASSERT_TRUE(GetJokeByNum(WorkingTable, 5));
+  EXPECT_EQ(std::string(MemoString(Jokes.text)), added);
+}
+
+// A record of a replacement that cannot be carried out (damaged) keeps the
+// database from being opened or saved over, with a message, and is left
+// as it is.
+TEST_F(WorkingCopyTest, DamagedRecordOfAReplacementIsReportedAndLeftAlone) {
+  MakeDatabase(Path("a.dbf"), 3);
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  AddJoke(4, 1, "Added", "New");
+  const std::string dbf = ReadFile(Path("a.dbf"));
+  WriteFile(Path("a.dbf.pair"), "not a record");
+  EXPECT_EQ(SaveDatabase(), 0);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_RECOVER));
+  EXPECT_TRUE(ReadFile(Path("a.dbf")) == dbf);
+  EXPECT_EQ(ReadFile(Path("a.dbf.pair")), "not a record");
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(savedFlag, 0);
+  prompts.asked.clear();
+  prompts.boxAnswers = {IDOK};
+  EXPECT_EQ(OpenDatabase(Path("a.dbf").c_str()), 0);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_RECOVER));
+  EXPECT_EQ(prompts.BoxCount(), 1);  // refused before the unsaved-changes question
+  EXPECT_NE(WorkingTable, nullptr);
+}
+
+// A Save that ended before its record was written leaves the new files
+// beside the old pair; the next open removes them and reads the old pair.
+TEST_F(WorkingCopyTest, NewFilesWithoutARecordAreRemovedByTheNextOpen) {
+  for (const char *name : {"a.dbf", "JOKES"}) {
+    SCOPED_TRACE(name);
+    MakeDatabase(Path("src.dbf"), 3);
+    char from[MAX_PATH], to[MAX_PATH];
+    std::strcpy(from, Path("src.dbf").c_str());
+    std::strcpy(to, Path(name).c_str());
+    ASSERT_EQ(CopyTableFile(from, to, "dbt"), 1);
+    ASSERT_EQ(CopyTableFile(from, to, "dbf"), 1);
+    WriteFile(Path(name).substr(0, Path(name).size() - 3) + "dbf.new", "half");
+    WriteFile(Path(name).substr(0, Path(name).size() - 3) + "dbt.new", "half");
+    ASSERT_EQ(OpenDatabase(Path(name).c_str()), 1);
+    EXPECT_EQ(TableRecordCount(WorkingTable), 3);
+    for (const std::string &f : FilesIn(root)) EXPECT_EQ(f.find(".new"), std::string::npos) << f;
+    CloseDatabase();
+  }
 }
 
 TEST_F(WorkingCopyTest, WorkingCopyThatCannotBeReopenedAfterSaveIsUnwound) {

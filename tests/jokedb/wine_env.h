@@ -28,13 +28,13 @@ struct RecordedPanes : StatusPanes {
 
 // The working copy's file operations with faults: the writeAt-th block
 // written or the closeAt-th target closed (1-based, counted from the
-// object's creation) fails as on a full disk; `failFlush` and
-// `failReplace` make those steps fail, `failReopen` the reopening of the
+// object's creation) fails as on a full disk; `failReplace` makes the
+// pair's replacement fail before it begins, `failReopen` the reopening of the
 // working copy.  Everything else goes to the engine.  Installed with
 // ScopedCopyIo.
 struct FaultyIo : CopyIo {
   int writeAt = 0, closeAt = 0;
-  bool failFlush = false, failReplace = false, failReopen = false;
+  bool failReplace = false, failReopen = false;
   int writes = 0, closes = 0;
   FaultyIo(int w = 0, int c = 0) : writeAt(w), closeAt(c) {}
   int Write(FileBlock *b, int32_t position, const void *data, uint32_t count) override {
@@ -45,7 +45,6 @@ struct FaultyIo : CopyIo {
     int rc = CopyIo::Close(b);
     return ++closes == closeAt ? -1 : rc;
   }
-  bool Flush(const char *path) override { return !failFlush && CopyIo::Flush(path); }
   bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::string &dbt,
                    const std::string &newDbt) override {
     return !failReplace && CopyIo::ReplacePair(dbf, newDbf, dbt, newDbt);

@@ -1,0 +1,28 @@
+// The files a Save writes beside the user's database, and the recovery of
+// a Save that ended half-way.  Portable (no windows.h), so the kill points
+// of a Save are tested natively.
+//
+// The user's database is named by one path whose last three characters are
+// written over with "dbf" and "dbt" for the two files of its pair (so
+// "C:\JOKES" stands for C:\JODBF and C:\JODBT).  A Save writes the working
+// copy completely to the pair's new names (PairNewPath) beside them, then
+// replaces the pair as a whole with ReplacePair (db/pair_replace.h).
+#pragma once
+
+#include <string>
+
+struct SavePair {
+  std::string dbf, dbt;        // the user's pair
+  std::string newDbf, newDbt;  // what a Save writes before the replacement
+};
+
+// The names for the database `name`; false when it is shorter than three
+// characters.
+bool SavePairOf(const std::string &name, SavePair *pair);
+
+// Brings the user's pair to a whole state before it is read or written: a
+// replacement that ended after its marker was written is finished (the new
+// pair), one that ended before is undone by removing the new files (the old
+// pair).  False, with a reason in error (when given), only when the pair
+// cannot be made whole; its files are then left as they are.
+bool RecoverSavePair(const std::string &name, std::string *error);
