@@ -26,3 +26,27 @@ bool RecoverSavePair(const std::string &name, std::string *error) {
   if (paths::FileExists(pair.newDbt.c_str())) std::remove(pair.newDbt.c_str());
   return true;
 }
+
+SaveResult SaveOver(const std::string &working, const std::string &name, const SaveSteps &steps) {
+  SavePair pair;
+  if (!SavePairOf(name, &pair) || working.size() < 3) return SaveResult::NotReplaced;
+  if (!RecoverSavePair(name, nullptr)) return SaveResult::CannotRecover;
+  auto removeNew = [&pair] {
+    std::remove(pair.newDbt.c_str());
+    std::remove(pair.newDbf.c_str());
+  };
+  if (!steps.copy(paths::PairFile(working, "dbt"), pair.newDbt) ||
+      !steps.copy(paths::PairFile(working, "dbf"), pair.newDbf)) {
+    removeNew();
+    return SaveResult::CopyFailed;
+  }
+  if (steps.replace(pair)) return SaveResult::Saved;
+  if (!paths::FileExists(PairMarkerPath(pair.dbf).c_str())) {
+    // Undone before its record was written: the old pair is whole.
+    removeNew();
+    return SaveResult::NotReplaced;
+  }
+  // The record is written, so the new pair is the database; only a rename
+  // is missing, which may succeed now or at the next open.
+  return RecoverSavePair(name, nullptr) ? SaveResult::Saved : SaveResult::Unfinished;
+}

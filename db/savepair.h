@@ -9,6 +9,7 @@
 // replaces the pair as a whole with ReplacePair (db/pair_replace.h).
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct SavePair {
@@ -26,3 +27,25 @@ bool SavePairOf(const std::string &name, SavePair *pair);
 // pair).  False, with a reason in error (when given), only when the pair
 // cannot be made whole; its files are then left as they are.
 bool RecoverSavePair(const std::string &name, std::string *error);
+
+// The steps of a Save that are the caller's: copying one file completely
+// (false: it could not; the caller has said why), and replacing the pair as
+// a whole (ReplacePair, or a test's stand-in).
+struct SaveSteps {
+  std::function<bool(const std::string &from, const std::string &to)> copy;
+  std::function<bool(const SavePair &pair)> replace;
+};
+
+enum class SaveResult {
+  Saved,          // the database is the working copy now
+  CopyFailed,     // a copy failed; the database is as it was
+  NotReplaced,    // the replacement failed; the database is as it was
+  Unfinished,     // the new pair is the database but a rename is missing;
+                  // the next open finishes it
+  CannotRecover,  // an earlier replacement cannot be finished; nothing written
+};
+
+// Saves the working copy `working` (a pair named like the database) over
+// the database `name`: recovers the pair, copies the working pair to the
+// new names beside it, the memo file first, and replaces the pair.
+SaveResult SaveOver(const std::string &working, const std::string &name, const SaveSteps &steps);

@@ -214,16 +214,9 @@ int ReopenWorkingCopy(bool keepFiles) {
   return 0;
 }
 
-// Writes the file `from` completely to `to`.  1 written; 0 not (message
-// shown, nothing left at `to`).
-int WriteNewFile(const std::string &from, const std::string &to) {
-  Trace("Copying %s to %s", from.c_str(), to.c_str());
-  return CopyFileBlocks(from.c_str(), to.c_str());
-}
-
 // Finishes a replacement of the user's pair that a Save left half done, so
-// the pair is whole before it is read or replaced.  1 whole; 0 not (message
-// shown, nothing changed).
+// the pair is whole before it is read.  1 whole; 0 not (message shown,
+// nothing changed).
 int RecoverDatabase(const char *name) {
   std::string why;
   if (RecoverSavePair(name, &why)) return 1;
@@ -246,25 +239,20 @@ int WriteBack(const char *target) {
     return 0;
   }
   WaitCursor wait;
-  if (!RecoverDatabase(target)) return 0;
-  if (!WriteNewFile(paths::PairFile(workingName, "dbt"), pair.newDbt)) return 0;
-  if (!WriteNewFile(paths::PairFile(workingName, "dbf"), pair.newDbf)) {
-    DeleteFileA(pair.newDbt.c_str());
-    return 0;
+  SaveSteps steps;
+  steps.copy = [](const std::string &from, const std::string &to) {
+    Trace("Copying %s to %s", from.c_str(), to.c_str());
+    return CopyFileBlocks(from.c_str(), to.c_str()) == 1;
+  };
+  steps.replace = [](const SavePair &p) { return io->ReplacePair(p.dbf, p.newDbf, p.dbt, p.newDbt); };
+  switch (SaveOver(workingName, target, steps)) {
+    case SaveResult::Saved: return 1;
+    case SaveResult::CopyFailed: return 0;  // the copy has said why
+    case SaveResult::NotReplaced: ErrorBox(LoadText(IDS_CANT_REPLACE_FILE)); return 0;
+    case SaveResult::Unfinished: ErrorBox(LoadText(IDS_SAVE_UNFINISHED)); return 0;
+    case SaveResult::CannotRecover:
+    default: ErrorBox(LoadText(IDS_CANT_RECOVER)); return 0;
   }
-  if (io->ReplacePair(pair.dbf, pair.newDbf, pair.dbt, pair.newDbt)) return 1;
-  if (!paths::FileExists(PairMarkerPath(pair.dbf).c_str())) {
-    // Undone: the new files are gone and the old pair is as it was.
-    DeleteFileA(pair.newDbt.c_str());
-    DeleteFileA(pair.newDbf.c_str());
-    ErrorBox(LoadText(IDS_CANT_REPLACE_FILE));
-    return 0;
-  }
-  // The new pair is the database already; only a rename is missing.
-  std::string why;
-  if (RecoverSavePair(target, &why)) return 1;
-  ErrorBox(LoadText(IDS_SAVE_UNFINISHED));
-  return 0;
 }
 
 // True when the user agrees to replace a database that another program has
