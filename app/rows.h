@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "common/scoped.h"
 #include "db/engine.h"
 #include "rollx/dlgrollx.h"
 
@@ -48,10 +49,4 @@ struct QueryMoves {
 QueryMoves *SetQueryMoves(QueryMoves *moves);
 
 // Installs a replacement for the lifetime of the object.
-struct ScopedQueryMoves {
-  explicit ScopedQueryMoves(QueryMoves *m) : previous(SetQueryMoves(m)) {}
-  ~ScopedQueryMoves() { SetQueryMoves(previous); }
-  ScopedQueryMoves(const ScopedQueryMoves &) = delete;
-  ScopedQueryMoves &operator=(const ScopedQueryMoves &) = delete;
-  QueryMoves *previous;
-};
+using ScopedQueryMoves = ScopedInstall<QueryMoves, SetQueryMoves>;

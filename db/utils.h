@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/scoped.h"
 #include "db/engine.h"
 
 // The folder of the working copies: %TEMP%, else %TMP%, else the current
@@ -103,10 +104,4 @@ CopyIo *SetCopyIo(CopyIo *io);
 
 // Installs a replacement for the lifetime of the object, so a test that
 // fails half-way cannot leave it installed for later tests.
-struct ScopedCopyIo {
-  explicit ScopedCopyIo(CopyIo *io) : previous(SetCopyIo(io)) {}
-  ~ScopedCopyIo() { SetCopyIo(previous); }
-  ScopedCopyIo(const ScopedCopyIo &) = delete;
-  ScopedCopyIo &operator=(const ScopedCopyIo &) = delete;
-  CopyIo *previous;
-};
+using ScopedCopyIo = ScopedInstall<CopyIo, SetCopyIo>;

@@ -56,24 +56,9 @@ TEST_F(HelpersTest, FatalCheckNamesConditionModuleAndLine) {
 // Without a hook the check shows its box and ends the program: run in a
 // child process that answers the box through the responder.
 TEST_F(HelpersTest, FatalCheckEndsTheProgram) {
-  char exe[MAX_PATH];
-  GetModuleFileNameA(nullptr, exe, sizeof exe);
-  std::string cmd = std::string("\"") + exe + "\" --gtest_filter=FatalChild.*";
   SetEnv("QW_FATAL_CHILD", "1");
-  STARTUPINFOA si = {sizeof si};
-  PROCESS_INFORMATION pi;
   std::string out = Path("child.txt");
-  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-  HANDLE h = CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = si.hStdError = h;
-  ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
-  WaitForSingleObject(pi.hProcess, 60000);
-  DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  CloseHandle(h);
+  DWORD code = RunSelf("FatalChild.*", out);
   SetEnv("QW_FATAL_CHILD", nullptr);
   EXPECT_EQ(code, 3u);
   std::string text = ReadFile(out);

@@ -59,19 +59,10 @@ class SaveKilledTest : public JokeDbTest {
   // Runs the child for step k; true when it ended itself there, false when
   // the Save finished first.
   bool SaveKilledAt(int k) {
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string cmd = std::string("\"") + exe + "\" --gtest_filter=SaveKilledChild.*";
     SetEnv("QW_SAVE_KILL_AT", std::to_string(k).c_str());
     SetEnv("QW_SAVE_KILL_DB", Path("a.dbf").c_str());
-    STARTUPINFOA si = {sizeof si};
-    PROCESS_INFORMATION pi;
-    EXPECT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    WaitForSingleObject(pi.hProcess, 60000);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    DWORD code = RunSelf("SaveKilledChild.*", root + "\\child.txt");
+    DeleteFileA((root + "\\child.txt").c_str());
     SetEnv("QW_SAVE_KILL_AT", nullptr);
     SetEnv("QW_SAVE_KILL_DB", nullptr);
     EXPECT_TRUE(code == 0 || code == kKilled) << "the child failed at step " << k << " (" << code << ")";

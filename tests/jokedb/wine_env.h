@@ -75,6 +75,11 @@ class JokeDbTest : public ::testing::Test {
   // Appends one joke to the open working table and marks it modified.
   static void AddJoke(int32_t numb, int type, const char *titl, const char *text);
 
+  // Runs this test program again with --gtest_filter=filter (the child sees
+  // this process's environment), its output going to the file `output`;
+  // returns its exit code once it has ended.
+  static DWORD RunSelf(const std::string &filter, const std::string &output);
+
   static std::string ReadFile(const std::string &path);  // "<missing>" when absent
   static bool Exists(const std::string &path);
   static void WriteFile(const std::string &path, const std::string &bytes);
