@@ -32,15 +32,6 @@ void RecordFatal(const char *message) {
   fatalChecks.push_back(message);
 }
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
 struct Request {
   VLBREQUEST r = {};
   std::string text;
