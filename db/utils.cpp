@@ -231,8 +231,11 @@ int RecoverDatabase(const char *name) {
 // then the pair replaces the old one as a whole: on every failure, and after
 // the process ends at any step, the pair at `target` reads wholly as it was
 // or wholly as the working copy (the next open finishes a replacement that
-// was under way).  1 written; 0 not (message shown).
-int WriteBack(const char *target) {
+// was under way).  1 written; 0 not (message shown).  *ours (when given)
+// tells whether the files at `target` now hold the working copy's pair, in
+// full or with a rename the next open finishes.
+int WriteBack(const char *target, bool *ours = nullptr) {
+  if (ours) *ours = false;
   SavePair pair;
   if (!SavePairOf(target, &pair) || pair.newDbf.size() >= MAX_PATH || pair.newDbt.size() >= MAX_PATH) {
     ErrorBox(LoadText(IDS_PATH_TOO_LONG));
@@ -245,7 +248,9 @@ int WriteBack(const char *target) {
     return CopyFileBlocks(from.c_str(), to.c_str()) == 1;
   };
   steps.replace = [](const SavePair &p) { return io->ReplacePair(p.dbf, p.newDbf, p.dbt, p.newDbt); };
-  switch (SaveOver(workingName, target, steps)) {
+  const SaveResult result = SaveOver(workingName, target, steps);
+  if (ours) *ours = result == SaveResult::Saved || result == SaveResult::Unfinished;
+  switch (result) {
     case SaveResult::Saved: return 1;
     case SaveResult::CopyFailed: return 0;  // the copy has said why
     case SaveResult::NotReplaced: ErrorBox(LoadText(IDS_CANT_REPLACE_FILE)); return 0;
@@ -523,11 +528,13 @@ int SaveDatabase() {
   // A working copy that could not be written out completely is not copied
   // over the user's database.
   int written = 0;
+  bool ours = false;
   if (CloseWorkingTable())
-    written = WriteBack(databaseName);
+    written = WriteBack(databaseName, &ours);
   else
     ErrorBox(LoadText(IDS_CANT_WRITE_FILE));
-  if (written) databaseStamp = StampOfPair(databaseName);
+  // What this Save wrote is no other program's change.
+  if (ours) databaseStamp = StampOfPair(databaseName);
   if (!ReopenWorkingCopy(!written)) return written;
   if (written) SetSaved(1);
   return written;

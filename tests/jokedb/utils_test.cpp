@@ -346,6 +346,13 @@ TEST_F(WorkingCopyTest, ReplacementStoppedHalfWayIsFinishedByTheNextOpen) {
   EXPECT_TRUE(ReadFile(Path("a.dbt")) == ReadFile(temp + "\\qwk0.dbt"));
   ASSERT_NE(WorkingTable, nullptr);
   EXPECT_EQ(savedFlag, 0);
+  // What the unfinished Save wrote is no other program's change: a Save
+  // again asks nothing, and cannot finish the replacement while the
+  // obstacle stays.
+  prompts.asked.clear();
+  EXPECT_EQ(SaveDatabase(), 0);
+  EXPECT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_RECOVER));
 
   RemoveDirectoryA(Path("a.dbf").c_str());
   CloseDatabase();
