@@ -23,6 +23,7 @@
 #include "db/utils.h"
 #include "tests/app/jokefixture.h"
 #include "resources/qwdesk_res.h"
+#include "resources/strings.h"
 #include "rollx/dlgrollx.h"
 
 namespace {
@@ -786,6 +787,37 @@ TEST_F(MainWindowTest, SaveWritesTheWorkingCopyBack) {
   EXPECT_EQ(TableRecordCount(saved), 4);
   TableClose(saved);
   EngineShutdown(&ctx);
+}
+
+// A Save that could not finish its replacement (the data file's name is
+// taken by a folder) is finished when the program next starts with that
+// database as its default: the list shows the saved jokes.
+TEST_F(MainWindowTest, StartUpFinishesASaveOfTheDefaultDatabaseLeftHalfDone) {
+  std::string path = MakeDatabase(NumberedJokes(3));
+  WriteSetting(Key::OptDefDB, path.c_str());
+  Start();
+  ASSERT_NE(WorkingTable, nullptr);
+  ASSERT_EQ(TableAppendStart(WorkingTable, 0), 0);
+  TableBlank(WorkingTable);
+  FieldAssignLong(Jokes.numb, 4);
+  FieldAssignString(Jokes.titl, "Added");
+  ASSERT_EQ(TableAppend(WorkingTable), 0);
+  SetSaved(0);
+  ASSERT_TRUE(DeleteFileA(path.c_str()));
+  ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+  prompts.boxAnswers = {IDYES};  // replace the database although it changed
+  Command(CMD_SAVE_DATABASE);
+  EXPECT_EQ(savedFlag, 0);
+  EXPECT_EQ(prompts.LastBoxText(), LoadText(IDS_SAVE_UNFINISHED));
+  DestroyWindow(hwnd);  // the program ends with the changes unsaved
+  Pump();
+  ASSERT_TRUE(RemoveDirectoryA(path.c_str()));
+
+  Start();
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(Pane(2), "4 of 4 recs");
+  EXPECT_EQ(Ask(VLQ_ROWAT, 0, 3).text.substr(0, 19), "4\tKnock Knock\tAdded");
+  EXPECT_FALSE(PathExists(path + ".pair"));
 }
 
 TEST_F(MainWindowTest, SaveAsWithoutExtensionWritesBothFilesAndContinuesOnThem) {
