@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/paths.h"
 #include "app/dialog_entries.h"
 #include "app/mainwnd.h"
 #include "db/engine.h"
@@ -63,7 +64,7 @@ void Pump() {
 }
 
 bool PathExists(const std::string &path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return paths::FileExists(path.c_str());
 }
 
 std::string ReadFileBytes(const std::string &path) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/paths.h"
 #include "db/joke_layout.h"
 
 std::vector<std::string> JokeDbTest::fatal;
@@ -160,7 +161,7 @@ std::string JokeDbTest::ReadFile(const std::string &path) {
 }
 
 bool JokeDbTest::Exists(const std::string &path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return paths::FileExists(path.c_str());
 }
 
 void JokeDbTest::WriteFile(const std::string &path, const std::string &bytes) {
