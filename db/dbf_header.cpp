@@ -217,15 +217,19 @@ const char *ForeignTableKind(uint8_t version) {
 }
 
 void TodayBytes(uint8_t out[3]) {
-  std::time_t now = std::time(nullptr);
-  std::tm *tm = std::localtime(&now);
-  if (!tm) {
-    out[0] = 126;
-    out[1] = 1;
-    out[2] = 1;
-    return;
+  // localtime looks at the time zone files on every call; the date is worked
+  // out again only when the second has changed.
+  static std::time_t last = -1;
+  static uint8_t bytes[3] = {126, 1, 1};
+  const std::time_t now = std::time(nullptr);
+  if (now != last) {
+    std::tm *tm = std::localtime(&now);
+    if (tm) {
+      bytes[0] = static_cast<uint8_t>(tm->tm_year);
+      bytes[1] = static_cast<uint8_t>(tm->tm_mon + 1);
+      bytes[2] = static_cast<uint8_t>(tm->tm_mday);
+      last = now;
+    }
   }
-  out[0] = static_cast<uint8_t>(tm->tm_year);
-  out[1] = static_cast<uint8_t>(tm->tm_mon + 1);
-  out[2] = static_cast<uint8_t>(tm->tm_mday);
+  std::memcpy(out, bytes, 3);
 }

@@ -20,10 +20,14 @@ const uint64_t kMaxFileSize = 0x7FFFFFFFu;
 
 #if defined(QW_IO_PROBE)
 IoProbe g_probe = nullptr;
-void Probe(IoStep step, const std::string &path, size_t bytes) {
-  if (g_probe) g_probe(step, path, bytes);
+bool Probe(IoStep step, const std::string &path, size_t bytes) {
+  return !g_probe || g_probe(step, path, bytes);
 }
-#define QW_PROBE(step, path, bytes) Probe(step, path, bytes)
+// Lets the test's probe see the step, and fail it.
+#define QW_PROBE(step, path, bytes)              \
+  do {                                           \
+    if (!Probe(step, path, bytes)) return false; \
+  } while (0)
 #else
 #define QW_PROBE(step, path, bytes) ((void)0)
 #endif

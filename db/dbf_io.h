@@ -80,10 +80,12 @@ bool FlushFile(const std::string &path);
 
 // Test builds only (QW_IO_PROBE): a function called before every change the
 // layer makes to the file system: every write, flush, creation, rename and
-// removal, with the path concerned.  Tests use it to count writes and to end
-// the process at a chosen step.  Shipped builds have no such hook.
+// removal, with the path concerned (empty for writes and flushes) and the
+// bytes written.  When it returns false the step fails without being done.
+// Tests use it to count writes, to make a chosen step fail, and to end the
+// process at a chosen step.  Shipped builds have no such hook.
 #if defined(QW_IO_PROBE)
 enum class IoStep { kCreate, kWrite, kFlush, kRename, kRemove };
-using IoProbe = void (*)(IoStep step, const std::string &path, size_t bytes);
+using IoProbe = bool (*)(IoStep step, const std::string &path, size_t bytes);
 void SetIoProbe(IoProbe probe);
 #endif

@@ -91,9 +91,9 @@ int EngineShutdown(EngineContext *ctx) {
   if (!ctx) return e4param;
   int rc = 0;
   if (ctx->state) {
-    std::vector<TableImpl *> open = ctx->state->tables;
-    for (TableImpl *t : open) {
-      int r = TableClose(&t->handle);
+    // Each close takes its table out of the list.
+    while (!ctx->state->tables.empty()) {
+      int r = TableClose(&ctx->state->tables.back()->handle);
       if (r != 0 && rc == 0) rc = r;
     }
     QueryFreeOrphans(ctx->state);
@@ -125,6 +125,12 @@ TableHandle *NewTable(EngineContext *ctx, const char *path, Setup setup) {
     return nullptr;
   }
   return GuardedValue<TableHandle *>(ctx, nullptr, [&]() -> TableHandle * {
+    EngineState *state = StateOf(ctx);
+    if (!state) {
+      SetError(ctx, e4memory);
+      return nullptr;
+    }
+    state->tables.reserve(state->tables.size() + 1);  // Register cannot fail then
     std::unique_ptr<TableImpl> impl(new TableImpl);
     impl->ctx = ctx;
     int rc = setup(impl.get());

@@ -123,20 +123,34 @@ uint32_t MemoFile::EndBlock() const {
 }
 
 int MemoFile::Append(const std::string &text, uint32_t *block) {
+  return Append(std::vector<const std::string *>{&text}, block);
+}
+
+int MemoFile::Append(const std::vector<const std::string *> &texts, uint32_t *blocks) {
   if (!file_.IsOpen() || file_.ReadOnly()) return e4write;
-  if (text.size() > kMaxMemo) return e4write;
+  for (const std::string *text : texts) {
+    if (text->size() > kMaxMemo) return e4write;
+    // A dBASE III memo ends at its first 1A: a text holding one cannot be
+    // stored whole.
+    if (kind_ == MemoKind::kDbase3 && text->find(static_cast<char>(kEndOfFile)) != std::string::npos)
+      return e4value;
+  }
+  // The memos go out one after the other in one write, then the header's
+  // next free block in a second.
   const uint32_t start = EndBlock();
-  // A dBASE III memo ends at its first 1A: a text holding one cannot be
-  // stored whole.
-  if (kind_ == MemoKind::kDbase3 && text.find(static_cast<char>(kEndOfFile)) != std::string::npos)
-    return e4value;
-  std::vector<uint8_t> bytes = kind_ == MemoKind::kDbase3 ? Dbase3Memo(text) : Dbase4Memo(text, blockSize_);
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::vector<uint8_t> one =
+        kind_ == MemoKind::kDbase3 ? Dbase3Memo(*texts[i]) : Dbase4Memo(*texts[i], blockSize_);
+    blocks[i] = static_cast<uint32_t>(start + bytes.size() / blockSize_);
+    bytes.insert(bytes.end(), one.begin(), one.end());
+  }
+  if (bytes.empty()) return e4ok;
   const uint64_t pos = uint64_t(start) * blockSize_;
   if (!file_.WriteAt(pos, bytes.data(), bytes.size())) return e4write;
   uint8_t next[4];
   PutLE32(next, static_cast<uint32_t>(start + bytes.size() / blockSize_));
   if (!file_.WriteAt(0, next, 4)) return e4write;
-  *block = start;
   return e4ok;
 }
 

@@ -35,6 +35,9 @@ class MemoFile {
   // Writes text as a new memo at the end of the file and updates the next
   // free block in the header.  Returns 0 or e4write.
   int Append(const std::string &text, uint32_t *block);
+  // Writes several texts as new memos one after the other, with one write
+  // for them all; blocks[i] receives the first block of texts[i].
+  int Append(const std::vector<const std::string *> &texts, uint32_t *blocks);
 
   // The 512-byte header block of a new dBASE IV memo file.
   static std::vector<uint8_t> Dbase4Header(const std::string &baseName, uint32_t nextFree);

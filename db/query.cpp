@@ -2,7 +2,6 @@
 // once per build, the matching record numbers are kept in key order (ties in
 // record order), and moving along the rows costs constant time.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -259,18 +258,23 @@ int Compile(QueryImpl *q, const char *text, bool isFilter, std::unique_ptr<Expr>
 
 QueryHandle *QueryCreate(TableHandle *t) {
   if (!t || !t->impl) return nullptr;
-  QueryImpl *q = new (std::nothrow) QueryImpl;
-  if (!q) {
-    SetError(t->code_base, e4memory);
-    return nullptr;
-  }
-  q->table = t->impl;
-  q->handle.code_base = t->code_base;
-  q->handle.table = t;
-  q->handle.impl = q;
-  t->impl->queries.push_back(q);
-  SetError(t->code_base, e4ok);
-  return &q->handle;
+  return GuardedValue<QueryHandle *>(t->code_base, nullptr, [&] {
+    std::unique_ptr<QueryImpl> q(new QueryImpl);
+    q->table = t->impl;
+    q->handle.code_base = t->code_base;
+    q->handle.table = t;
+    q->handle.impl = q.get();
+    // Room for every query to become an orphan when its table closes, so
+    // that closing never needs memory.
+    if (EngineState *state = t->code_base ? t->code_base->state : nullptr) {
+      size_t live = 1;
+      for (TableImpl *other : state->tables) live += other->queries.size();
+      state->orphans.reserve(state->orphans.size() + live);
+    }
+    t->impl->queries.push_back(q.get());
+    SetError(t->code_base, e4ok);
+    return &q.release()->handle;
+  });
 }
 
 static int QuerySetFilterBody(QueryHandle *h, const char *expression) {

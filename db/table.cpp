@@ -264,15 +264,27 @@ std::string &TableImpl::CurrentMemo(FieldHandle *f) {
 }
 
 int TableImpl::WritePendingMemos() {
+  // Every new text of the record goes to the memo file in one write.
+  std::vector<FieldHandle *> pending;
+  std::vector<const std::string *> texts;
   for (auto &f : fields) {
     if (f->def.type != 'M' || !f->memoPending) continue;
-    uint32_t block = 0;
-    if (!f->memoText.empty()) {
-      if (!memo.IsOpen()) return e4memo;
-      int rc = memo.Append(f->memoText, &block);
-      if (rc != e4ok) return rc;
-    }
+    pending.push_back(f.get());
+    if (!f->memoText.empty()) texts.push_back(&f->memoText);
+  }
+  if (pending.empty()) return e4ok;
+  std::vector<uint32_t> blocks(texts.size());
+  if (!texts.empty()) {
+    if (!memo.IsOpen()) return e4memo;
+    int rc = memo.Append(texts, blocks.data());
+    if (rc != e4ok) return rc;
+  }
+  size_t next = 0;
+  for (FieldHandle *f : pending) {
+    const uint32_t block = f->memoText.empty() ? 0 : blocks[next++];
     if (!PutMemoBlock(cur.data() + f->def.offset, f->def.length, block)) return e4memo;
+  }
+  for (FieldHandle *f : pending) {
     f->memoPending = false;
     f->memoLoaded = true;
   }

@@ -58,8 +58,9 @@ void CopyFolder(const std::string &from, const std::string &to) {
 
 int g_steps = 0;
 int g_killAt = 0;
-void KillAtStep(IoStep, const std::string &, size_t) {
+bool KillAtStep(IoStep, const std::string &, size_t) {
   if (++g_steps == g_killAt) _exit(42);
+  return true;
 }
 
 // Runs op on the table at path in a child process that ends itself at the
@@ -214,8 +215,15 @@ TEST_F(Killed, ADamagedMarkerRefusesTheTableAndSaysWhy) {
 }
 
 std::vector<size_t> g_writes;
-void CountWrites(IoStep step, const std::string &, size_t bytes) {
+bool CountWrites(IoStep step, const std::string &, size_t bytes) {
   if (step == IoStep::kWrite) g_writes.push_back(bytes);
+  return true;
+}
+
+// Fails the k-th write.
+int g_failWrite = 0;
+bool FailAWrite(IoStep step, const std::string &, size_t) {
+  return step != IoStep::kWrite || --g_failWrite != 0;
 }
 
 TEST_F(Killed, ARecordAcrossAPageBoundaryGoesOutInOneWrite) {
@@ -243,6 +251,28 @@ TEST_F(Killed, ARecordAcrossAPageBoundaryGoesOutInOneWrite) {
   SetIoProbe(nullptr);
   EXPECT_EQ(g_writes, (std::vector<size_t>{width}));
   ASSERT_EQ(TableClose(t), 0);
+}
+
+// The first change of an opened table writes the record, then the header's
+// count and date: a failure of either is the flush's failure.
+TEST_F(Killed, AFlushWhoseHeaderCannotBeWrittenFails) {
+  const std::string path = Path("head.dbf");
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableClose(t), 0);
+  for (int failing : {1, 2}) {
+    t = TableOpen(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(TableGo(t, 1), 0);
+    FieldAssignString(TableFieldByName(t, "TITL"), "Changed");
+    g_failWrite = failing;
+    SetIoProbe(FailAWrite);
+    EXPECT_NE(TableFlush(t), 0) << failing;
+    SetIoProbe(nullptr);
+    EXPECT_EQ(ctx.error_code, e4write) << failing;
+    TableClose(t);
+  }
 }
 
 }  // namespace
