@@ -30,8 +30,9 @@ int killAt = 0;
 void Step() {
   if (++steps == killAt) _exit(42);
 }
-void ProbeStep(IoStep, const std::string &, size_t) {
+bool ProbeStep(IoStep, const std::string &, size_t) {
   Step();
+  return true;
 }
 
 std::string Bytes(const std::string &path) {

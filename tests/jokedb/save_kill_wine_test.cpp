@@ -23,8 +23,9 @@ int killAt = 0;
 void Step() {
   if (++steps == killAt) TerminateProcess(GetCurrentProcess(), kKilled);
 }
-void ProbeStep(IoStep, const std::string &, size_t) {
+bool ProbeStep(IoStep, const std::string &, size_t) {
   Step();
+  return true;
 }
 
 struct KillingIo : CopyIo {
