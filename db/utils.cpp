@@ -364,6 +364,12 @@ void RemoveOldWorkingCopies() {
   if (found.empty()) return;
   if (WarningBox(LoadText(IDS_OLD_WORKING_COPIES)) != IDOK) return;
   for (std::string &path : found) {
+    // With the pair go the files of a replacement of it that the run left
+    // unfinished (a pack or memo compression of the working copy).
+    const std::string marker = PairMarkerPath(path);
+    for (const std::string &stray :
+         {PairNewPath(path), PairNewPath(paths::PairFile(path, "dbt")), PairNewPath(marker), marker})
+      DeleteFileA(stray.c_str());
     DeleteFileA(path.c_str());
     path.back() = 't';
     DeleteFileA(path.c_str());

@@ -537,8 +537,8 @@ TEST_F(WorkingCopyTest, CopyFailuresReturnZeroWithTheirText) {
 }
 
 TEST_F(WorkingCopyTest, OldWorkingCopiesAreOfferedAndRemovedAtStartUp) {
-  for (const char *name :
-       {"qwk3.dbf", "qwk3.dbt", "QWK12.DBF", "qwk12.dbt", "qwk7.dbt", "qwkjokes.dbf", "notes.txt"})
+  for (const char *name : {"qwk3.dbf", "qwk3.dbt", "QWK12.DBF", "qwk12.dbt", "qwk7.dbt", "qwkjokes.dbf",
+                           "notes.txt", "qwk3.dbf.new", "qwk3.dbt.new", "qwk3.dbf.pair"})
     WriteFile(temp + "\\" + name, "x");
   CreateDirectoryA((temp + "\\qwk9.dbf").c_str(), nullptr);
 
@@ -547,7 +547,7 @@ TEST_F(WorkingCopyTest, OldWorkingCopiesAreOfferedAndRemovedAtStartUp) {
   ASSERT_EQ(prompts.BoxCount(), 1);
   EXPECT_EQ(prompts.asked[0].text, Text(IDS_OLD_WORKING_COPIES));
   EXPECT_EQ(prompts.asked[0].caption, "Warning");
-  EXPECT_EQ(FilesIn(temp).size(), 7u);  // Cancel leaves them alone
+  EXPECT_EQ(FilesIn(temp).size(), 10u);  // Cancel leaves them alone
 
   prompts.boxAnswers = {IDOK};
   RemoveOldWorkingCopies();
