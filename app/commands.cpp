@@ -44,12 +44,7 @@ void DropQuery() {
 
 // True when `path` names the open working copy's table file.
 bool IsWorkingCopy(const char *path) {
-  if (!workingName[0]) return false;
-  char a[MAX_PATH], b[MAX_PATH];
-  DWORD na = GetFullPathNameA(path, MAX_PATH, a, nullptr);
-  DWORD nb = GetFullPathNameA(workingName, MAX_PATH, b, nullptr);
-  if (na == 0 || na >= MAX_PATH || nb == 0 || nb >= MAX_PATH) return false;
-  return lstrcmpiA(a, b) == 0;
+  return workingName[0] && SameFile(path, workingName);
 }
 
 enum class FileDialog { Create, Open, SaveAs };
@@ -165,7 +160,7 @@ void OnSort(int command) {
     SendMessageA(list, VLM_SELECTROW, static_cast<WPARAM>(-1), 0);
     SendMessageA(list, VLM_RELOAD, 0, 0);
   }
-  WriteSettingInt("Sort", command);
+  WriteSettingInt(Key::Sort, command);
   for (int id = CMD_SORT_NUMBER; id <= CMD_SORT_TITLE; ++id) {
     HWND button = m ? m->header[id - CMD_SORT_NUMBER] : nullptr;
     if (id == command) {
@@ -181,8 +176,9 @@ void OnSort(int command) {
 
 // ---- Databases ---------------------------------------------------------------
 
-// New Database.  Returns 1 when a new database was created and opened.
-int OnNewDatabase(HWND hwnd) {
+}  // namespace
+
+int NewDatabaseCommand(HWND hwnd) {
   ClearSearchRows();
   DropQuery();
   char path[MAX_PATH];
@@ -210,6 +206,8 @@ int OnNewDatabase(HWND hwnd) {
   SetSaved(1);
   return 1;
 }
+
+namespace {
 
 void OnOpenDatabase(HWND hwnd) {
   ClearSearchRows();
@@ -280,20 +278,14 @@ void HelpFilePath(char *out) {
   if (!ProgramFolderFile("qwdesk.hlp", out)) std::strcpy(out, "qwdesk.hlp");
 }
 
-bool OnMainCommand(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT *result) {
+bool OnMainCommand(HWND hwnd, WPARAM wParam, LRESULT *result) {
   int id = LOWORD(wParam);
   int code = HIWORD(wParam);
   *result = 0;
   switch (id) {
     case CMD_NEW_JOKE: OnNewJoke(hwnd); return true;
     case CMD_EDIT_JOKE: OnEditJoke(hwnd); return true;
-    case CMD_NEW_DATABASE: {
-      int created = OnNewDatabase(hwnd);
-      // A caller that sends the command with a result slot learns whether a
-      // new database was created and opened.
-      if (lParam) *reinterpret_cast<int32_t *>(lParam) = created;
-      return true;
-    }
+    case CMD_NEW_DATABASE: NewDatabaseCommand(hwnd); return true;
     case CMD_OPEN_DATABASE: OnOpenDatabase(hwnd); return true;
     case CMD_SAVE_DATABASE: OnSaveDatabase(); return true;
     case CMD_SAVE_AS: OnSaveAs(hwnd); return true;

@@ -4,7 +4,6 @@
 
 namespace {
 HINSTANCE registeredInstance = nullptr;
-BOOL enabled = FALSE;
 }  // namespace
 
 BOOL Ctl3dRegister(HINSTANCE instance) {
@@ -17,10 +16,5 @@ BOOL Ctl3dAutoSubclass(HINSTANCE instance) {
   INITCOMMONCONTROLSEX icc = {};
   icc.dwSize = sizeof icc;
   icc.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
-  enabled = InitCommonControlsEx(&icc);
-  return enabled;
-}
-
-BOOL Ctl3dEnabled() {
-  return enabled;
+  return InitCommonControlsEx(&icc);
 }

@@ -15,6 +15,3 @@ BOOL Ctl3dRegister(HINSTANCE instance);
 // Turns on the 3-D look for the instance's dialogs and controls.  TRUE when
 // the common controls could be initialised.
 BOOL Ctl3dAutoSubclass(HINSTANCE instance);
-
-// TRUE once Ctl3dAutoSubclass has succeeded for this process.
-BOOL Ctl3dEnabled();

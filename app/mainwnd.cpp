@@ -8,6 +8,7 @@
 
 #include "app/commands.h"
 #include "common/common.h"
+#include "common/paths.h"
 #include "app/dialog_entries.h"
 #include "app/layout.h"
 #include "common/prompts.h"
@@ -23,7 +24,6 @@
 #include "resources/qwdesk_res.h"
 #include "resources/strings.h"
 #include "rollx/dlgrollx.h"
-
 
 namespace {
 
@@ -57,10 +57,10 @@ void PressSortButton(int sort) {
 void StorePlacement(HWND hwnd) {
   RECT r;
   GetWindowRect(hwnd, &r);
-  WriteSettingInt("APPTOP", r.top);
-  WriteSettingInt("APPLEFT", r.left);
-  WriteSettingInt("APPHEIGHT", r.bottom - r.top);
-  WriteSettingInt("APPWIDTH", r.right - r.left);
+  WriteSettingInt(Key::AppTop, r.top);
+  WriteSettingInt(Key::AppLeft, r.left);
+  WriteSettingInt(Key::AppHeight, r.bottom - r.top);
+  WriteSettingInt(Key::AppWidth, r.right - r.left);
 }
 
 // Loads the list library from the program's own folder, never from the
@@ -114,11 +114,11 @@ LRESULT OnCreate(HWND hwnd) {
   CodeBase.errorBoxes = 0;  // the program shows its own messages
   EngineStartFinish(&CodeBase);
 
-  SetWindowPos(hwnd, nullptr, GetSettingInt("APPLEFT", 10), GetSettingInt("APPTOP", 10),
-               GetSettingInt("APPWIDTH", 500), GetSettingInt("APPHEIGHT", 300),
+  SetWindowPos(hwnd, nullptr, ReadSettingInt(Key::AppLeft), ReadSettingInt(Key::AppTop),
+               ReadSettingInt(Key::AppWidth), ReadSettingInt(Key::AppHeight),
                SWP_NOZORDER | SWP_FRAMECHANGED);
 
-  SortCmd = GetSettingInt("Sort", CMD_SORT_NUMBER);
+  SortCmd = ReadSettingInt(Key::Sort);
   FetchDefaultPrinter(hwnd);
   return 0;
 }
@@ -163,7 +163,7 @@ void CreateChildren(HWND hwnd) {
         b.height, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(CMD_SORT_NUMBER + i)), hInst, nullptr);
     if (state->header[i]) SendMessageA(state->header[i], WM_SETFONT, (WPARAM)guiFont, FALSE);
   }
-  PressSortButton(GetSettingInt("Sort", CMD_SORT_NUMBER));
+  PressSortButton(ReadSettingInt(Key::Sort));
 }
 
 void FirstPaintSetUp(HWND hwnd) {
@@ -171,7 +171,7 @@ void FirstPaintSetUp(HWND hwnd) {
   CreateStatusBar(hwnd);
   CreateChildren(hwnd);
   SetSaved(1);
-  std::string defaultDb = GetSettingString("OptDefDB", "");
+  std::string defaultDb = ReadSetting(Key::OptDefDB);
   if (!defaultDb.empty()) OpenDatabase(defaultDb.c_str());
 }
 
@@ -201,7 +201,7 @@ LRESULT OnSize(HWND hwnd, WPARAM sizeType, int width, int height) {
   if (state->header[2]) {
     LayoutRect t = TitleButtonRect(width, BaseUnitX());
     SetWindowPos(state->header[2], nullptr, t.x, t.y, t.width, t.height, SWP_NOZORDER);
-    PressSortButton(GetSettingInt("Sort", CMD_SORT_NUMBER));
+    PressSortButton(ReadSettingInt(Key::Sort));
   }
   StorePlacement(hwnd);
   return 0;
@@ -251,7 +251,8 @@ LRESULT OnInitMenu(HWND hwnd, HMENU menu) {
   EnableMenuItem(menu, CMD_NEW_JOKE, MF_BYCOMMAND | jokeItems);
   EnableMenuItem(menu, CMD_EDIT_JOKE, MF_BYCOMMAND | jokeItems);
   for (UINT id : needTable) EnableMenuItem(menu, id, MF_BYCOMMAND | (open ? MF_ENABLED : MF_GRAYED));
-  EnableMenuItem(menu, CMD_FULL_DATABASE, MF_BYCOMMAND | (open && QueryIsFiltered() ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(menu, CMD_FULL_DATABASE,
+                 MF_BYCOMMAND | (open && QueryIsFiltered() ? MF_ENABLED : MF_GRAYED));
   if (state->list && static_cast<LONG>(SendMessageA(state->list, VLM_GETSELECTION, 0, 0)) == -1)
     EnableMenuItem(menu, CMD_EDIT_JOKE, MF_BYCOMMAND | MF_GRAYED);
   return 0;
@@ -269,7 +270,7 @@ LRESULT OnClose(HWND hwnd) {
 
 LRESULT OnTimer(HWND hwnd, WPARAM id) {
   if (id != kJokeTimerId) return 0;
-  std::string autoRand = GetSettingString("OptAutoRand", "0");
+  std::string autoRand = ReadSetting(Key::OptAutoRand);
   JokeTimerStep step = JokeTimerTick(&TimerHits, autoRand.c_str());
   if (step.stopTimer) {
     KillTimer(hwnd, kJokeTimerId);
@@ -317,8 +318,7 @@ bool ProgramFolderFile(const char *fileName, char *out) {
   char exe[MAX_PATH];
   DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return false;
-  char *slash = std::strrchr(exe, '\\');
-  size_t folder = slash ? static_cast<size_t>(slash - exe) + 1 : 0;
+  size_t folder = paths::NameStart(exe);
   size_t name = std::strlen(fileName);
   if (folder + name + 1 > MAX_PATH) return false;
   std::memcpy(out, exe, folder);
@@ -327,11 +327,11 @@ bool ProgramFolderFile(const char *fileName, char *out) {
 }
 
 bool NameSampleDatabaseOnFirstRun() {
-  if (GetFileAttributesA(SettingsPath()) != INVALID_FILE_ATTRIBUTES) return false;
+  if (paths::FileExists(SettingsPath())) return false;
   char sample[MAX_PATH];
   if (!ProgramFolderFile("sample\\jokes.dbf", sample)) return false;
-  if (GetFileAttributesA(sample) == INVALID_FILE_ATTRIBUTES) return false;
-  return WriteSetting("OptDefDB", sample) == 1;
+  if (!paths::FileExists(sample)) return false;
+  return WriteSetting(Key::OptDefDB, sample) == 1;
 }
 
 void StartJokeTimer(HWND hwnd) {
@@ -341,8 +341,8 @@ void StartJokeTimer(HWND hwnd) {
 
 void StartJokesAfterShow(HWND hwnd) {
   if (!WorkingTable) return;
-  if (GetSettingString("OptGenRand", "0") == "1") SendMessageA(hwnd, WM_COMMAND, CMD_TELL_JOKE, 0);
-  if (GetSettingString("OptAutoRand", "0") != "0") SetTimer(hwnd, kJokeTimerId, kJokeTimerPeriod, nullptr);
+  if (ReadSetting(Key::OptGenRand) == "1") SendMessageA(hwnd, WM_COMMAND, CMD_TELL_JOKE, 0);
+  if (ReadSetting(Key::OptAutoRand) != "0") SetTimer(hwnd, kJokeTimerId, kJokeTimerPeriod, nullptr);
 }
 
 void OpenJokeDialog(HWND owner, JokeDlgKind kind, const JokeDlgParam *joke) {
@@ -416,7 +416,7 @@ LRESULT CALLBACK QWDESKWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       break;
     case WM_COMMAND: {
       LRESULT result = 0;
-      if (OnMainCommand(hwnd, wParam, lParam, &result)) return result;
+      if (OnMainCommand(hwnd, wParam, &result)) return result;
       break;
     }
     case VLQ_FIRSTROW:

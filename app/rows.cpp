@@ -10,10 +10,14 @@
 #include "db/typenames.h"
 #include "resources/qwdesk_res.h"
 
-int32_t LastRowIndex = -2;
-RowMoves rowMoves = {0, 0, 0};
-
 namespace {
+
+// Index of the row last produced from `relation`; -2 when the next row must
+// be positioned from the query's first row.
+int32_t LastRowIndex = -2;
+
+QueryMoves engineMoves;
+QueryMoves *moves = &engineMoves;
 
 // Holds the text of the last row produced; allocated zero-filled on first
 // use and kept across databases until destruction.
@@ -33,14 +37,11 @@ char *RowBuffer() {
 }
 
 int MoveFirst() {
-  ++rowMoves.firsts;
-  return QueryFirst(relation);
+  return moves->First(relation);
 }
 
 int MoveSkip(int32_t n) {
-  ++rowMoves.skips;
-  rowMoves.lastSkip = n;
-  return QuerySkip(relation, n);
+  return moves->Skip(relation, n);
 }
 
 // Positions `relation` on row `index`: one step on from the row last
@@ -75,6 +76,12 @@ void Answer(VLBREQUEST *r, bool produced) {
 }
 
 }  // namespace
+
+QueryMoves *SetQueryMoves(QueryMoves *m) {
+  QueryMoves *previous = moves == &engineMoves ? nullptr : moves;
+  moves = m ? m : &engineMoves;
+  return previous;
+}
 
 void ResetRowPosition() {
   LastRowIndex = -2;

@@ -7,11 +7,9 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "common/scoped.h"
+#include "db/engine.h"
 #include "rollx/dlgrollx.h"
-
-// Index of the row last produced from `relation`; -2 when the next row must
-// be positioned from the query's first row.
-extern int32_t LastRowIndex;
 
 // Produces the row at list position `index` into request->lpszRowText (the
 // text lives in the main window's row buffer until the next row).  While no
@@ -38,11 +36,17 @@ void ResetRowPosition();
 // Frees the row buffer (at destruction).
 void FreeRowBuffer();
 
-// Moves made through the query since the counters were last cleared; for
-// tests of the positioning.
-struct RowMoves {
-  long firsts;    // QueryFirst calls
-  long skips;     // QuerySkip calls
-  long lastSkip;  // the count of the last QuerySkip
+// The moves the rows make through `relation`: the engine's QueryFirst and
+// QuerySkip, or those of a replacement installed in their place (tests
+// watch through one how the rows are positioned).
+struct QueryMoves {
+  virtual ~QueryMoves() = default;
+  virtual int First(QueryHandle *query) { return QueryFirst(query); }
+  virtual int Skip(QueryHandle *query, int32_t n) { return QuerySkip(query, n); }
 };
-extern RowMoves rowMoves;
+
+// Null: the engine's own moves.  Returns the previous replacement.
+QueryMoves *SetQueryMoves(QueryMoves *moves);
+
+// Installs a replacement for the lifetime of the object.
+using ScopedQueryMoves = ScopedInstall<QueryMoves, SetQueryMoves>;

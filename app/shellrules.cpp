@@ -1,9 +1,10 @@
 #include "app/shellrules.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "common/paths.h"
 
 int32_t LeadingNumber(const char *text) {
   if (!text) return 0;
@@ -29,21 +30,10 @@ JokeTimerStep JokeTimerTick(int16_t *hits, const char *autoRand) {
 }
 
 bool HasDbfExtension(const char *path) {
-  if (!path) return false;
-  const char *name = path;
-  for (const char *p = path; *p; ++p)
-    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-  const char *dot = std::strrchr(name, '.');
-  if (!dot) return false;
-  const char *ext = dot + 1;
-  return std::strlen(ext) == 3 && std::tolower(static_cast<unsigned char>(ext[0])) == 'd' &&
-         std::tolower(static_cast<unsigned char>(ext[1])) == 'b' &&
-         std::tolower(static_cast<unsigned char>(ext[2])) == 'f';
+  return path && paths::HasExtension(path, "dbf");
 }
 
 NewDatabaseName CheckNewDatabaseName(std::string &path) {
-  size_t slash = path.find_last_of("\\/:");
-  size_t name = slash == std::string::npos ? 0 : slash + 1;
-  if (path.find('.', name) == std::string::npos && name < path.size()) path += ".dbf";
+  path = paths::WithDefaultExtension(path, "dbf");
   return HasDbfExtension(path.c_str()) ? NewDatabaseName::Ok : NewDatabaseName::WrongExtension;
 }

@@ -150,6 +150,48 @@ void BM_CountBuiltQuery(benchmark::State &state) {
   QueryFree(q, 0);
 }
 
+// Appending N generated jokes to a new table: the time per joke stays the
+// same whatever N (the complexity fit reports O(N)).
+void BM_Append(benchmark::State &state) {
+  const uint32_t n = static_cast<uint32_t>(state.range(0));
+  std::vector<JokeRecord> jokes(n);
+  for (uint32_t i = 0; i < n; ++i) GenerateJoke(i, &jokes[i]);
+  const std::string path = g_dbf.substr(0, g_dbf.find_last_of('/')) + "/append.dbf";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::remove(path.c_str());
+    std::remove((path.substr(0, path.size() - 3) + "dbt").c_str());
+    EngineContext ctx;
+    EngineStart(&ctx);
+    TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+    JokeFields f;
+    if (!t || !BindJokeFields(t, &f)) {
+      state.SkipWithError("cannot create the table");
+      break;
+    }
+    state.ResumeTiming();
+    for (const JokeRecord &j : jokes) {
+      TableAppendStart(t, 0);
+      TableBlank(t);
+      TableRecall(t);
+      FieldAssignLong(f.numb, j.numb);
+      FieldAssignInt(f.type, j.type);
+      FieldAssignInt(f.subj, j.subj);
+      FieldAssignString(f.titl, j.titl.c_str());
+      MemoAssign(f.text, j.text.c_str());
+      MemoAssign(f.memo, j.memo.c_str());
+      if (TableAppend(t) != 0) {
+        state.SkipWithError("append failed");
+        break;
+      }
+    }
+    TableClose(t);
+    EngineShutdown(&ctx);
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
 BENCHMARK(BM_Open)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleContainsTitleSort)->Unit(benchmark::kMillisecond);
@@ -159,6 +201,7 @@ BENCHMARK(BM_AllTypeSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupByNumber)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkipToLastRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountBuiltQuery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Append)->RangeMultiplier(4)->Range(1000, 64000)->Unit(benchmark::kMillisecond)->Complexity();
 
 bool Exists(const std::string &path) {
   struct stat st;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "common/paths.h"
+
 namespace {
 PromptResponder *responder = nullptr;
 }
@@ -58,10 +60,9 @@ BOOL ScriptedPrompts::AnswerFile(char kind, OPENFILENAMEA *ofn) {
   fileAnswers.pop_front();
   if (path.empty() || path.size() + 1 > ofn->nMaxFile) return FALSE;
   std::memcpy(ofn->lpstrFile, path.c_str(), path.size() + 1);
-  size_t slash = path.find_last_of("\\/:");
-  size_t name = slash == std::string::npos ? 0 : slash + 1;
+  size_t name = paths::NameStart(path);
   ofn->nFileOffset = static_cast<WORD>(name);
-  size_t dot = path.find('.', name);
+  size_t dot = paths::ExtensionDot(path);
   ofn->nFileExtension = static_cast<WORD>(dot == std::string::npos ? path.size() : dot + 1);
   if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0) {
     std::string title = path.substr(name);

@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include "common/scoped.h"
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -61,8 +63,4 @@ struct ScriptedPrompts : PromptResponder {
 };
 
 // Installs a responder for the lifetime of the object (tests).
-struct ScopedPromptResponder {
-  explicit ScopedPromptResponder(PromptResponder *r) : previous(SetPromptResponder(r)) {}
-  ~ScopedPromptResponder() { SetPromptResponder(previous); }
-  PromptResponder *previous;
-};
+using ScopedPromptResponder = ScopedInstall<PromptResponder, SetPromptResponder>;

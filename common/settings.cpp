@@ -5,7 +5,10 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "common/paths.h"
 
 namespace {
 
@@ -34,8 +37,22 @@ bool UsesDefaultLocation() {
 void EnsureFolder() {
   if (!UsesDefaultLocation()) return;
   char folder[MAX_PATH];
-  if (DefaultFolder(folder) && GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES)
-    CreateDirectoryA(folder, nullptr);
+  if (DefaultFolder(folder) && !paths::FileExists(folder)) CreateDirectoryA(folder, nullptr);
+}
+
+std::string NumberedName(const SettingKey &key, int n) {
+  return std::string(key.name) + std::to_string(n);
+}
+
+std::string Read(const char *name, const char *def) {
+  char value[1024];
+  GetPrivateProfileStringA(kSection, name, def, value, sizeof value, SettingsPath());
+  return value;
+}
+
+int Write(const char *name, const char *value) {
+  EnsureFolder();
+  return WritePrivateProfileStringA(kSection, name, value, SettingsPath()) ? 1 : 0;
 }
 
 }  // namespace
@@ -53,35 +70,29 @@ const char *SettingsPath() {
   return settingsPath;
 }
 
-int GetSectionInt(const char *section, const char *key, int def) {
-  return static_cast<int>(GetPrivateProfileIntA(section, key, def, SettingsPath()));
+int ReadSettingInt(const SettingKey &key) {
+  const int def = std::atoi(key.def);
+  return static_cast<int>(GetPrivateProfileIntA(kSection, key.name, def, SettingsPath()));
 }
 
-std::string GetSectionString(const char *section, const char *key, const char *def) {
-  char value[1024];
-  GetPrivateProfileStringA(section, key, def ? def : "", value, sizeof value, SettingsPath());
-  return value;
+std::string ReadSetting(const SettingKey &key) {
+  return Read(key.name, key.def);
 }
 
-int WriteSectionString(const char *section, const char *key, const char *value) {
-  EnsureFolder();
-  return WritePrivateProfileStringA(section, key, value, SettingsPath()) ? 1 : 0;
+int WriteSetting(const SettingKey &key, const char *value) {
+  return Write(key.name, value);
 }
 
-int GetSettingInt(const char *key, int def) {
-  return GetSectionInt(kSection, key, def);
-}
-
-std::string GetSettingString(const char *key, const char *def) {
-  return GetSectionString(kSection, key, def);
-}
-
-int WriteSetting(const char *key, const char *value) {
-  return WriteSectionString(kSection, key, value);
-}
-
-int WriteSettingInt(const char *key, int value) {
+int WriteSettingInt(const SettingKey &key, int value) {
   char text[16];
   std::snprintf(text, sizeof text, "%d", value);
-  return WriteSetting(key, text);
+  return Write(key.name, text);
+}
+
+std::string ReadSetting(const SettingKey &key, int n) {
+  return Read(NumberedName(key, n).c_str(), key.def);
+}
+
+int WriteSetting(const SettingKey &key, int n, const char *value) {
+  return Write(NumberedName(key, n).c_str(), value);
 }

@@ -1,22 +1,27 @@
 // The program's settings file: %APPDATA%\Quipworks\qwdesk.ini (the folder
 // is created when first written), or the file named by the environment
 // variable QWDESK_INI when it is set.  Read and written with the private
-// profile calls on the full path; the program's own section is "QWDESK".
+// profile calls on the full path, in the program's section "QWDESK"; the
+// keys and their defaults are those of common/setting_keys.h.
 #pragma once
 
 #include <string>
+
+#include "common/setting_keys.h"
 
 // Full path of the settings file, worked out anew on each call (so a test
 // may change QWDESK_INI).  Valid until the next call.
 const char *SettingsPath();
 
-int GetSettingInt(const char *key, int def);
-std::string GetSettingString(const char *key, const char *def);
+// The value, or the key's default when the file does not hold it.  A
+// number is read as GetPrivateProfileInt reads it (text that does not begin
+// with one reads as 0).
+int ReadSettingInt(const SettingKey &key);
+std::string ReadSetting(const SettingKey &key);
 // Returns 1 written, 0 failed.
-int WriteSetting(const char *key, const char *value);
-int WriteSettingInt(const char *key, int value);
+int WriteSetting(const SettingKey &key, const char *value);
+int WriteSettingInt(const SettingKey &key, int value);
 
-// The same in any section of the settings file.
-int GetSectionInt(const char *section, const char *key, int def);
-std::string GetSectionString(const char *section, const char *key, const char *def);
-int WriteSectionString(const char *section, const char *key, const char *value);
+// Numbered keys: the key's name followed by n ("Type0", "Type1" ...).
+std::string ReadSetting(const SettingKey &key, int n);
+int WriteSetting(const SettingKey &key, int n, const char *value);

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "engine.h"
+#include "name_compare.h"
 
 namespace {
 
@@ -32,14 +33,6 @@ MemoKind MemoKindOf(uint8_t version) {
   return MemoKind::kProbe;
 }
 
-bool SameNameNoCase(const std::string &a, const std::string &b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 bool TypeKnown(char t) {
   return t == 'C' || t == 'N' || t == 'F' || t == 'M' || t == 'D' || t == 'L';
 }
@@ -50,7 +43,7 @@ int ParseDbfHeader(const uint8_t *b, size_t n, uint64_t fileSize, DbfLayout *out
   *out = DbfLayout();
   if (n < kDbfPrefix || fileSize < kDbfPrefix) return e4data;
   if (!KnownVersion(b[0])) return e4data;
-  if (b[15] == 1) return e4data;  // encrypted by dBASE PROTECT
+  if (b[kEncryptedFlag] == 1) return e4data;  // encrypted by dBASE PROTECT
   out->version = b[0];
   out->year = b[1];
   out->month = b[2];
@@ -58,20 +51,20 @@ int ParseDbfHeader(const uint8_t *b, size_t n, uint64_t fileSize, DbfLayout *out
   out->headerCount = GetLE32(b + 4);
   out->headerLength = GetLE16(b + 8);
   out->recordLength = GetLE16(b + 10);
-  out->language = b[29];
+  out->language = b[kLanguageDriver];
   const size_t hl = out->headerLength;
-  if (hl < kDbfPrefix + 32 + 1 || hl > fileSize || hl > n) return e4data;
+  if (hl < kDbfPrefix + kDescriptorSize + 1 || hl > fileSize || hl > n) return e4data;
   if (out->recordLength < 2) return e4data;
 
   int offset = 1;
   bool terminated = false;
   bool anyMemo = false;
-  for (size_t p = kDbfPrefix; p < hl; p += 32) {
-    if (b[p] == 0x0D) {
+  for (size_t p = kDbfPrefix; p < hl; p += kDescriptorSize) {
+    if (b[p] == kHeaderTerminator) {
       terminated = true;
       break;
     }
-    if (p + 32 >= hl) break;  // no room left for the terminator
+    if (p + kDescriptorSize >= hl) break;  // no room left for the terminator
     if (out->fields.size() >= size_t(kMaxFields)) return e4data;
     const uint8_t *d = b + p;
     DbfField f;
@@ -101,8 +94,8 @@ int ParseDbfHeader(const uint8_t *b, size_t n, uint64_t fileSize, DbfLayout *out
   if (!terminated || out->fields.empty()) return e4data;
   // Bytes between the terminator and the records are padding (one NUL from
   // early dBASE III); anything else means the header length is wrong.
-  for (size_t p = kDbfPrefix + 32 * out->fields.size() + 1; p < hl; ++p)
-    if (b[p] != 0 && b[p] != 0x0D) return e4data;
+  for (size_t p = kDbfPrefix + kDescriptorSize * out->fields.size() + 1; p < hl; ++p)
+    if (b[p] != 0 && b[p] != kHeaderTerminator) return e4data;
   if (offset != out->recordLength) return e4data;
   out->memo = anyMemo ? MemoKindOf(out->version) : MemoKind::kNone;
 
@@ -169,7 +162,7 @@ int LayoutFromDescriptors(const FieldDescriptor *fields, DbfLayout *out) {
   out->version = anyMemo ? 0x8B : 0x03;
   out->memo = anyMemo ? MemoKind::kDbase4 : MemoKind::kNone;
   out->recordLength = static_cast<uint16_t>(offset);
-  out->headerLength = static_cast<uint16_t>(kDbfPrefix + 32 * out->fields.size() + 1);
+  out->headerLength = static_cast<uint16_t>(kDbfPrefix + kDescriptorSize * out->fields.size() + 1);
   out->language = 0x03;
   TodayBytes(&out->year);
   return e4ok;
@@ -184,29 +177,59 @@ std::vector<uint8_t> BuildDbfHeader(const DbfLayout &layout, uint32_t count) {
   PutLE32(&h[4], count);
   PutLE16(&h[8], layout.headerLength);
   PutLE16(&h[10], layout.recordLength);
-  h[29] = layout.language;
+  h[kLanguageDriver] = layout.language;
   size_t p = kDbfPrefix;
   for (const DbfField &f : layout.fields) {
     std::memcpy(&h[p], f.name.data(), f.name.size() < 10 ? f.name.size() : 10);
     h[p + 11] = static_cast<uint8_t>(f.type);
     h[p + 16] = static_cast<uint8_t>(f.length & 0xFF);
     h[p + 17] = static_cast<uint8_t>(f.type == 'C' ? (f.length >> 8) : f.decimals);
-    p += 32;
+    p += kDescriptorSize;
   }
-  h[p] = 0x0D;
+  h[p] = kHeaderTerminator;
   return h;
 }
 
-void TodayBytes(uint8_t out[3]) {
-  std::time_t now = std::time(nullptr);
-  std::tm *tm = std::localtime(&now);
-  if (!tm) {
-    out[0] = 126;
-    out[1] = 1;
-    out[2] = 1;
-    return;
+void ClearIndexFlags(std::vector<uint8_t> *header, size_t fieldCount) {
+  std::vector<uint8_t> &h = *header;
+  if (h.size() > kProductionIndexFlag) h[kProductionIndexFlag] = 0;
+  for (size_t i = 0; i < fieldCount; ++i) {
+    const size_t at = kDbfPrefix + kDescriptorSize * i + kDescriptorIndexFlag;
+    if (at < h.size()) h[at] = 0;
   }
-  out[0] = static_cast<uint8_t>(tm->tm_year);
-  out[1] = static_cast<uint8_t>(tm->tm_mon + 1);
-  out[2] = static_cast<uint8_t>(tm->tm_mday);
+}
+
+const char *ForeignTableKind(uint8_t version) {
+  if (KnownVersion(version)) return nullptr;
+  switch (version) {
+    case 0x30:
+    case 0x31:
+    case 0x32: return "a Visual FoxPro table";
+    case 0xF5: return "a FoxPro table";
+    case 0x02:
+    case 0xFB: return "a FoxBASE table";
+    default: break;
+  }
+  // dBASE 7 keeps its version number in the low three bits, as 4; its
+  // descriptors are 48 bytes long.
+  if ((version & 7) == 4) return "a dBASE 7 table";
+  return nullptr;
+}
+
+void TodayBytes(uint8_t out[3]) {
+  // localtime looks at the time zone files on every call; the date is worked
+  // out again only when the second has changed.
+  static std::time_t last = -1;
+  static uint8_t bytes[3] = {126, 1, 1};
+  const std::time_t now = std::time(nullptr);
+  if (now != last) {
+    std::tm *tm = std::localtime(&now);
+    if (tm) {
+      bytes[0] = static_cast<uint8_t>(tm->tm_year);
+      bytes[1] = static_cast<uint8_t>(tm->tm_mon + 1);
+      bytes[2] = static_cast<uint8_t>(tm->tm_mday);
+      last = now;
+    }
+  }
+  std::memcpy(out, bytes, 3);
 }

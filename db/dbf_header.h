@@ -41,6 +41,27 @@ struct DbfLayout {
 const size_t kDbfPrefix = 32;
 const int kMaxFields = 255;
 
+// The bytes of the format, named once.
+const uint8_t kEndOfFile = 0x1A;         // after the last record; ends a dBASE III memo
+const uint8_t kHeaderTerminator = 0x0D;  // after the last field descriptor
+const uint8_t kDeletedFlag = '*';        // first byte of a deleted record
+const uint8_t kLiveFlag = ' ';           // first byte of a live record
+const size_t kDescriptorSize = 32;
+const size_t kEncryptedFlag = 15;        // header byte: encrypted by dBASE PROTECT
+const size_t kProductionIndexFlag = 28;  // header byte: a production .MDX exists
+const size_t kLanguageDriver = 29;       // header byte: code page of the texts
+const size_t kDescriptorIndexFlag = 31;  // descriptor byte: the field has a tag in the .MDX
+const uint8_t kMemoSignature[4] = {0xFF, 0xFF, 0x08, 0x00};  // starts a dBASE IV memo block
+
+// Clears the production-index flags (the header's and every descriptor's) in
+// header bytes of a table with fieldCount fields.  The engine keeps no .MDX
+// up to date, so a table it changes must not tell dBASE to trust one.
+void ClearIndexFlags(std::vector<uint8_t> *header, size_t fieldCount);
+
+// What a version byte the engine refuses belongs to ("a FoxPro table"), or
+// null when it is no known format of another program.
+const char *ForeignTableKind(uint8_t version);
+
 // Checks the first bytes of a .dbf (at least the 32-byte prefix, normally the
 // whole header) against the file size.  Returns 0 or a negative EngineError.
 int ParseDbfHeader(const uint8_t *bytes, size_t n, uint64_t fileSize, DbfLayout *out);

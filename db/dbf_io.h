@@ -1,10 +1,11 @@
 // Small file layer used by the table engine: positioned reads and writes on
-// one open file, its size, and replacing one file by another.  Portable
-// (stdio only).
+// one open file with one system call each, flushing to the disk, a read-only
+// view of a whole file, and replacing, renaming and removing files in one
+// step each.  Portable: POSIX calls natively, the Win32 file calls on Windows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 class RawFile {
@@ -19,7 +20,7 @@ class RawFile {
   // Creates the file (emptying an existing one) for update.
   bool Create(const std::string &path);
   void Close();
-  bool IsOpen() const { return fp_ != nullptr; }
+  bool IsOpen() const { return handle_ != kNoHandle; }
   bool ReadOnly() const { return readOnly_; }
 
   uint64_t Size() const { return size_; }
@@ -27,20 +28,64 @@ class RawFile {
   size_t ReadAt(uint64_t pos, void *buf, size_t count);
   // Reads exactly count bytes at pos or fails.
   bool ReadExact(uint64_t pos, void *buf, size_t count);
-  // Writes count bytes at pos in one write and pushes them to the system.
+  // Writes count bytes at pos with one system call, unbuffered, so a write
+  // is never split at a boundary of the file's pages by a library buffer.
   bool WriteAt(uint64_t pos, const void *buf, size_t count);
+  // Pushes what was written to the disk (fsync, FlushFileBuffers).
+  bool Flush();
 
  private:
-  bool Seek(uint64_t pos);
-  FILE *fp_ = nullptr;
+#if defined(_WIN32)
+  using Handle = void *;
+  static constexpr Handle kNoHandle = nullptr;
+#else
+  using Handle = int;
+  static constexpr Handle kNoHandle = -1;
+#endif
+  Handle handle_ = kNoHandle;
   bool readOnly_ = false;
   uint64_t size_ = 0;
 };
 
+// A read-only view of the first bytes of a file, mapped where the system
+// can (mmap); empty when it cannot, and the caller then reads the bytes.
+// Writes to the file through a RawFile are not promised to show in the view.
+class FileView {
+ public:
+  FileView() = default;
+  ~FileView() { Close(); }
+  FileView(const FileView &) = delete;
+  FileView &operator=(const FileView &) = delete;
+
+  // Maps length bytes from the start of the file at path.  Returns false
+  // (and stays empty) when the file cannot be mapped.
+  bool Map(const std::string &path, uint64_t length);
+  void Close();
+  const uint8_t *Data() const { return data_; }
+  uint64_t Length() const { return length_; }
+
+ private:
+  uint8_t *data_ = nullptr;
+  uint64_t length_ = 0;
+};
+
 bool FileExists(const std::string &path);
-// Replaces target by source (source is renamed; target need not exist).
-// On failure target is as it was.
-bool ReplaceFile(const std::string &source, const std::string &target);
-// Renames from to a name that does not exist yet.
-bool RenameFile(const std::string &from, const std::string &to);
+// Replaces target by source in one step (source is renamed; target need not
+// exist) and pushes the change of the folder to the disk.  On failure target
+// is as it was.
+bool RenameOver(const std::string &source, const std::string &target);
 bool RemoveFile(const std::string &path);
+// Opens path, pushes its bytes to the disk and closes it.
+bool FlushFile(const std::string &path);
+
+// Test builds only (QW_IO_PROBE): a function called before every change the
+// layer makes to the file system: every write, flush, creation, rename and
+// removal, with the path concerned (empty for writes and flushes) and the
+// bytes written.  When it returns false the step fails without being done.
+// Tests use it to count writes, to make a chosen step fail, and to end the
+// process at a chosen step.  Shipped builds have no such hook.
+#if defined(QW_IO_PROBE)
+enum class IoStep { kCreate, kWrite, kFlush, kRename, kRemove };
+using IoProbe = bool (*)(IoStep step, const std::string &path, size_t bytes);
+void SetIoProbe(IoProbe probe);
+#endif

@@ -2,12 +2,12 @@
 #include "engine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include "name_compare.h"
 #include "table.h"
 
 namespace {
@@ -45,6 +45,10 @@ TableHandle *Register(EngineContext *ctx, TableImpl *impl) {
 int Result(EngineContext *ctx, int rc) {
   SetError(ctx, rc);
   return rc == e4ok ? 0 : rc;
+}
+
+EngineContext *ContextOf(FieldHandle *f) {
+  return f && f->table ? f->table->ctx : nullptr;
 }
 
 bool Writable(FieldHandle *f) {
@@ -87,9 +91,9 @@ int EngineShutdown(EngineContext *ctx) {
   if (!ctx) return e4param;
   int rc = 0;
   if (ctx->state) {
-    std::vector<TableImpl *> open = ctx->state->tables;
-    for (TableImpl *t : open) {
-      int r = TableClose(&t->handle);
+    // Each close takes its table out of the list.
+    while (!ctx->state->tables.empty()) {
+      int r = TableClose(&ctx->state->tables.back()->handle);
       if (r != 0 && rc == 0) rc = r;
     }
     QueryFreeOrphans(ctx->state);
@@ -102,56 +106,59 @@ int EngineShutdown(EngineContext *ctx) {
 
 void EngineCleanup() {}
 
+const char *EngineErrorText(EngineContext *ctx) {
+  if (!ctx || !ctx->state || ctx->error_code == e4ok) return "";
+  return ctx->state->errorText.c_str();
+}
+
 // Tables.
 
-TableHandle *TableOpen(EngineContext *ctx, const char *path) {
+namespace {
+
+// What opening and creating a table share: the checks of the arguments, a
+// new table, and its registration with the context, or the reason it failed.
+template <typename Setup>
+TableHandle *NewTable(EngineContext *ctx, const char *path, Setup setup) {
   if (!ctx) return nullptr;
   if (!path || !*path) {
     SetError(ctx, e4param);
     return nullptr;
   }
-  TableImpl *impl = new (std::nothrow) TableImpl;
-  if (!impl) {
-    SetError(ctx, e4memory);
-    return nullptr;
-  }
-  impl->ctx = ctx;
-  int rc = impl->Open(path);
-  if (rc != e4ok) {
-    delete impl;
-    SetError(ctx, rc);
-    return nullptr;
-  }
-  return Register(ctx, impl);
+  return GuardedValue<TableHandle *>(ctx, nullptr, [&]() -> TableHandle * {
+    EngineState *state = StateOf(ctx);
+    if (!state) {
+      SetError(ctx, e4memory);
+      return nullptr;
+    }
+    state->tables.reserve(state->tables.size() + 1);  // Register cannot fail then
+    std::unique_ptr<TableImpl> impl(new TableImpl);
+    impl->ctx = ctx;
+    int rc = setup(impl.get());
+    if (rc != e4ok) {
+      SetError(ctx, rc);
+      if (ctx->state) ctx->state->errorText = impl->failure;
+      return nullptr;
+    }
+    return Register(ctx, impl.release());
+  });
+}
+
+}  // namespace
+
+TableHandle *TableOpen(EngineContext *ctx, const char *path) {
+  return NewTable(ctx, path, [&](TableImpl *impl) { return impl->Open(path); });
 }
 
 TableHandle *TableCreate(EngineContext *ctx, const char *path, const FieldDescriptor *fields,
                          const void * /*index*/) {
-  if (!ctx) return nullptr;
-  if (!path || !*path) {
-    SetError(ctx, e4param);
-    return nullptr;
-  }
-  TableImpl *impl = new (std::nothrow) TableImpl;
-  if (!impl) {
-    SetError(ctx, e4memory);
-    return nullptr;
-  }
-  impl->ctx = ctx;
-  int rc = impl->Create(path, fields);
-  if (rc != e4ok) {
-    delete impl;
-    SetError(ctx, rc);
-    return nullptr;
-  }
-  return Register(ctx, impl);
+  return NewTable(ctx, path, [&](TableImpl *impl) { return impl->Create(path, fields); });
 }
 
 int TableClose(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
   EngineContext *ctx = impl->ctx;
-  int rc = impl->appending ? e4ok : impl->Flush();
+  int rc = impl->appending ? e4ok : Guarded(ctx, [&] { return impl->Flush(); });
   QueryDetachAll(impl);
   impl->CloseFiles();
   Forget(impl);
@@ -177,12 +184,14 @@ int32_t TableRecordCount(TableHandle *t) {
 int TableGoFirst(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
-  if (impl->count == 0) {
-    int rc = impl->Flush();
-    SetError(impl->ctx, rc);
-    return rc == e4ok ? 1 : rc;
-  }
-  return Result(impl->ctx, impl->Go(1));
+  return Guarded(impl->ctx, [&] {
+    if (impl->count == 0) {
+      int rc = impl->Flush();
+      SetError(impl->ctx, rc);
+      return rc == e4ok ? 1 : rc;
+    }
+    return Result(impl->ctx, impl->Go(1));
+  });
 }
 
 int TableSkip(TableHandle *t, int32_t n) {
@@ -194,20 +203,20 @@ int TableSkip(TableHandle *t, int32_t n) {
     SetError(impl->ctx, rc);
     return rc == e4ok ? 1 : rc;
   }
-  return Result(impl->ctx, impl->Go(static_cast<uint32_t>(target)));
+  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->Go(static_cast<uint32_t>(target))); });
 }
 
 int TableGo(TableHandle *t, int32_t recno) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
   if (recno < 1) return Result(impl->ctx, e4record);
-  return Result(impl->ctx, impl->Go(static_cast<uint32_t>(recno)));
+  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->Go(static_cast<uint32_t>(recno))); });
 }
 
 int TableAppendStart(TableHandle *t, int useMemoEntries) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
-  return Result(impl->ctx, impl->AppendStart(useMemoEntries != 0));
+  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->AppendStart(useMemoEntries != 0)); });
 }
 
 void TableBlank(TableHandle *t) {
@@ -217,45 +226,45 @@ void TableBlank(TableHandle *t) {
 
 void TableRecall(TableHandle *t) {
   TableImpl *impl = Impl(t);
-  if (!impl || impl->cur[0] == ' ') return;
-  impl->cur[0] = ' ';
+  if (!impl || impl->cur[0] == kLiveFlag) return;
+  impl->cur[0] = kLiveFlag;
   impl->changed = true;
 }
 
 int TableAppend(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
-  return Result(impl->ctx, impl->Append());
+  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->Append()); });
 }
 
 int TableFlush(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
-  return Result(impl->ctx, impl->Flush());
+  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->Flush()); });
 }
 
 void TableDelete(TableHandle *t) {
   TableImpl *impl = Impl(t);
-  if (!impl || (impl->recno == 0 && !impl->appending) || impl->cur[0] == '*') return;
-  impl->cur[0] = '*';
+  if (!impl || (impl->recno == 0 && !impl->appending) || impl->cur[0] == kDeletedFlag) return;
+  impl->cur[0] = kDeletedFlag;
   impl->changed = true;
 }
 
 int TableDeleted(TableHandle *t) {
   TableImpl *impl = Impl(t);
-  return impl && impl->cur[0] == '*' ? 1 : 0;
+  return impl && impl->cur[0] == kDeletedFlag ? 1 : 0;
 }
 
 int TablePack(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
-  return Result(impl->ctx, impl->Pack());
+  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->Pack()); });
 }
 
 int TableCompressMemo(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
-  return Result(impl->ctx, impl->CompressMemo());
+  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->CompressMemo()); });
 }
 
 int TableVersion(TableHandle *t) {
@@ -265,7 +274,7 @@ int TableVersion(TableHandle *t) {
 
 int TableLanguageDriver(TableHandle *t) {
   TableImpl *impl = Impl(t);
-  return impl ? impl->header[29] : 0;
+  return impl ? impl->header[kLanguageDriver] : 0;
 }
 
 int TableLastUpdate(TableHandle *t, int *year, int *month, int *day) {
@@ -289,16 +298,8 @@ int TableDamaged(TableHandle *t) {
 FieldHandle *TableFieldByName(TableHandle *t, const char *name) {
   TableImpl *impl = Impl(t);
   if (!impl || !name) return nullptr;
-  for (auto &f : impl->fields) {
-    const std::string &n = f->def.name;
-    size_t len = std::strlen(name);
-    if (len != n.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < len && same; ++i)
-      same =
-          std::toupper(static_cast<unsigned char>(n[i])) == std::toupper(static_cast<unsigned char>(name[i]));
-    if (same) return f.get();
-  }
+  for (auto &f : impl->fields)
+    if (SameNameNoCase(f->def.name, name)) return f.get();
   SetError(impl->ctx, e4field);
   return nullptr;
 }
@@ -337,12 +338,14 @@ int FieldInt(FieldHandle *f) {
 
 const char *FieldString(FieldHandle *f) {
   if (!f) return "";
-  const char *p = reinterpret_cast<const char *>(f->table->cur.data()) + f->def.offset;
-  f->text.assign(p, f->def.length);
-  return f->text.c_str();
+  return GuardedValue<const char *>(ContextOf(f), "", [&] {
+    const char *p = reinterpret_cast<const char *>(f->table->cur.data()) + f->def.offset;
+    f->text.assign(p, f->def.length);
+    return f->text.c_str();
+  });
 }
 
-void FieldAssignLong(FieldHandle *f, int32_t value) {
+static void AssignLong(FieldHandle *f, int32_t value) {
   if (!Writable(f)) return;
   if (f->def.type == 'M') {
     char buf[16];
@@ -364,11 +367,18 @@ void FieldAssignLong(FieldHandle *f, int32_t value) {
   }
 }
 
+void FieldAssignLong(FieldHandle *f, int32_t value) {
+  GuardedValue<int>(ContextOf(f), 0, [&] {
+    AssignLong(f, value);
+    return 0;
+  });
+}
+
 void FieldAssignInt(FieldHandle *f, int value) {
   FieldAssignLong(f, value);
 }
 
-void FieldAssignString(FieldHandle *f, const char *value) {
+static void AssignString(FieldHandle *f, const char *value) {
   if (!Writable(f)) return;
   if (!value) value = "";
   if (f->def.type == 'M') {
@@ -393,18 +403,26 @@ void FieldAssignString(FieldHandle *f, const char *value) {
   StoreBytes(f, value, std::strlen(value));
 }
 
+void FieldAssignString(FieldHandle *f, const char *value) {
+  GuardedValue<int>(ContextOf(f), 0, [&] {
+    AssignString(f, value);
+    return 0;
+  });
+}
+
 // Memo fields.
 
 uint32_t MemoLength(FieldHandle *f) {
   if (!f) return 0;
   if (f->def.type != 'M') return static_cast<uint32_t>(f->def.length);
-  return static_cast<uint32_t>(f->table->CurrentMemo(f).size());
+  return GuardedValue<uint32_t>(ContextOf(f), 0,
+                                [&] { return static_cast<uint32_t>(f->table->CurrentMemo(f).size()); });
 }
 
 const char *MemoString(FieldHandle *f) {
   if (!f) return "";
   if (f->def.type != 'M') return FieldString(f);
-  return f->table->CurrentMemo(f).c_str();
+  return GuardedValue<const char *>(ContextOf(f), "", [&] { return f->table->CurrentMemo(f).c_str(); });
 }
 
 const char *MemoData(FieldHandle *f) {
@@ -412,19 +430,36 @@ const char *MemoData(FieldHandle *f) {
 }
 
 int MemoAssign(FieldHandle *f, const char *text) {
-  if (!Writable(f)) return e4param;
-  TableImpl *t = f->table;
-  if (f->def.type != 'M') {
-    FieldAssignString(f, text);
-    return Result(t->ctx, e4ok);
-  }
   if (!text) text = "";
-  if (std::strlen(text) > MemoFile::kMaxMemo) return Result(t->ctx, e4param);
-  f->memoText.assign(text);
-  f->memoPending = true;
-  f->memoLoaded = true;
-  t->changed = true;
-  return Result(t->ctx, e4ok);
+  return MemoAssignBytes(f, text, static_cast<uint32_t>(std::strlen(text)));
+}
+
+int MemoAssignBytes(FieldHandle *f, const char *data, uint32_t length) {
+  if (!Writable(f) || (!data && length)) return e4param;
+  TableImpl *t = f->table;
+  return Guarded(t->ctx, [&] {
+    const std::string text(data ? data : "", length);
+    if (f->def.type != 'M') {
+      FieldAssignString(f, text.c_str());
+      return Result(t->ctx, e4ok);
+    }
+    if (text.size() > MemoFile::kMaxMemo) return Result(t->ctx, e4param);
+    // A dBASE III memo ends at its first 0x1A, so a text holding one would
+    // come back cut: it is refused whole instead.
+    if (t->layout.memo == MemoKind::kDbase3 &&
+        text.find(static_cast<char>(kEndOfFile)) != std::string::npos) {
+      Result(t->ctx, e4value);
+      if (t->ctx && t->ctx->state)
+        t->ctx->state->errorText =
+            "the text holds the byte 0x1A, which would end it in this dBASE III memo file";
+      return static_cast<int>(e4value);
+    }
+    f->memoText = text;
+    f->memoPending = true;
+    f->memoLoaded = true;
+    t->changed = true;
+    return Result(t->ctx, e4ok);
+  });
 }
 
 // Raw files.

@@ -25,6 +25,7 @@ enum EngineError {
   e4type = -85,     // type mismatch in an expression
   e4memory = -90,   // out of memory
   e4param = -100,   // bad parameter (null handle, bad value)
+  e4value = -105,   // a value the table cannot store (0x1A in a dBASE III memo)
   e4record = -110,  // no current record / record out of range
 };
 
@@ -81,6 +82,10 @@ int EngineStartFinish(EngineContext *ctx);
 // context are not valid afterwards.
 int EngineShutdown(EngineContext *ctx);
 void EngineCleanup();
+// A one-line description of the last failure when the engine knows more
+// than its code says ("a FoxPro table, which Quipworks does not read"); ""
+// otherwise.  Valid until the next engine call on the context.
+const char *EngineErrorText(EngineContext *ctx);
 
 // Tables.
 TableHandle *TableOpen(EngineContext *ctx, const char *path);
@@ -133,6 +138,9 @@ uint32_t MemoLength(FieldHandle *f);
 const char *MemoString(FieldHandle *f);
 const char *MemoData(FieldHandle *f);
 int MemoAssign(FieldHandle *f, const char *text);
+// Assigns length bytes, NULs included (a dBASE IV memo keeps any byte; a
+// dBASE III memo refuses 0x1A, which would end it, with e4value).
+int MemoAssignBytes(FieldHandle *f, const char *data, uint32_t length);
 
 // Queries over one table: a filter expression, a sort key, and the table's
 // current record moved along the result rows.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "name_compare.h"
 
 namespace {
 
@@ -448,17 +449,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 struct CompileError {
   int code;
   std::string message;
@@ -487,11 +477,17 @@ class Parser {
  private:
   // Errors unwind through a flag rather than exceptions: the first failure is
   // kept and every caller returns a placeholder until the top.
-  void Fail(int code, std::string message) {
+  // The error is placed at the current token.
+  void Fail(int code, std::string message) { FailAt(tok_.pos, code, std::move(message)); }
+
+  // The error is placed at pos, the offset of the token it is about (an
+  // operator, a name); at the end when the text ended first.
+  void FailAt(size_t pos, int code, std::string message) {
     if (failed_) return;
     failed_ = true;
     error_.code = code;
-    error_.message = std::move(message) + " at position " + std::to_string(tok_.pos + 1);
+    error_.message = std::move(message) + (pos >= text_.size() ? std::string(" at the end")
+                                                               : " at position " + std::to_string(pos + 1));
     tok_.kind = Tok::End;
     pos_ = text_.size();
   }
@@ -593,15 +589,15 @@ class Parser {
         if (end < text_.size() && text_[end] == '.') {
           std::string_view word = text_.substr(pos_ + 1, end - pos_ - 1);
           Tok k = Tok::End;
-          if (EqualsNoCase(word, "AND"))
+          if (SameNameNoCase(word, "AND"))
             k = Tok::And;
-          else if (EqualsNoCase(word, "OR"))
+          else if (SameNameNoCase(word, "OR"))
             k = Tok::Or;
-          else if (EqualsNoCase(word, "NOT"))
+          else if (SameNameNoCase(word, "NOT"))
             k = Tok::Not;
-          else if (EqualsNoCase(word, "T") || EqualsNoCase(word, "Y"))
+          else if (SameNameNoCase(word, "T") || SameNameNoCase(word, "Y"))
             k = Tok::True;
-          else if (EqualsNoCase(word, "F") || EqualsNoCase(word, "N"))
+          else if (SameNameNoCase(word, "F") || SameNameNoCase(word, "N"))
             k = Tok::False;
           if (k != Tok::End) {
             tok_.kind = k;
@@ -670,6 +666,7 @@ class Parser {
     Nest guard(*this);
     NodePtr left = ParseAnd();
     if (tok_.kind != Tok::Or) return left;
+    const size_t at = tok_.pos;
     NodePtr n = Make(Op::Or, ExprType::Logical);
     n->kids.push_back(std::move(left));
     while (tok_.kind == Tok::Or && !failed_) {
@@ -677,13 +674,14 @@ class Parser {
       n->kids.push_back(ParseAnd());
     }
     for (auto &k : n->kids)
-      if (k->type != ExprType::Logical) Fail(e4type, ".OR. needs logical operands");
+      if (k->type != ExprType::Logical) FailAt(at, e4type, ".OR. needs logical operands");
     return Finish(std::move(n));
   }
 
   NodePtr ParseAnd() {
     NodePtr left = ParseNot();
     if (tok_.kind != Tok::And) return left;
+    const size_t at = tok_.pos;
     NodePtr n = Make(Op::And, ExprType::Logical);
     n->kids.push_back(std::move(left));
     while (tok_.kind == Tok::And && !failed_) {
@@ -691,16 +689,17 @@ class Parser {
       n->kids.push_back(ParseNot());
     }
     for (auto &k : n->kids)
-      if (k->type != ExprType::Logical) Fail(e4type, ".AND. needs logical operands");
+      if (k->type != ExprType::Logical) FailAt(at, e4type, ".AND. needs logical operands");
     return Finish(std::move(n));
   }
 
   NodePtr ParseNot() {
     if (tok_.kind != Tok::Not) return ParseCompare();
     Nest guard(*this);
+    const size_t at = tok_.pos;
     Next();
     NodePtr operand = ParseNot();
-    if (operand->type != ExprType::Logical) Fail(e4type, ".NOT. needs a logical operand");
+    if (operand->type != ExprType::Logical) FailAt(at, e4type, ".NOT. needs a logical operand");
     NodePtr n = Make(Op::Not, ExprType::Logical);
     n->kids.push_back(std::move(operand));
     return Finish(std::move(n));
@@ -715,12 +714,13 @@ class Parser {
     NodePtr left = ParseAdd();
     while (IsCompareToken(tok_.kind) && !failed_) {
       Tok k = tok_.kind;
+      const size_t at = tok_.pos;
       Next();
       NodePtr right = ParseAdd();
       if (failed_) return left;
       if (k == Tok::Dollar) {
         if (left->type != ExprType::Char || right->type != ExprType::Char) {
-          Fail(e4type, "$ needs string operands");
+          FailAt(at, e4type, "$ needs string operands");
           return left;
         }
         left = MakeContains(std::move(left), std::move(right));
@@ -738,7 +738,7 @@ class Parser {
       }
       Op op;
       if (left->type != right->type) {
-        Fail(e4type, "comparison of different types");
+        FailAt(at, e4type, "comparison of different types");
         return left;
       }
       if (left->type == ExprType::Number) {
@@ -749,7 +749,7 @@ class Parser {
       } else {
         if (cmp == Cmp::Exact) cmp = Cmp::Eq;
         if (cmp != Cmp::Eq && cmp != Cmp::Ne) {
-          Fail(e4type, "logical values can only be compared with = or <>");
+          FailAt(at, e4type, "logical values can only be compared with = or <>");
           return left;
         }
         op = Op::CmpBool;
@@ -787,11 +787,13 @@ class Parser {
     bool open = false;  // left is a chain still being extended
     while ((tok_.kind == Tok::Plus || tok_.kind == Tok::Minus) && !failed_) {
       bool plus = tok_.kind == Tok::Plus;
+      const size_t at = tok_.pos;
       Next();
       NodePtr right = ParseUnary();
       if (failed_) return left;
       if (left->type != right->type || left->type == ExprType::Logical) {
-        Fail(e4type, plus ? "+ needs two numbers or two strings" : "- needs two numbers or two strings");
+        FailAt(at, e4type,
+               plus ? "+ needs two numbers or two strings" : "- needs two numbers or two strings");
         return left;
       }
       if (left->type == ExprType::Number || plus) {
@@ -822,10 +824,11 @@ class Parser {
     if (tok_.kind != Tok::Minus && tok_.kind != Tok::Plus) return ParsePrimary();
     Nest guard(*this);
     bool minus = tok_.kind == Tok::Minus;
+    const size_t at = tok_.pos;
     Next();
     NodePtr operand = ParseUnary();
     if (operand->type != ExprType::Number) {
-      Fail(e4type, "unary sign needs a number");
+      FailAt(at, e4type, "unary sign needs a number");
       return operand;
     }
     if (!minus) return operand;
@@ -868,9 +871,10 @@ class Parser {
       }
       case Tok::Ident: {
         std::string_view name = tok_.text;
+        const size_t at = tok_.pos;
         Next();
-        if (tok_.kind == Tok::LParen) return ParseCall(name);
-        return MakeField(name);
+        if (tok_.kind == Tok::LParen) return ParseCall(name, at);
+        return MakeField(name, at);
       }
       case Tok::End: Fail(e4expr, "expression ends too early"); return Placeholder(ExprType::Logical);
       case Tok::RParen: Fail(e4expr, "unexpected ')'"); return Placeholder(ExprType::Logical);
@@ -878,10 +882,10 @@ class Parser {
     }
   }
 
-  NodePtr MakeField(std::string_view name) {
+  NodePtr MakeField(std::string_view name, size_t at) {
     int index = schema_.FieldIndex(name);
     if (index < 0) {
-      Fail(e4field, "unknown field " + std::string(name));
+      FailAt(at, e4field, "unknown field " + std::string(name));
       return Placeholder(ExprType::Logical);
     }
     NodePtr n;
@@ -916,7 +920,7 @@ class Parser {
     ExprType args[3];
   };
 
-  NodePtr ParseCall(std::string_view name) {
+  NodePtr ParseCall(std::string_view name, size_t at) {
     static const Function kFunctions[] = {
         {"UPPER", Op::Upper, ExprType::Char, 1, 1, {ExprType::Char}},
         {"LOWER", Op::Lower, ExprType::Char, 1, 1, {ExprType::Char}},
@@ -934,9 +938,9 @@ class Parser {
     };
     const Function *fn = nullptr;
     for (const Function &f : kFunctions)
-      if (EqualsNoCase(name, f.name)) fn = &f;
+      if (SameNameNoCase(name, f.name)) fn = &f;
     if (!fn) {
-      Fail(e4expr, "unknown function " + std::string(name));
+      FailAt(at, e4expr, "unknown function " + std::string(name));
       return Placeholder(ExprType::Logical);
     }
     Next();  // the '('
@@ -956,19 +960,19 @@ class Parser {
     Next();
     int count = static_cast<int>(n->kids.size());
     if (count < fn->minArgs || count > fn->maxArgs) {
-      Fail(e4expr, "wrong number of arguments to " + std::string(fn->name));
+      FailAt(at, e4expr, "wrong number of arguments to " + std::string(fn->name));
       return n;
     }
     if (fn->op == Op::Iif) {
       if (n->kids[0]->type != ExprType::Logical || n->kids[1]->type != n->kids[2]->type) {
-        Fail(e4type, "IIF needs a logical condition and two values of one type");
+        FailAt(at, e4type, "IIF needs a logical condition and two values of one type");
         return n;
       }
       n->type = n->kids[1]->type;
     } else {
       for (int i = 0; i < count; ++i)
         if (n->kids[i]->type != fn->args[i]) {
-          Fail(e4type, "argument " + std::to_string(i + 1) + " of " + fn->name + " has the wrong type");
+          FailAt(at, e4type, "argument " + std::to_string(i + 1) + " of " + fn->name + " has the wrong type");
           return n;
         }
     }

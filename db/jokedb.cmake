@@ -9,6 +9,7 @@ if(WIN32)
   add_library(qwjokedb STATIC
     ${CMAKE_CURRENT_LIST_DIR}/dbstate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/utils.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/savepair.cpp
     ${CMAKE_CURRENT_LIST_DIR}/typenames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jokequery.cpp)
   target_include_directories(qwjokedb PUBLIC ${CMAKE_CURRENT_LIST_DIR})

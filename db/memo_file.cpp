@@ -7,7 +7,6 @@
 #include "engine.h"
 
 namespace {
-const size_t kCacheSize = 64 * 1024;
 const uint32_t kDbase3Block = 512;
 const uint32_t kMaxDbase3 = 4u * 1024 * 1024;  // a III memo with no 1A ends here
 }  // namespace
@@ -28,12 +27,16 @@ int MemoFile::Open(const std::string &path, bool readOnly, MemoKind kind) {
   return e4ok;
 }
 
-int MemoFile::Create(const std::string &path, const std::string &baseName) {
+int MemoFile::Create(const std::string &path, const std::string &baseName, MemoKind kind) {
   Close();
   if (!file_.Create(path)) return e4create;
-  kind_ = MemoKind::kDbase4;
+  kind_ = kind == MemoKind::kDbase3 ? MemoKind::kDbase3 : MemoKind::kDbase4;
   blockSize_ = 512;
-  std::vector<uint8_t> h = Dbase4Header(baseName, 1);
+  std::vector<uint8_t> h(512, 0);
+  if (kind_ == MemoKind::kDbase3)
+    PutLE32(h.data(), 1);
+  else
+    h = Dbase4Header(baseName, 1);
   if (!file_.WriteAt(0, h.data(), h.size())) {
     Close();
     return e4write;
@@ -41,31 +44,25 @@ int MemoFile::Create(const std::string &path, const std::string &baseName) {
   return e4ok;
 }
 
+bool MemoFile::MapAll(const std::string &path) {
+  return file_.IsOpen() && view_.Map(path, file_.Size());
+}
+
 void MemoFile::Close() {
+  view_.Close();
   file_.Close();
-  cache_.clear();
-  cacheLen_ = 0;
-  cachePos_ = 0;
 }
 
 bool MemoFile::ReadBytes(uint64_t pos, size_t count, uint8_t *out) {
   const uint64_t size = file_.Size();
   if (pos > size || count > size - pos) return false;
   if (count == 0) return true;
-  if (pos >= cachePos_ && pos + count <= cachePos_ + cacheLen_) {
-    std::memcpy(out, cache_.data() + (pos - cachePos_), count);
+  if (view_.Data()) {
+    if (pos + count > view_.Length()) return false;
+    std::memcpy(out, view_.Data() + pos, count);
     return true;
   }
-  if (count >= kCacheSize / 2) return file_.ReadExact(pos, out, count);
-  cache_.resize(kCacheSize);
-  cachePos_ = pos - pos % 4096;
-  cacheLen_ = file_.ReadAt(cachePos_, cache_.data(), kCacheSize);
-  if (pos + count > cachePos_ + cacheLen_) {
-    cacheLen_ = 0;
-    return false;
-  }
-  std::memcpy(out, cache_.data() + (pos - cachePos_), count);
-  return true;
+  return file_.ReadExact(pos, out, count);
 }
 
 int MemoFile::ReadDbase3(uint64_t pos, std::string *out) {
@@ -74,7 +71,7 @@ int MemoFile::ReadDbase3(uint64_t pos, std::string *out) {
   while (pos < size && out->size() < kMaxDbase3) {
     size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, size - pos));
     if (!ReadBytes(pos, n, chunk)) return e4memo;
-    const uint8_t *end = static_cast<const uint8_t *>(std::memchr(chunk, 0x1A, n));
+    const uint8_t *end = static_cast<const uint8_t *>(std::memchr(chunk, kEndOfFile, n));
     if (end) {
       out->append(reinterpret_cast<const char *>(chunk), end - chunk);
       return e4ok;
@@ -93,17 +90,24 @@ int MemoFile::Read(uint32_t block, std::string *out) {
   if (pos >= size) return e4memo;
   if (kind_ == MemoKind::kDbase3) return ReadDbase3(pos, out);
 
-  uint8_t h[8];
-  const bool haveHeader = ReadBytes(pos, sizeof h, h);
-  const bool signed4 = haveHeader && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00;
-  if (!signed4) {
+  // The memo's first block holds its 8-byte header and, mostly, all of its
+  // text: one read, then one more only for what runs on past it.
+  uint8_t first[512];
+  const size_t firstLen = static_cast<size_t>(std::min<uint64_t>(sizeof first, size - pos));
+  if (firstLen < 8 || !ReadBytes(pos, firstLen, first))
+    return kind_ == MemoKind::kProbe ? ReadDbase3(pos, out) : e4memo;
+  if (std::memcmp(first, kMemoSignature, sizeof kMemoSignature) != 0) {
     if (kind_ == MemoKind::kProbe) return ReadDbase3(pos, out);
     return e4memo;
   }
-  const uint32_t length = GetLE32(h + 4);
+  const uint32_t length = GetLE32(first + 4);
   if (length < 8 || length - 8 > kMaxMemo || pos + length > size) return e4memo;
-  out->resize(length - 8);
-  if (!ReadBytes(pos + 8, length - 8, reinterpret_cast<uint8_t *>(&(*out)[0]))) {
+  const size_t text = length - 8;
+  const size_t inFirst = std::min(text, firstLen - 8);
+  out->resize(text);
+  std::memcpy(&(*out)[0], first + 8, inFirst);
+  if (inFirst < text &&
+      !ReadBytes(pos + 8 + inFirst, text - inFirst, reinterpret_cast<uint8_t *>(&(*out)[inFirst]))) {
     out->clear();
     return e4memo;
   }
@@ -119,25 +123,34 @@ uint32_t MemoFile::EndBlock() const {
 }
 
 int MemoFile::Append(const std::string &text, uint32_t *block) {
+  return Append(std::vector<const std::string *>{&text}, block);
+}
+
+int MemoFile::Append(const std::vector<const std::string *> &texts, uint32_t *blocks) {
   if (!file_.IsOpen() || file_.ReadOnly()) return e4write;
-  if (text.size() > kMaxMemo) return e4write;
+  for (const std::string *text : texts) {
+    if (text->size() > kMaxMemo) return e4write;
+    // A dBASE III memo ends at its first 1A: a text holding one cannot be
+    // stored whole.
+    if (kind_ == MemoKind::kDbase3 && text->find(static_cast<char>(kEndOfFile)) != std::string::npos)
+      return e4value;
+  }
+  // The memos go out one after the other in one write, then the header's
+  // next free block in a second.
   const uint32_t start = EndBlock();
   std::vector<uint8_t> bytes;
-  if (kind_ == MemoKind::kDbase3) {
-    bytes.assign(text.begin(), text.end());
-    bytes.push_back(0x1A);
-    bytes.push_back(0x1A);
-    bytes.resize((bytes.size() + kDbase3Block - 1) / kDbase3Block * kDbase3Block, 0);
-  } else {
-    bytes = Dbase4Memo(text, blockSize_);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::vector<uint8_t> one =
+        kind_ == MemoKind::kDbase3 ? Dbase3Memo(*texts[i]) : Dbase4Memo(*texts[i], blockSize_);
+    blocks[i] = static_cast<uint32_t>(start + bytes.size() / blockSize_);
+    bytes.insert(bytes.end(), one.begin(), one.end());
   }
+  if (bytes.empty()) return e4ok;
   const uint64_t pos = uint64_t(start) * blockSize_;
   if (!file_.WriteAt(pos, bytes.data(), bytes.size())) return e4write;
-  cacheLen_ = 0;
   uint8_t next[4];
   PutLE32(next, static_cast<uint32_t>(start + bytes.size() / blockSize_));
   if (!file_.WriteAt(0, next, 4)) return e4write;
-  *block = start;
   return e4ok;
 }
 
@@ -152,16 +165,24 @@ std::vector<uint8_t> MemoFile::Dbase4Header(const std::string &baseName, uint32_
   return h;
 }
 
+std::vector<uint8_t> MemoFile::Dbase3Memo(const std::string &text) {
+  std::vector<uint8_t> b(text.begin(), text.end());
+  b.push_back(kEndOfFile);
+  b.push_back(kEndOfFile);
+  b.resize((b.size() + kDbase3Block - 1) / kDbase3Block * kDbase3Block, 0);
+  return b;
+}
+
 std::vector<uint8_t> MemoFile::Dbase4Memo(const std::string &text, uint32_t blockSize) {
-  // One block more than the text needs when it ends exactly on a block
-  // boundary: some readers look for a following block in that case.
+  // At least 8 zero bytes follow the text inside the memo's own blocks:
+  // dbfread reads the stored length's worth of bytes after the 8-byte
+  // header, 8 more than the text, and would otherwise show the next memo's
+  // header.  A text ending on a block boundary so gets a spare block too,
+  // which DBD::XBase looks for.
   const size_t total = text.size() + 8;
-  const size_t blocks = total / blockSize + 1;
+  const size_t blocks = (text.size() + 16) / blockSize + 1;
   std::vector<uint8_t> b(blocks * blockSize, 0);
-  b[0] = 0xFF;
-  b[1] = 0xFF;
-  b[2] = 0x08;
-  b[3] = 0x00;
+  std::memcpy(b.data(), kMemoSignature, sizeof kMemoSignature);
   PutLE32(&b[4], static_cast<uint32_t>(total));
   if (!text.empty()) std::memcpy(&b[8], text.data(), text.size());
   return b;

@@ -13,8 +13,14 @@ class MemoFile {
  public:
   // Opens an existing memo file laid out as kind.  Returns 0 or e4open / e4memo.
   int Open(const std::string &path, bool readOnly, MemoKind kind);
-  // Creates an empty dBASE IV memo file for the table with this base name.
-  int Create(const std::string &path, const std::string &baseName);
+  // Creates an empty memo file laid out as kind (dBASE IV unless kDbase3)
+  // for the table with this base name.  Returns 0, e4create or e4write.
+  int Create(const std::string &path, const std::string &baseName, MemoKind kind);
+  // Reads the whole file through a mapped view from now on (read-only
+  // tables); false when the view cannot be had, and reads go on as before.
+  bool MapAll(const std::string &path);
+  // Pushes what was written to the disk.
+  bool Flush() { return file_.Flush(); }
   void Close();
   bool IsOpen() const { return file_.IsOpen(); }
   bool ReadOnly() const { return file_.ReadOnly(); }
@@ -29,11 +35,19 @@ class MemoFile {
   // Writes text as a new memo at the end of the file and updates the next
   // free block in the header.  Returns 0 or e4write.
   int Append(const std::string &text, uint32_t *block);
+  // Writes several texts as new memos one after the other, with one write
+  // for them all; blocks[i] receives the first block of texts[i].
+  int Append(const std::vector<const std::string *> &texts, uint32_t *blocks);
 
   // The 512-byte header block of a new dBASE IV memo file.
   static std::vector<uint8_t> Dbase4Header(const std::string &baseName, uint32_t nextFree);
-  // The bytes of one dBASE IV memo (header, text, zero padding to whole blocks).
+  // The bytes of one dBASE IV memo: header, text, and zero padding to whole
+  // blocks, at least 8 bytes of it (a reader that takes the stored length
+  // as the text's finds only NULs after the text).
   static std::vector<uint8_t> Dbase4Memo(const std::string &text, uint32_t blockSize);
+  // The bytes of one dBASE III memo: the text, 1A 1A, zero padding to whole
+  // blocks.
+  static std::vector<uint8_t> Dbase3Memo(const std::string &text);
 
   // Largest memo text the engine reads.
   static const uint32_t kMaxMemo = 16u * 1024 * 1024;
@@ -44,11 +58,7 @@ class MemoFile {
   uint32_t EndBlock() const;
 
   RawFile file_;
+  FileView view_;  // the whole file, when mapped
   MemoKind kind_ = MemoKind::kDbase4;
   uint32_t blockSize_ = 512;
-  // One cached stretch of the file, so memos read in file order cost one
-  // system call per 64 KB instead of one per memo.
-  std::vector<uint8_t> cache_;
-  uint64_t cachePos_ = 0;
-  size_t cacheLen_ = 0;
 };

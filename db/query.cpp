@@ -2,12 +2,12 @@
 // once per build, the matching record numbers are kept in key order (ties in
 // record order), and moving along the rows costs constant time.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <new>
 
 #include "engine.h"
 #include "expr.h"
+#include "name_compare.h"
 #include "table.h"
 
 namespace {
@@ -16,15 +16,8 @@ class TableSchema : public ExprSchema {
  public:
   explicit TableSchema(const TableImpl &t) : t_(t) {}
   int FieldIndex(std::string_view name) const override {
-    for (size_t i = 0; i < t_.layout.fields.size(); ++i) {
-      const std::string &n = t_.layout.fields[i].name;
-      if (n.size() != name.size()) continue;
-      bool same = true;
-      for (size_t k = 0; k < n.size() && same; ++k)
-        same = std::toupper(static_cast<unsigned char>(n[k])) ==
-               std::toupper(static_cast<unsigned char>(name[k]));
-      if (same) return static_cast<int>(i);
-    }
+    for (size_t i = 0; i < t_.layout.fields.size(); ++i)
+      if (SameNameNoCase(t_.layout.fields[i].name, name)) return static_cast<int>(i);
     return -1;
   }
   ExprFieldKind FieldKind(int index) const override {
@@ -127,7 +120,7 @@ int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
     if (it != index->byValue.end())
       for (uint32_t n : it->second) {
         ++q->examined;
-        if (q->withDeleted || t.Record(n)[0] != '*') out->push_back(n);
+        if (q->withDeleted || t.Record(n)[0] != kDeletedFlag) out->push_back(n);
       }
     return e4ok;
   }
@@ -135,7 +128,7 @@ int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
   for (uint32_t n = 1; n <= t.count; ++n) {
     ++q->examined;
     const uint8_t *r = t.Record(n);
-    if (r[0] == '*' && !q->withDeleted) continue;
+    if (r[0] == kDeletedFlag && !q->withDeleted) continue;
     if (q->filter) {
       rec.Set(r);
       if (!q->filter->IsTrue(rec)) continue;
@@ -165,7 +158,7 @@ int Build(QueryImpl *q) {
   int rc = t.EnsureLoaded();
   if (rc != e4ok) return rc;
   std::vector<uint32_t> found;
-  try {
+  {
     rc = Candidates(q, &found);
     if (rc != e4ok) return rc;
     if (q->sort && found.size() > 1) {
@@ -216,9 +209,6 @@ int Build(QueryImpl *q) {
     } else {
       q->rows.swap(found);
     }
-  } catch (const std::bad_alloc &) {
-    q->rows.clear();
-    return e4memory;
   }
   q->built = true;
   q->builtGeneration = t.generation;
@@ -268,21 +258,26 @@ int Compile(QueryImpl *q, const char *text, bool isFilter, std::unique_ptr<Expr>
 
 QueryHandle *QueryCreate(TableHandle *t) {
   if (!t || !t->impl) return nullptr;
-  QueryImpl *q = new (std::nothrow) QueryImpl;
-  if (!q) {
-    SetError(t->code_base, e4memory);
-    return nullptr;
-  }
-  q->table = t->impl;
-  q->handle.code_base = t->code_base;
-  q->handle.table = t;
-  q->handle.impl = q;
-  t->impl->queries.push_back(q);
-  SetError(t->code_base, e4ok);
-  return &q->handle;
+  return GuardedValue<QueryHandle *>(t->code_base, nullptr, [&] {
+    std::unique_ptr<QueryImpl> q(new QueryImpl);
+    q->table = t->impl;
+    q->handle.code_base = t->code_base;
+    q->handle.table = t;
+    q->handle.impl = q.get();
+    // Room for every query to become an orphan when its table closes, so
+    // that closing never needs memory.
+    if (EngineState *state = t->code_base ? t->code_base->state : nullptr) {
+      size_t live = 1;
+      for (TableImpl *other : state->tables) live += other->queries.size();
+      state->orphans.reserve(state->orphans.size() + live);
+    }
+    t->impl->queries.push_back(q.get());
+    SetError(t->code_base, e4ok);
+    return &q.release()->handle;
+  });
 }
 
-int QuerySetFilter(QueryHandle *h, const char *expression) {
+static int QuerySetFilterBody(QueryHandle *h, const char *expression) {
   QueryImpl *q = Impl(h);
   if (!q) return e4param;
   if (!q->table) return Result(q, e4param);
@@ -291,7 +286,7 @@ int QuerySetFilter(QueryHandle *h, const char *expression) {
   return Result(q, rc);
 }
 
-int QuerySetSort(QueryHandle *h, const char *keyExpression) {
+static int QuerySetSortBody(QueryHandle *h, const char *keyExpression) {
   QueryImpl *q = Impl(h);
   if (!q) return e4param;
   if (!q->table) return Result(q, e4param);
@@ -300,7 +295,7 @@ int QuerySetSort(QueryHandle *h, const char *keyExpression) {
   return Result(q, rc);
 }
 
-int QueryFirst(QueryHandle *h) {
+static int QueryFirstBody(QueryHandle *h) {
   QueryImpl *q = Impl(h);
   if (!q) return e4param;
   int rc = Prepare(q);
@@ -310,7 +305,7 @@ int QueryFirst(QueryHandle *h) {
   return rc;
 }
 
-int QuerySkip(QueryHandle *h, int32_t n) {
+static int QuerySkipBody(QueryHandle *h, int32_t n) {
   QueryImpl *q = Impl(h);
   if (!q) return e4param;
   if (!q->table) return Result(q, e4param);
@@ -323,6 +318,22 @@ int QuerySkip(QueryHandle *h, int32_t n) {
   int rc = MoveTo(q, q->row + n);
   SetError(h->code_base, rc < 0 ? rc : 0);
   return rc;
+}
+
+int QuerySetFilter(QueryHandle *h, const char *expression) {
+  return Guarded(h ? h->code_base : nullptr, [&] { return QuerySetFilterBody(h, expression); });
+}
+
+int QuerySetSort(QueryHandle *h, const char *keyExpression) {
+  return Guarded(h ? h->code_base : nullptr, [&] { return QuerySetSortBody(h, keyExpression); });
+}
+
+int QueryFirst(QueryHandle *h) {
+  return Guarded(h ? h->code_base : nullptr, [&] { return QueryFirstBody(h); });
+}
+
+int QuerySkip(QueryHandle *h, int32_t n) {
+  return Guarded(h ? h->code_base : nullptr, [&] { return QuerySkipBody(h, n); });
 }
 
 int QueryRelease(QueryHandle *h) {
@@ -356,7 +367,7 @@ int QueryFree(QueryHandle *h, int closeTable) {
 int32_t QueryCount(QueryHandle *h) {
   QueryImpl *q = Impl(h);
   if (!q || !q->table) return 0;
-  int rc = Build(q);
+  int rc = Guarded(h->code_base, [&] { return Build(q); });
   if (rc != e4ok) {
     SetError(h->code_base, rc);
     return 0;
@@ -364,7 +375,7 @@ int32_t QueryCount(QueryHandle *h) {
   return static_cast<int32_t>(q->rows.size());
 }
 
-int QueryGoRow(QueryHandle *h, int32_t row) {
+static int QueryGoRowBody(QueryHandle *h, int32_t row) {
   QueryImpl *q = Impl(h);
   if (!q) return e4param;
   int rc = Prepare(q);
@@ -372,6 +383,10 @@ int QueryGoRow(QueryHandle *h, int32_t row) {
   rc = MoveTo(q, row);
   SetError(h->code_base, rc < 0 ? rc : 0);
   return rc;
+}
+
+int QueryGoRow(QueryHandle *h, int32_t row) {
+  return Guarded(h ? h->code_base : nullptr, [&] { return QueryGoRowBody(h, row); });
 }
 
 int QueryIncludeDeleted(QueryHandle *h, int include) {

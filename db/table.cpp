@@ -45,7 +45,9 @@ std::string BaseName(const std::string &path) {
 }  // namespace
 
 void SetError(EngineContext *ctx, int code) {
-  if (ctx) ctx->error_code = code;
+  if (!ctx) return;
+  ctx->error_code = code;
+  if (ctx->state) ctx->state->errorText.clear();
 }
 
 int64_t ParseLong(const char *p, size_t n) {
@@ -74,6 +76,16 @@ std::string FormatNumber(double value, int width, int decimals) {
   return std::string(buf, n);
 }
 
+bool PutMemoBlock(uint8_t *p, size_t width, uint32_t block) {
+  std::memset(p, ' ', width);
+  if (block == 0) return true;
+  char digits[16];
+  const int n = std::snprintf(digits, sizeof digits, "%u", block);
+  if (n <= 0 || static_cast<size_t>(n) > width) return false;
+  std::memcpy(p + width - n, digits, n);
+  return true;
+}
+
 int64_t MemoBlockOf(const uint8_t *p, size_t n) {
   size_t b = 0, e = n;
   while (b < e && (p[b] == ' ' || p[b] == 0)) ++b;
@@ -88,9 +100,19 @@ int64_t MemoBlockOf(const uint8_t *p, size_t n) {
   return v;
 }
 
-int TableImpl::Open(const std::string &path) {
+// What opening and creating share: the paths, and a replacement of the pair
+// that a killed process left unfinished brought to an end first.
+int TableImpl::Begin(const std::string &path) {
   dbfPath = WithDbfExtension(path);
   readOnly = ctx && ctx->readOnly;
+  failure.clear();
+  if (!RecoverPair(dbfPath, &failure)) return e4open;
+  return e4ok;
+}
+
+int TableImpl::Open(const std::string &path) {
+  int rc = Begin(path);
+  if (rc != e4ok) return rc;
   if (!dbf.Open(dbfPath, readOnly)) {
     // A file we may not write is still worth reading.
     if (readOnly || !dbf.Open(dbfPath, true)) return e4open;
@@ -99,11 +121,15 @@ int TableImpl::Open(const std::string &path) {
   const uint64_t size = dbf.Size();
   uint8_t prefix[kDbfPrefix];
   if (!dbf.ReadExact(0, prefix, sizeof prefix)) return e4data;
+  if (const char *kind = ForeignTableKind(prefix[0])) {
+    failure = std::string(kind) + ", which Quipworks does not read";
+    return e4data;
+  }
   const uint16_t hl = GetLE16(prefix + 8);
   if (hl < kDbfPrefix || hl > size) return e4data;
   header.resize(hl);
   if (!dbf.ReadExact(0, header.data(), hl)) return e4read;
-  int rc = ParseDbfHeader(header.data(), header.size(), size, &layout);
+  rc = ParseDbfHeader(header.data(), header.size(), size, &layout);
   if (rc != e4ok) return rc;
   count = layout.count;
 
@@ -117,40 +143,45 @@ int TableImpl::Open(const std::string &path) {
       if (readOnly || memo.Open(dbtPath, true, layout.memo) != e4ok) return e4memo;
       readOnly = true;
     }
+    if (readOnly) memo.MapAll(dbtPath);
   }
   MakeFields();
   return e4ok;
 }
 
 int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptors) {
-  dbfPath = WithDbfExtension(path);
-  int rc = LayoutFromDescriptors(descriptors, &layout);
+  int rc = Begin(path);
+  if (rc != e4ok) return rc;
+  rc = LayoutFromDescriptors(descriptors, &layout);
   if (rc != e4ok) return rc;
   if (ctx && ctx->safety && FileExists(dbfPath)) return e4create;
-  header = BuildDbfHeader(layout, 0);
-  std::vector<uint8_t> bytes = header;
-  bytes.push_back(0x1A);
   if (layout.memo != MemoKind::kNone) dbtPath = MemoPathOf(dbfPath, ExtensionIsUpper(dbfPath));
-  // Neither file is emptied before both are known to be writable: a table
-  // pair whose .dbf cannot be replaced (read-only) would otherwise lose its
-  // memo file and keep its records.
+  // A pair that cannot be replaced (a read-only file) is refused before
+  // anything is written.
   for (const std::string *p : {&dbfPath, &dbtPath}) {
     RawFile probe;
     if (!p->empty() && FileExists(*p) && !probe.Open(*p, false)) return e4create;
   }
-  if (layout.memo != MemoKind::kNone && memo.Create(dbtPath, BaseName(dbfPath)) != e4ok) return e4create;
-  if (!dbf.Create(dbfPath)) {
-    memo.Close();
-    if (!dbtPath.empty()) RemoveFile(dbtPath);
-    return e4create;
+  // Both new files are written beside the old ones and take their places
+  // together, so an old table stays whole until the new one is.
+  const std::string newDbt = dbtPath.empty() ? std::string() : PairNewPath(dbtPath);
+  if (!newDbt.empty()) {
+    MemoFile fresh;
+    rc = fresh.Create(newDbt, BaseName(dbfPath), MemoKind::kDbase4);
+    fresh.Close();
+    if (rc != e4ok) {
+      RemoveFile(newDbt);
+      return rc;
+    }
   }
-  if (!dbf.WriteAt(0, bytes.data(), bytes.size())) {
-    CloseFiles();
-    RemoveFile(dbfPath);
-    if (!dbtPath.empty()) RemoveFile(dbtPath);
-    return e4write;
+  std::vector<uint8_t> head;
+  rc = WriteNewDbf({}, 0, &head);
+  if (rc != e4ok) {
+    if (!newDbt.empty()) RemoveFile(newDbt);
+    return rc;
   }
-  headerDated = true;
+  rc = ReplaceTable(head, newDbt);
+  if (rc != e4ok) return rc;
   count = 0;
   loaded = true;
   MakeFields();
@@ -177,11 +208,13 @@ void TableImpl::CloseFiles() {
 int TableImpl::EnsureLoaded() {
   if (loaded) return e4ok;
   const size_t bytes = size_t(count) * layout.recordLength;
-  try {
-    records.resize(bytes);
-  } catch (const std::bad_alloc &) {
-    return e4memory;
+  // A table that is only read is looked at in place; one that changes keeps
+  // its records in memory, written through.
+  if (readOnly && bytes > 0 && view.Map(dbfPath, layout.headerLength + uint64_t(bytes))) {
+    loaded = true;
+    return e4ok;
   }
+  records.resize(bytes);
   if (!dbf.ReadExact(layout.headerLength, records.data(), bytes)) {
     records.clear();
     return e4read;
@@ -231,20 +264,27 @@ std::string &TableImpl::CurrentMemo(FieldHandle *f) {
 }
 
 int TableImpl::WritePendingMemos() {
+  // Every new text of the record goes to the memo file in one write.
+  std::vector<FieldHandle *> pending;
+  std::vector<const std::string *> texts;
   for (auto &f : fields) {
     if (f->def.type != 'M' || !f->memoPending) continue;
-    uint8_t *ref = cur.data() + f->def.offset;
-    std::memset(ref, ' ', f->def.length);
-    if (!f->memoText.empty()) {
-      if (!memo.IsOpen()) return e4memo;
-      uint32_t block = 0;
-      int rc = memo.Append(f->memoText, &block);
-      if (rc != e4ok) return rc;
-      char digits[16];
-      int n = std::snprintf(digits, sizeof digits, "%u", block);
-      if (n > f->def.length) return e4memo;
-      std::memcpy(ref + f->def.length - n, digits, n);
-    }
+    pending.push_back(f.get());
+    if (!f->memoText.empty()) texts.push_back(&f->memoText);
+  }
+  if (pending.empty()) return e4ok;
+  std::vector<uint32_t> blocks(texts.size());
+  if (!texts.empty()) {
+    if (!memo.IsOpen()) return e4memo;
+    int rc = memo.Append(texts, blocks.data());
+    if (rc != e4ok) return rc;
+  }
+  size_t next = 0;
+  for (FieldHandle *f : pending) {
+    const uint32_t block = f->memoText.empty() ? 0 : blocks[next++];
+    if (!PutMemoBlock(cur.data() + f->def.offset, f->def.length, block)) return e4memo;
+  }
+  for (FieldHandle *f : pending) {
     f->memoPending = false;
     f->memoLoaded = true;
   }
@@ -252,12 +292,11 @@ int TableImpl::WritePendingMemos() {
 }
 
 int TableImpl::WriteHeaderCount() {
-  if (!headerDated && header[28] != 0) {
-    // The table's production index (.MDX) is not kept up to date here, so
-    // the flags that tell dBASE to trust it are cleared with the first change.
+  if (!headerDated && header[kProductionIndexFlag] != 0) {
+    // The flags that tell dBASE to trust a production index are cleared with
+    // the first change.
     std::vector<uint8_t> cleared = header;
-    cleared[28] = 0;
-    for (size_t p = kDbfPrefix + 31; p < kDbfPrefix + 32 * layout.fields.size(); p += 32) cleared[p] = 0;
+    ClearIndexFlags(&cleared, layout.fields.size());
     if (!dbf.WriteAt(0, cleared.data(), cleared.size())) return e4write;
     header.swap(cleared);
   }
@@ -332,7 +371,7 @@ int TableImpl::Flush() {
   std::memcpy(stored, cur.data(), cur.size());
   changed = false;
   ++generation;
-  if (!headerDated) WriteHeaderCount();
+  if (!headerDated) return WriteHeaderCount();
   return e4ok;
 }
 
@@ -375,20 +414,21 @@ int TableImpl::Append() {
   if (readOnly) return e4write;
   int rc = EnsureLoaded();
   if (rc != e4ok) return rc;
+  // Room for the record is had before anything is written, growing by half
+  // again each time so that appending costs constant time on average; the
+  // insertion after the writes then cannot fail.
+  if (records.capacity() < records.size() + cur.size())
+    records.reserve(std::max(records.size() + cur.size(), records.capacity() + records.capacity() / 2));
+  std::vector<uint8_t> bytes(cur.size() + 1);
   rc = WritePendingMemos();
   if (rc != e4ok) return rc;
-  try {
-    records.reserve(records.size() + cur.size());
-  } catch (const std::bad_alloc &) {
-    return e4memory;
-  }
   const uint64_t pos = layout.headerLength + uint64_t(count) * layout.recordLength;
-  std::vector<uint8_t> bytes(cur);
-  bytes.push_back(0x1A);
+  std::memcpy(bytes.data(), cur.data(), cur.size());
+  bytes.back() = kEndOfFile;
   // A record that reached the file only in part, or that the header does not
   // count, is hidden again behind the end-of-file byte, so a reader that
   // looks for that byte rather than trusting the count sees no such record.
-  const uint8_t eof = 0x1A;
+  const uint8_t eof = kEndOfFile;
   if (!dbf.WriteAt(pos, bytes.data(), bytes.size())) {
     dbf.WriteAt(pos, &eof, 1);
     return e4write;
@@ -410,45 +450,47 @@ int TableImpl::Append() {
   return rc;
 }
 
-int TableImpl::WriteDbfCopy(const std::string &path, const std::vector<uint8_t> &recordBytes,
-                            uint32_t newCount, std::vector<uint8_t> *head) {
-  *head = header;
+// Writes the table's header with newCount records, recordBytes and the
+// end-of-file byte as the new .dbf beside the table.
+int TableImpl::WriteNewDbf(const std::vector<uint8_t> &recordBytes, uint32_t newCount,
+                           std::vector<uint8_t> *head) {
+  *head = header.empty() ? BuildDbfHeader(layout, 0) : header;
   // The rewritten table has no production index either (see WriteHeaderCount).
-  (*head)[28] = 0;
-  for (size_t p = kDbfPrefix + 31; p < kDbfPrefix + 32 * layout.fields.size(); p += 32) (*head)[p] = 0;
+  ClearIndexFlags(head, layout.fields.size());
   uint8_t date[3];
   TodayBytes(date);
   std::memcpy(head->data() + 1, date, 3);
   PutLE32(head->data() + 4, newCount);
-  RawFile out;
-  if (!out.Create(path)) return e4create;
+  const std::string path = PairNewPath(dbfPath);
   std::vector<uint8_t> all;
   all.reserve(head->size() + recordBytes.size() + 1);
   all.insert(all.end(), head->begin(), head->end());
   all.insert(all.end(), recordBytes.begin(), recordBytes.end());
-  all.push_back(0x1A);
-  if (!out.WriteAt(0, all.data(), all.size())) {
-    out.Close();
+  all.push_back(kEndOfFile);
+  RawFile out;
+  if (!out.Create(path)) return e4create;
+  const bool written = out.WriteAt(0, all.data(), all.size());
+  out.Close();
+  if (!written) {
     RemoveFile(path);
     return e4write;
   }
   return e4ok;
 }
 
-int TableImpl::ReplaceDbf(const std::vector<uint8_t> &recordBytes, uint32_t newCount) {
-  // The new file is written beside the old one and then takes its name, so
-  // a failure at any point leaves one whole table.
-  const std::string tmp = dbfPath + ".tmp";
-  std::vector<uint8_t> head;
-  int rc = WriteDbfCopy(tmp, recordBytes, newCount, &head);
-  if (rc != e4ok) return rc;
+// Puts the new .dbf written by WriteNewDbf, with the new memo file newDbt
+// when given, in the table's place and opens the result.  The table reads as
+// the old one or the new one whatever happens (see pair_replace.h).
+int TableImpl::ReplaceTable(const std::vector<uint8_t> &head, const std::string &newDbt) {
+  const MemoKind kind = memo.IsOpen() ? memo.Kind() : layout.memo;
   dbf.Close();
-  if (!ReplaceFile(tmp, dbfPath)) {
-    RemoveFile(tmp);
-    dbf.Open(dbfPath, false);
-    return e4write;
-  }
-  if (!dbf.Open(dbfPath, false)) return e4open;
+  if (!newDbt.empty()) memo.Close();
+  const bool replaced =
+      ReplacePair(dbfPath, PairNewPath(dbfPath), newDbt.empty() ? std::string() : dbtPath, newDbt, &failure);
+  bool reopened = dbf.Open(dbfPath, false);
+  if (!newDbt.empty()) reopened = memo.Open(dbtPath, false, kind) == e4ok && reopened;
+  if (!replaced) return e4write;
+  if (!reopened) return e4open;
   header = head;
   headerDated = true;
   return e4ok;
@@ -470,11 +512,13 @@ int TableImpl::Pack() {
   uint32_t keptCount = 0;
   for (uint32_t n = 1; n <= count; ++n) {
     const uint8_t *r = Record(n);
-    if (r[0] == '*') continue;
+    if (r[0] == kDeletedFlag) continue;
     kept.insert(kept.end(), r, r + rl);
     ++keptCount;
   }
-  rc = ReplaceDbf(kept, keptCount);
+  std::vector<uint8_t> head;
+  rc = WriteNewDbf(kept, keptCount, &head);
+  if (rc == e4ok) rc = ReplaceTable(head, std::string());
   if (rc != e4ok) return rc;
   records.swap(kept);
   count = keptCount;
@@ -503,87 +547,32 @@ int TableImpl::CompressMemo() {
 
   // Every memo still referred to is copied, in record order, into a fresh
   // memo file of the same kind; the records get the new block numbers.
-  const std::string tmp = dbtPath + ".tmp";
-  MemoFile fresh;
-  if (memo.Kind() == MemoKind::kDbase3) {
-    RawFile out;
-    if (!out.Create(tmp)) return e4create;
-    std::vector<uint8_t> h(512, 0);
-    PutLE32(h.data(), 1);
-    if (!out.WriteAt(0, h.data(), h.size())) {
-      out.Close();
-      RemoveFile(tmp);
-      return e4write;
-    }
-    out.Close();
-    if (fresh.Open(tmp, false, MemoKind::kDbase3) != e4ok) return e4open;
-  } else if (fresh.Create(tmp, BaseName(dbfPath)) != e4ok) {
-    return e4create;
-  }
+  const std::string newDbt = PairNewPath(dbtPath);
   std::vector<uint8_t> newRecords(records);
+  MemoFile fresh;
+  rc = fresh.Create(newDbt, BaseName(dbfPath), memo.Kind());
   std::string text;
-  for (uint32_t n = 1; n <= count; ++n) {
+  for (uint32_t n = 1; n <= count && rc == e4ok; ++n) {
     uint8_t *r = newRecords.data() + size_t(n - 1) * layout.recordLength;
     for (const DbfField &f : layout.fields) {
       if (f.type != 'M') continue;
       // A reference that cannot be read is dropped: the memo was lost already.
       ReadMemo(r, f, &text);
-      std::memset(r + f.offset, ' ', f.length);
-      if (text.empty()) continue;
       uint32_t block = 0;
-      if (fresh.Append(text, &block) != e4ok) {
-        fresh.Close();
-        RemoveFile(tmp);
-        return e4write;
-      }
-      char digits[16];
-      int len = std::snprintf(digits, sizeof digits, "%u", block);
-      if (len > f.length) {
-        fresh.Close();
-        RemoveFile(tmp);
-        return e4memo;
-      }
-      std::memcpy(r + f.offset + f.length - len, digits, len);
+      if (!text.empty()) rc = fresh.Append(text, &block);
+      if (rc == e4ok && !PutMemoBlock(r + f.offset, f.length, block)) rc = e4memo;
+      if (rc != e4ok) break;
     }
   }
   fresh.Close();
-  const std::string dbfTmp = dbfPath + ".tmp";
   std::vector<uint8_t> head;
-  rc = WriteDbfCopy(dbfTmp, newRecords, count, &head);
+  if (rc == e4ok) rc = WriteNewDbf(newRecords, count, &head);
   if (rc != e4ok) {
-    RemoveFile(tmp);
+    RemoveFile(newDbt);
     return rc;
   }
-  // The two new files take their names one after the other; the old memo
-  // file waits aside until both have, so a failure restores the old pair.
-  const MemoKind kind = memo.Kind();
-  const std::string aside = dbtPath + ".old.tmp";
-  memo.Close();
-  dbf.Close();
-  RemoveFile(aside);
-  bool swapped = false;
-  if (RenameFile(dbtPath, aside)) {
-    if (RenameFile(tmp, dbtPath)) {
-      if (ReplaceFile(dbfTmp, dbfPath)) {
-        swapped = true;
-        RemoveFile(aside);
-      } else {
-        RemoveFile(dbtPath);
-        RenameFile(aside, dbtPath);
-      }
-    } else {
-      RenameFile(aside, dbtPath);
-    }
-  }
-  if (!swapped) {
-    RemoveFile(tmp);
-    RemoveFile(dbfTmp);
-  }
-  const bool reopened = dbf.Open(dbfPath, false) && memo.Open(dbtPath, false, kind) == e4ok;
-  if (!swapped) return e4write;
-  if (!reopened) return e4open;
-  header = head;
-  headerDated = true;
+  rc = ReplaceTable(head, newDbt);
+  if (rc != e4ok) return rc;
   records.swap(newRecords);
   ++generation;
   if (recno >= 1 && recno <= count) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "dbf_io.h"
 #include "engine.h"
 #include "memo_file.h"
+#include "pair_replace.h"
 
 struct TableImpl;
 
@@ -39,6 +41,7 @@ struct QueryImpl;
 struct EngineState {
   std::vector<TableImpl *> tables;
   std::vector<QueryImpl *> orphans;  // queries whose table was closed
+  std::string errorText;             // see EngineErrorText
 };
 
 struct TableImpl {
@@ -50,10 +53,13 @@ struct TableImpl {
   DbfLayout layout;
   std::vector<uint8_t> header;  // the header bytes as read or written
   bool readOnly = false;
+  std::string failure;  // why the last open or create failed, when known
 
-  // Every record, read from the file on first use (one read), and written
+  // Every record, on first use: a read-only table maps its file (view),
+  // any other reads its records in with one read (records) and writes them
   // through on every change.
   bool loaded = false;
+  FileView view;
   std::vector<uint8_t> records;
   uint32_t count = 0;
 
@@ -71,11 +77,13 @@ struct TableImpl {
   // Opening and creating.  Return 0 or a negative EngineError.
   int Open(const std::string &path);
   int Create(const std::string &path, const FieldDescriptor *descriptors);
-  void MakeFields();
   void CloseFiles();
 
   int EnsureLoaded();
-  const uint8_t *Record(uint32_t n) const { return records.data() + size_t(n - 1) * layout.recordLength; }
+  const uint8_t *Record(uint32_t n) const {
+    const uint8_t *base = view.Data() ? view.Data() + layout.headerLength : records.data();
+    return base + size_t(n - 1) * layout.recordLength;
+  }
 
   // Moving.  Go flushes a changed current record first.
   int Go(uint32_t n);
@@ -93,13 +101,15 @@ struct TableImpl {
   NumericIndex *IndexOf(int fieldIndex);
 
  private:
+  int Begin(const std::string &path);
+  void MakeFields();
+  int OpenMemo(bool *readOnlyAfter);
   int WriteHeaderCount();
   int WritePendingMemos();
   void ResetFieldState();
   void IndexUpdate(uint32_t n, const uint8_t *oldRecord, const uint8_t *newRecord);
-  int WriteDbfCopy(const std::string &path, const std::vector<uint8_t> &recordBytes, uint32_t newCount,
-                   std::vector<uint8_t> *head);
-  int ReplaceDbf(const std::vector<uint8_t> &recordBytes, uint32_t newCount);
+  int WriteNewDbf(const std::vector<uint8_t> &recordBytes, uint32_t newCount, std::vector<uint8_t> *head);
+  int ReplaceTable(const std::vector<uint8_t> &head, const std::string &newDbt);
 };
 
 // Text helpers shared by the field operations.
@@ -111,8 +121,34 @@ std::string FormatNumber(double value, int width, int decimals);
 // The block number a memo field's bytes refer to: 0 for none, -1 when the
 // bytes are not a number.
 int64_t MemoBlockOf(const uint8_t *p, size_t n);
+// Writes block right-aligned into a memo field's width bytes at p (blanks
+// for block 0); false when the number does not fit.
+bool PutMemoBlock(uint8_t *p, size_t width, uint32_t block);
 
 void SetError(EngineContext *ctx, int code);
+
+// Out of memory is met in one place, the engine's public operations: a
+// failure to get memory ends the operation there with e4memory, and no
+// exception leaves the engine.
+template <typename Body>
+int Guarded(EngineContext *ctx, Body body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc &) {
+    SetError(ctx, e4memory);
+    return e4memory;
+  }
+}
+
+template <typename T, typename Body>
+T GuardedValue(EngineContext *ctx, T onMemory, Body body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc &) {
+    SetError(ctx, e4memory);
+    return onMemory;
+  }
+}
 
 // Records the last build of a query looked at (diagnostics and tests: a
 // lookup through a numeric index looks only at the matching records).

@@ -19,13 +19,9 @@ const char *const kDefaults[8] = {"Knock Knock", "Limerick",   "List",  "Other",
                                   "Pun",         "Ques & Ans", "Quote", "Story"};
 const int kDefaultCount = 25;
 
-std::string KeyOf(int i) {
-  return "Type" + std::to_string(i);
-}
-
 void WriteDefaults() {
-  WriteSetting("NumTypes", "25");
-  for (int i = 0; i < kDefaultCount; ++i) WriteSetting(KeyOf(i).c_str(), i < 8 ? kDefaults[i] : "Reserved");
+  WriteSettingInt(Key::NumTypes, kDefaultCount);
+  for (int i = 0; i < kDefaultCount; ++i) WriteSetting(Key::TypeN, i, i < 8 ? kDefaults[i] : "Reserved");
 }
 
 }  // namespace
@@ -41,7 +37,7 @@ void FreeTypeNames() {
 
 void LoadTypeNames() {
   if (nTypes > 0) FreeTypeNames();
-  int count = GetSettingInt("NumTypes", -1);
+  int count = ReadSettingInt(Key::NumTypes);
   if (count == -1) {
     WriteDefaults();
     count = kDefaultCount;
@@ -49,7 +45,7 @@ void LoadTypeNames() {
   if (count < 0) count = 0;
   if (count > MaxTypeEntries) count = MaxTypeEntries;  // the table holds 1023 at most
   for (int i = 0; i < count; ++i) {
-    std::string value = GetSettingString(KeyOf(i).c_str(), "Undefined");
+    std::string value = ReadSetting(Key::TypeN, i);
     if (value.size() > 255) value.resize(255);
     if (value.empty()) continue;
     names[i] = value;
@@ -79,8 +75,8 @@ int AddTypeName(const char *text) {
   int j = 0;
   while (j < nTypes && TypeNameTable[j]) ++j;
   if (j >= MaxTypeEntries) return -1;  // every one of the 1023 entries is named
-  WriteSetting(KeyOf(j).c_str(), text);
-  if (j == nTypes) WriteSettingInt("NumTypes", nTypes + 1);
+  WriteSetting(Key::TypeN, j, text);
+  if (j == nTypes) WriteSettingInt(Key::NumTypes, nTypes + 1);
   LoadTypeNames();
   return j;
 }
@@ -88,7 +84,7 @@ int AddTypeName(const char *text) {
 int RenameTypeName(const char *oldName, const char *newName) {
   int j = FindTypeByName(oldName);
   if (j < 0 || !newName) return -1;
-  WriteSetting(KeyOf(j).c_str(), newName);
+  WriteSetting(Key::TypeN, j, newName);
   LoadTypeNames();
   return j;
 }

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "common/common.h"
+#include "common/paths.h"
+#include "common/prompts.h"
 #include "db/dbstate.h"
 #include "db/jokequery.h"
+#include "db/pair_replace.h"
+#include "db/savepair.h"
 #include "resources/strings.h"
 
 namespace {
@@ -18,28 +22,14 @@ namespace {
 const size_t kWorkingTail = 13;
 const uint32_t kCopyBlock = 1024;
 
-// Test faults: the n-th FileWrite / FileClose of a copy target fails.
-int failWriteAt = 0, failCloseAt = 0, failReopen = 0;
-int writeCount = 0, closeCount = 0;
+CopyIo engineIo;
+CopyIo *io = &engineIo;
 
 struct WaitCursor {
   HCURSOR previous;
   WaitCursor() : previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
   ~WaitCursor() { SetCursor(previous); }
 };
-
-bool FileExists(const char *path) {
-  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Writes `ext` over the last three characters of `name`; false when the
-// name is shorter than that.
-bool SetExtension(char *name, const char *ext) {
-  size_t len = std::strlen(name);
-  if (len < 3) return false;
-  std::memcpy(name + len - 3, ext, 3);
-  return true;
-}
 
 bool CopyPath(char *out, const char *in) {
   size_t len = std::strlen(in);
@@ -52,19 +42,6 @@ bool CopyPath(char *out, const char *in) {
 // reported here it must not make later, unrelated operations look failed.
 void ForgetEngineError() {
   if (CodeBase.error_code < 0) CodeBase.error_code = 0;
-}
-
-int TargetWrite(FileBlock *b, int32_t position, const void *data, uint32_t count) {
-  ++writeCount;
-  if (failWriteAt > 0 && writeCount == failWriteAt) return -1;
-  return FileWrite(b, position, data, count);
-}
-
-int TargetClose(FileBlock *b) {
-  ++closeCount;
-  int rc = FileClose(b);
-  if (failCloseAt > 0 && closeCount == failCloseAt) return -1;
-  return rc;
 }
 
 // Copies the file `from` to `to` 1024 bytes at a time through the engine.
@@ -95,7 +72,7 @@ int CopyFileBlocks(const char *from, const char *to) {
         if (source.error) failure = IDS_CANT_READ_FILE;
         break;
       }
-      if (k > kCopyBlock || TargetWrite(&target, position, block, k) != 0) {
+      if (k > kCopyBlock || io->Write(&target, position, block, k) != 0) {
         failure = IDS_CANT_WRITE_FILE;
         break;
       }
@@ -110,7 +87,7 @@ int CopyFileBlocks(const char *from, const char *to) {
     GlobalUnlock(memory);
     GlobalFree(memory);
   }
-  if (TargetClose(&target) != 0 && !failure) failure = IDS_CANT_WRITE_FILE;
+  if (io->Close(&target) != 0 && !failure) failure = IDS_CANT_WRITE_FILE;
   FileClose(&source);
   if (failure) {
     DeleteFileA(to);
@@ -119,6 +96,52 @@ int CopyFileBlocks(const char *from, const char *to) {
     return 0;
   }
   return 1;
+}
+
+// Size and last-write time of one file, to tell whether another program
+// has written it since.
+struct FileStamp {
+  bool exists = false;
+  uint64_t size = 0;
+  uint64_t written = 0;
+  bool operator==(const FileStamp &o) const {
+    return exists == o.exists && size == o.size && written == o.written;
+  }
+};
+
+struct PairStamp {
+  FileStamp dbf, dbt;
+  bool operator==(const PairStamp &o) const { return dbf == o.dbf && dbt == o.dbt; }
+};
+
+// The user's database as it was when it was last opened or saved.
+PairStamp databaseStamp;
+
+FileStamp StampOf(const std::string &path) {
+  FileStamp stamp;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return stamp;
+  stamp.exists = true;
+  stamp.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  stamp.written =
+      (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+  return stamp;
+}
+
+PairStamp StampOfPair(const char *name) {
+  return {StampOf(paths::PairFile(name, "dbf")), StampOf(paths::PairFile(name, "dbt"))};
+}
+
+// A file that cannot be opened for exclusive access is held open by another
+// process (a running copy of the program working on it).
+bool InUse(const std::string &path) {
+  HANDLE h =
+      CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 void ClearFields() {
@@ -178,7 +201,7 @@ int CloseWorkingTable() {
 // message shown and the state "no database".  The files stay where they
 // are when `keepFiles` (they may hold the only copy of the user's changes).
 int ReopenWorkingCopy(bool keepFiles) {
-  WorkingTable = failReopen ? nullptr : TableOpen(&CodeBase, workingName);
+  WorkingTable = io->OpenTable(&CodeBase, workingName);
   if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) return 1;
   if (WorkingTable) TableClose(WorkingTable);
   ForgetEngineError();
@@ -191,101 +214,58 @@ int ReopenWorkingCopy(bool keepFiles) {
   return 0;
 }
 
-// Folder part of `path` with its trailing backslash ("C:\JOKES\"), or ".\".
-std::string FolderOf(const char *path) {
-  const char *cut = nullptr;
-  for (const char *p = path; *p; ++p)
-    if (*p == '\\' || *p == '/' || *p == ':') cut = p;
-  if (!cut) return ".\\";
-  std::string folder(path, cut - path + 1);
-  if (folder.back() == ':') folder += '.';  // "C:" alone means C:'s current folder
-  if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
-  return folder;
-}
-
-struct TempFile {
-  char path[MAX_PATH] = "";
-  ~TempFile() {
-    if (path[0]) DeleteFileA(path);
-  }
-  // A fresh, unique, empty file in `folder`.  false: cannot be had.
-  bool Make(const std::string &folder) {
-    if (folder.size() >= MAX_PATH - 14) return false;
-    if (!GetTempFileNameA(folder.c_str(), "qws", 0, path)) {
-      path[0] = '\0';
-      return false;
-    }
-    return true;
-  }
-  void Forget() { path[0] = '\0'; }
-};
-
-bool Replace(const char *from, const char *to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+// Finishes a replacement of the user's pair that a Save left half done, so
+// the pair is whole before it is read.  1 whole; 0 not (message shown,
+// nothing changed).
+int RecoverDatabase(const char *name) {
+  std::string why;
+  if (RecoverSavePair(name, &why)) return 1;
+  Trace("Cannot recover %s: %s", name, why.c_str());
+  ErrorBox(LoadText(IDS_CANT_RECOVER));
+  return 0;
 }
 
 // Copies the closed working copy over the table pair named by `target`
 // (its last three characters are written over with dbt and dbf, as for any
-// table pair).  Each file is first written completely under a temporary
-// name in the target's folder and only then moved over the target, the memo
-// file first; should the second move fail, the first target is put back from
-// a copy taken beforehand.  So on every failure the pair at `target` is
-// exactly as it was.  1 written; 0 not (message shown).
-int WriteBack(const char *target) {
-  char work[MAX_PATH], destT[MAX_PATH], destF[MAX_PATH];
-  if (!CopyPath(work, workingName) || !CopyPath(destT, target) || !CopyPath(destF, target) ||
-      !SetExtension(destT, "dbt") || !SetExtension(destF, "dbf")) {
+// table pair).  Both files are first written completely beside the target,
+// then the pair replaces the old one as a whole: on every failure, and after
+// the process ends at any step, the pair at `target` reads wholly as it was
+// or wholly as the working copy (the next open finishes a replacement that
+// was under way).  1 written; 0 not (message shown).  *ours (when given)
+// tells whether the files at `target` now hold the working copy's pair, in
+// full or with a rename the next open finishes.
+int WriteBack(const char *target, bool *ours = nullptr) {
+  if (ours) *ours = false;
+  SavePair pair;
+  if (!SavePairOf(target, &pair) || pair.newDbf.size() >= MAX_PATH || pair.newDbt.size() >= MAX_PATH) {
     ErrorBox(LoadText(IDS_PATH_TOO_LONG));
     return 0;
   }
   WaitCursor wait;
-  std::string folder = FolderOf(target);
-  TempFile newT, newF, oldT;
-  if (!newT.Make(folder) || !newF.Make(folder)) {
-    ErrorBox(LoadText(IDS_CANT_CREATE_TEMP));
-    return 0;
+  SaveSteps steps;
+  steps.copy = [](const std::string &from, const std::string &to) {
+    Trace("Copying %s to %s", from.c_str(), to.c_str());
+    return CopyFileBlocks(from.c_str(), to.c_str()) == 1;
+  };
+  steps.replace = [](const SavePair &p) { return io->ReplacePair(p.dbf, p.newDbf, p.dbt, p.newDbt); };
+  const SaveResult result = SaveOver(workingName, target, steps);
+  if (ours) *ours = result == SaveResult::Saved || result == SaveResult::Unfinished;
+  switch (result) {
+    case SaveResult::Saved: return 1;
+    case SaveResult::CopyFailed: return 0;  // the copy has said why
+    case SaveResult::NotReplaced: ErrorBox(LoadText(IDS_CANT_REPLACE_FILE)); return 0;
+    case SaveResult::Unfinished: ErrorBox(LoadText(IDS_SAVE_UNFINISHED)); return 0;
+    case SaveResult::CannotRecover:
+    default: ErrorBox(LoadText(IDS_CANT_RECOVER)); return 0;
   }
-  SetExtension(work, "dbt");
-  Trace("Copying %s to %s", work, destT);
-  if (!CopyFileBlocks(work, newT.path)) return 0;
-  SetExtension(work, "dbf");
-  Trace("Copying %s to %s", work, destF);
-  if (!CopyFileBlocks(work, newF.path)) return 0;
-
-  const bool hadT = FileExists(destT);
-  if (hadT && (!oldT.Make(folder) || !CopyFileA(destT, oldT.path, FALSE))) {
-    ErrorBox(LoadText(IDS_CANT_REPLACE_FILE));
-    return 0;
-  }
-  if (!Replace(newT.path, destT)) {
-    ErrorBox(LoadText(IDS_CANT_REPLACE_FILE));
-    return 0;
-  }
-  newT.Forget();
-  if (!Replace(newF.path, destF)) {
-    // Put the old memo file back; should even that fail, its copy is kept.
-    if (hadT) {
-      Replace(oldT.path, destT);
-      oldT.Forget();
-    } else {
-      DeleteFileA(destT);
-    }
-    ErrorBox(LoadText(IDS_CANT_REPLACE_FILE));
-    return 0;
-  }
-  newF.Forget();
-  return 1;
 }
 
-// Whether two names lead to the same file: compared as full paths, so a
-// working copy named relative to the current folder (.\qwk0.dbf, without
-// TEMP and TMP) is recognised under its full name too.
-bool SameFile(const char *a, const char *b) {
-  char fullA[MAX_PATH], fullB[MAX_PATH];
-  DWORD na = GetFullPathNameA(a, sizeof fullA, fullA, nullptr);
-  DWORD nb = GetFullPathNameA(b, sizeof fullB, fullB, nullptr);
-  if (na == 0 || na >= sizeof fullA || nb == 0 || nb >= sizeof fullB) return _stricmp(a, b) == 0;
-  return _stricmp(fullA, fullB) == 0;
+// True when the user agrees to replace a database that another program has
+// written since it was opened or last saved (or when none has).
+bool MayReplaceDatabase() {
+  if (StampOfPair(databaseName) == databaseStamp) return true;
+  return PromptMessageBox(hMainWnd, LoadText(IDS_CHANGED_ELSEWHERE), "Warning",
+                          MB_YESNO | MB_TASKMODAL | MB_ICONEXCLAMATION) == IDYES;
 }
 
 // Only names the program itself gives its working copies: qwk<digits>.dbf.
@@ -298,6 +278,40 @@ bool IsWorkingCopyName(const char *name) {
 }
 
 }  // namespace
+
+bool SameFile(const char *a, const char *b) {
+  char fullA[MAX_PATH], fullB[MAX_PATH];
+  DWORD na = GetFullPathNameA(a, sizeof fullA, fullA, nullptr);
+  DWORD nb = GetFullPathNameA(b, sizeof fullB, fullB, nullptr);
+  if (na == 0 || na >= sizeof fullA || nb == 0 || nb >= sizeof fullB) return _stricmp(a, b) == 0;
+  return _stricmp(fullA, fullB) == 0;
+}
+
+int CopyIo::Write(FileBlock *target, int32_t position, const void *data, uint32_t count) {
+  return FileWrite(target, position, data, count);
+}
+
+int CopyIo::Close(FileBlock *target) {
+  return FileClose(target);
+}
+
+bool CopyIo::ReplacePair(const std::string &dbf, const std::string &newDbf, const std::string &dbt,
+                         const std::string &newDbt) {
+  std::string why;
+  if (::ReplacePair(dbf, newDbf, dbt, newDbt, &why)) return true;
+  Trace("Cannot replace %s: %s", dbf.c_str(), why.c_str());
+  return false;
+}
+
+TableHandle *CopyIo::OpenTable(EngineContext *ctx, const char *path) {
+  return TableOpen(ctx, path);
+}
+
+CopyIo *SetCopyIo(CopyIo *replacement) {
+  CopyIo *previous = io == &engineIo ? nullptr : io;
+  io = replacement ? replacement : &engineIo;
+  return previous;
+}
 
 int WorkingDirectory(char *out) {
   char dir[MAX_PATH];
@@ -338,14 +352,24 @@ void RemoveOldWorkingCopies() {
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    if (IsWorkingCopyName(data.cFileName)) found.push_back(data.cFileName);
+    if (!IsWorkingCopyName(data.cFileName)) continue;
+    std::string path = std::string(dir) + "\\" + data.cFileName;
+    if (path.size() >= MAX_PATH) continue;
+    // A running copy of the program keeps its working copy open: that one
+    // is in use, not left behind.
+    if (InUse(path) || InUse(paths::PairFile(path, "dbt"))) continue;
+    found.push_back(path);
   } while (FindNextFileA(search, &data));
   FindClose(search);
   if (found.empty()) return;
   if (WarningBox(LoadText(IDS_OLD_WORKING_COPIES)) != IDOK) return;
-  for (const std::string &name : found) {
-    std::string path = std::string(dir) + "\\" + name;
-    if (path.size() >= MAX_PATH) continue;
+  for (std::string &path : found) {
+    // With the pair go the files of a replacement of it that the run left
+    // unfinished (a pack or memo compression of the working copy).
+    const std::string marker = PairMarkerPath(path);
+    for (const std::string &stray :
+         {PairNewPath(path), PairNewPath(paths::PairFile(path, "dbt")), PairNewPath(marker), marker})
+      DeleteFileA(stray.c_str());
     DeleteFileA(path.c_str());
     path.back() = 't';
     DeleteFileA(path.c_str());
@@ -362,7 +386,7 @@ int MakeWorkingName(char *out) {
   for (long n = 0; n < 100000; ++n) {
     std::snprintf(dbf, sizeof dbf, "%s\\qwk%ld.dbf", dir, n);
     std::snprintf(dbt, sizeof dbt, "%s\\qwk%ld.dbt", dir, n);
-    if (!FileExists(dbf) && !FileExists(dbt)) {
+    if (!paths::FileExists(dbf) && !paths::FileExists(dbt)) {
       std::strcpy(out, dbt);
       return 1;
     }
@@ -374,7 +398,7 @@ int MakeWorkingName(char *out) {
 int CopyTableFile(char *from, char *to, const char *ext) {
   if (!from || !to || !ext) return 0;
   WaitCursor wait;
-  if (!SetExtension(from, ext) || !SetExtension(to, ext)) {
+  if (!paths::SetPairExtension(from, ext) || !paths::SetPairExtension(to, ext)) {
     ErrorBox(LoadText(IDS_CANT_OPEN_FILE));
     return 0;
   }
@@ -386,7 +410,7 @@ int DeleteTableFile(const char *name, const char *ext) {
   if (!name || !ext) return 0;
   WaitCursor wait;
   char path[MAX_PATH];
-  if (!CopyPath(path, name) || !SetExtension(path, ext)) return 0;
+  if (!CopyPath(path, name) || !paths::SetPairExtension(path, ext)) return 0;
   Trace("Deleting %s", path);
   return DeleteFileA(path) ? 1 : 0;
 }
@@ -451,6 +475,9 @@ int OpenDatabase(const char *path) {
     ErrorBox(LoadText(IDS_TEMP_TOO_LONG));
     return 0;
   }
+  // A save that an earlier run could not finish is finished (or undone)
+  // first, so what is copied is one whole pair.
+  if (!RecoverDatabase(qualified)) return 0;
 
   if (WorkingTable) {
     if (!savedFlag && WarningBox(LoadText(IDS_UNSAVED_CHANGES)) != IDOK) return 0;
@@ -465,6 +492,7 @@ int OpenDatabase(const char *path) {
   Trace("Temporary file is %s", workingName);
   std::strcpy(databaseName, qualified);
   Trace("Opening %s", databaseName);
+  databaseStamp = StampOfPair(databaseName);
   if (!CopyTableFile(databaseName, workingName, "dbt")) {
     workingName[0] = '\0';
     EnterNoDatabase();
@@ -500,13 +528,19 @@ int OpenDatabase(const char *path) {
 
 int SaveDatabase() {
   if (!WorkingTable) return 0;
+  // Another program's save is not overwritten unasked; on No nothing is
+  // written and the working copy stays open and modified (Save As remains).
+  if (!MayReplaceDatabase()) return 0;
   // A working copy that could not be written out completely is not copied
   // over the user's database.
   int written = 0;
+  bool ours = false;
   if (CloseWorkingTable())
-    written = WriteBack(databaseName);
+    written = WriteBack(databaseName, &ours);
   else
     ErrorBox(LoadText(IDS_CANT_WRITE_FILE));
+  // What this Save wrote is no other program's change.
+  if (ours) databaseStamp = StampOfPair(databaseName);
   if (!ReopenWorkingCopy(!written)) return written;
   if (written) SetSaved(1);
   return written;
@@ -521,11 +555,13 @@ int SaveDatabaseAs(const char *path) {
   if (!WorkingTable) return 0;
   char targetDbf[MAX_PATH];
   std::strcpy(targetDbf, target);
-  if (SetExtension(targetDbf, "dbf") && SameFile(targetDbf, workingName)) {
+  if (paths::SetPairExtension(targetDbf, "dbf") && SameFile(targetDbf, workingName)) {
     // Writing there would replace the working copy and then delete it.
     ErrorBox(LoadText(IDS_SAVE_OVER_WORKING));
     return 0;
   }
+  // Saved under the open database's own name it is a Save, with its question.
+  if (SameFile(targetDbf, databaseName) && !MayReplaceDatabase()) return 0;
   if (!CloseWorkingTable()) {
     ErrorBox(LoadText(IDS_CANT_WRITE_FILE));
     ReopenWorkingCopy(true);
@@ -537,7 +573,7 @@ int SaveDatabaseAs(const char *path) {
   }
   // The new database is what was just written; open it through a fresh
   // working copy, as opening any database does.
-  SetExtension(target, "dbf");
+  paths::SetPairExtension(target, "dbf");
   std::strcpy(databaseName, target);
   RemoveWorkingCopy();
   OpenDatabase(databaseName);
@@ -547,12 +583,4 @@ int SaveDatabaseAs(const char *path) {
 void CloseDatabase() {
   CloseWorkingTable();
   RemoveWorkingCopy();
-}
-
-void SetCopyFaults(int writeAt, int closeAt, int reopen) {
-  failWriteAt = writeAt;
-  failCloseAt = closeAt;
-  failReopen = reopen;
-  writeCount = 0;
-  closeCount = 0;
 }

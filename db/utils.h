@@ -8,6 +8,10 @@
 
 #include <windows.h>
 #include <cstdint>
+#include <string>
+
+#include "common/scoped.h"
+#include "db/engine.h"
 
 // The folder of the working copies: %TEMP%, else %TMP%, else the current
 // folder, as a full path without a trailing backslash, into `out` (MAX_PATH).  Returns 0 (no message) when the
@@ -15,7 +19,9 @@
 int WorkingDirectory(char *out);
 
 // At start-up: offers to remove working copies (qwk*.dbf and .dbt) that an
-// earlier run left behind in the working folder.
+// earlier run left behind in the working folder.  A pair that a running copy
+// of the program has open is in use, not left behind: it is neither offered
+// nor removed.
 void RemoveOldWorkingCopies();
 
 // First free working name <folder>\qwk<n>.dbt, n = 0 ... 99999, into `out`
@@ -49,10 +55,13 @@ void SetSaved(int flag);
 // Refreshes the list, then status pane 2 := "%ld of %ld recs".
 void ShowRecordCount();
 
-// Save (command 104): copies the working copy back over databaseName.  Each
-// file of the pair is written completely under a temporary name beside its
-// target and only then replaces it, so a failure leaves the database as it
-// was; the working copy is open again afterwards either way.
+// Save (command 104): copies the working copy back over databaseName.  When
+// the database's files have changed since they were opened or last saved
+// (another program saved over them), the user is asked first; No writes
+// nothing.  The pair is written completely beside the database and then
+// replaced as a whole, so a failure, or the process ending at any step,
+// leaves the database wholly old or wholly new; the working copy is open
+// again afterwards either way, still modified when nothing was saved.
 // 1 saved, 0 not (message shown).
 int SaveDatabase();
 
@@ -66,8 +75,33 @@ int SaveDatabaseAs(const char *path);
 // working copy.  The engine itself is shut down by the caller.
 void CloseDatabase();
 
-// Tests: the n-th FileWrite (1-based, counted over all copies from now on)
-// or the n-th FileClose of a copy target fails as if the disk were full;
-// with `failReopen` the working copy cannot be opened again after a copy
-// back.  0 turns a fault off.
-void SetCopyFaults(int failWriteAt, int failCloseAt, int failReopen = 0);
+// Whether two names lead to the same file: compared as full paths, in any
+// letter case, so a name relative to the current folder or spelled through
+// ".." is recognised too.  Names whose full path cannot be had are compared
+// as given.
+bool SameFile(const char *a, const char *b);
+
+// The file operations of the copies, the write-back and the reopening of the
+// working copy.  The program uses the engine's; tests install a replacement
+// that passes them on and makes one of them fail, or ends the process at a
+// chosen step.
+struct CopyIo {
+  virtual ~CopyIo() = default;
+  // A block of a copy's target (FileWrite).  0 written.
+  virtual int Write(FileBlock *target, int32_t position, const void *data, uint32_t count);
+  // A copy's target, once written (FileClose).  0 closed.
+  virtual int Close(FileBlock *target);
+  // Puts the written pair (newDbf, newDbt) in the place of (dbf, dbt) as a
+  // whole (ReplacePair of db/pair_replace.h).  True done.
+  virtual bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::string &dbt,
+                           const std::string &newDbt);
+  // The working copy's table (TableOpen).
+  virtual TableHandle *OpenTable(EngineContext *ctx, const char *path);
+};
+
+// Null: the engine's own operations.  Returns the previous replacement.
+CopyIo *SetCopyIo(CopyIo *io);
+
+// Installs a replacement for the lifetime of the object, so a test that
+// fails half-way cannot leave it installed for later tests.
+using ScopedCopyIo = ScopedInstall<CopyIo, SetCopyIo>;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/paths.h"
 #include "app/dialog_entries.h"
 #include "app/mainwnd.h"
 #include "db/engine.h"
@@ -53,8 +54,17 @@ std::vector<JokeRecord> NumberedJokes(int n) {
   return jokes;
 }
 
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
 bool PathExists(const std::string &path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return paths::FileExists(path.c_str());
 }
 
 std::string ReadFileBytes(const std::string &path) {

@@ -17,6 +17,10 @@ bool WriteJokeDatabase(const std::string &path, const std::vector<JokeRecord> &j
 std::vector<JokeRecord> NumberedJokes(int n);
 
 bool PathExists(const std::string &path);
+
+// Dispatches every message waiting for this thread (a quit message is
+// dropped).
+void Pump();
 std::string ReadFileBytes(const std::string &path);
 
 // A fresh folder under the temporary folder, removed with its files at the

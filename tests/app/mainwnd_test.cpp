@@ -23,6 +23,7 @@
 #include "db/utils.h"
 #include "tests/app/jokefixture.h"
 #include "resources/qwdesk_res.h"
+#include "resources/strings.h"
 #include "rollx/dlgrollx.h"
 
 namespace {
@@ -30,15 +31,6 @@ namespace {
 std::vector<std::string> fatalChecks;
 void RecordFatal(const char *message) {
   fatalChecks.push_back(message);
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
 }
 
 struct Request {
@@ -105,7 +97,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void StartWith(const std::vector<JokeRecord> &jokes) {
-    WriteSetting("OptDefDB", MakeDatabase(jokes).c_str());
+    WriteSetting(Key::OptDefDB, MakeDatabase(jokes).c_str());
     Start();
     ASSERT_NE(WorkingTable, nullptr);
   }
@@ -179,8 +171,8 @@ TEST_F(MainWindowTest, CreationBuildsTheChildrenAtTheFirstPaint) {
 }
 
 TEST_F(MainWindowTest, NoDefaultDatabaseShowsTheTwoGuidanceRowsAndTellsNoJoke) {
-  WriteSetting("OptGenRand", "1");
-  WriteSetting("OptAutoRand", "5");
+  WriteSetting(Key::OptGenRand, "1");
+  WriteSetting(Key::OptAutoRand, "5");
   Start();
   StartJokesAfterShow(hwnd);
   EXPECT_EQ(WorkingTable, nullptr);
@@ -205,8 +197,8 @@ TEST_F(MainWindowTest, NoDefaultDatabaseShowsTheTwoGuidanceRowsAndTellsNoJoke) {
 }
 
 TEST_F(MainWindowTest, DefaultDatabaseOpensWithTheStartUpJokeAndTimer) {
-  WriteSetting("OptGenRand", "1");
-  WriteSetting("OptAutoRand", "3");
+  WriteSetting(Key::OptGenRand, "1");
+  WriteSetting(Key::OptAutoRand, "3");
   StartWith(NumberedJokes(12));
   StartJokesAfterShow(hwnd);
   ASSERT_EQ(dialogCalls.size(), 1u);
@@ -220,7 +212,7 @@ TEST_F(MainWindowTest, DefaultDatabaseOpensWithTheStartUpJokeAndTimer) {
 }
 
 TEST_F(MainWindowTest, JokeTimerTellsEveryThirdMinuteAndStopsOnZero) {
-  WriteSetting("OptAutoRand", "3");
+  WriteSetting(Key::OptAutoRand, "3");
   StartWith(NumberedJokes(5));
   StartJokeTimer(hwnd);
   TimerHits = 0;
@@ -230,13 +222,13 @@ TEST_F(MainWindowTest, JokeTimerTellsEveryThirdMinuteAndStopsOnZero) {
   EXPECT_EQ(dialogCalls[0].entry, "display");
   EXPECT_EQ(fakeDialogCommands, std::vector<int>{CMD_TELL_JOKE});
 
-  WriteSetting("OptAutoRand", "0");
+  WriteSetting(Key::OptAutoRand, "0");
   SendMessageA(hwnd, WM_TIMER, kJokeTimerId, 0);
   EXPECT_FALSE(KillTimer(hwnd, kJokeTimerId)) << "the tick that reads 0 stops the timer";
 }
 
 TEST_F(MainWindowTest, TimerTickWithTheEditorOpenTellsNothingButResetsTheCount) {
-  WriteSetting("OptAutoRand", "1");
+  WriteSetting(Key::OptAutoRand, "1");
   StartWith(NumberedJokes(5));
   Command(CMD_NEW_JOKE);
   ASSERT_EQ(jokeDlgKind, JokeDlgKind::Editor);
@@ -289,10 +281,10 @@ TEST_F(MainWindowTest, ChildrenFollowTheLayoutOfTheClientArea) {
 }
 
 TEST_F(MainWindowTest, PlacementIsReadAtCreationAndStoredOnMoves) {
-  WriteSettingInt("APPLEFT", 40);
-  WriteSettingInt("APPTOP", 30);
-  WriteSettingInt("APPWIDTH", 520);
-  WriteSettingInt("APPHEIGHT", 360);
+  WriteSettingInt(Key::AppLeft, 40);
+  WriteSettingInt(Key::AppTop, 30);
+  WriteSettingInt(Key::AppWidth, 520);
+  WriteSettingInt(Key::AppHeight, 360);
   Start();
   RECT r;
   GetWindowRect(hwnd, &r);
@@ -302,27 +294,27 @@ TEST_F(MainWindowTest, PlacementIsReadAtCreationAndStoredOnMoves) {
   EXPECT_EQ(r.bottom - r.top, 360);
 
   MoveWindow(hwnd, 70, 80, 610, 420, TRUE);
-  EXPECT_EQ(GetSettingInt("APPLEFT", 0), 70);
-  EXPECT_EQ(GetSettingInt("APPTOP", 0), 80);
-  EXPECT_EQ(GetSettingInt("APPWIDTH", 0), 610);
-  EXPECT_EQ(GetSettingInt("APPHEIGHT", 0), 420);
+  EXPECT_EQ(ReadSettingInt(Key::AppLeft), 70);
+  EXPECT_EQ(ReadSettingInt(Key::AppTop), 80);
+  EXPECT_EQ(ReadSettingInt(Key::AppWidth), 610);
+  EXPECT_EQ(ReadSettingInt(Key::AppHeight), 420);
 
   // Minimising stores nothing; restoring stores the restored rectangle.
   ShowWindow(hwnd, SW_MINIMIZE);
   Pump();
-  EXPECT_EQ(GetSettingInt("APPLEFT", 0), 70);
-  EXPECT_EQ(GetSettingInt("APPWIDTH", 0), 610);
+  EXPECT_EQ(ReadSettingInt(Key::AppLeft), 70);
+  EXPECT_EQ(ReadSettingInt(Key::AppWidth), 610);
   ShowWindow(hwnd, SW_RESTORE);
   Pump();
   GetWindowRect(hwnd, &r);
-  EXPECT_EQ(GetSettingInt("APPLEFT", 0), r.left);
-  EXPECT_EQ(GetSettingInt("APPWIDTH", 0), r.right - r.left);
-  EXPECT_EQ(GetSettingInt("APPWIDTH", 0), 610);
+  EXPECT_EQ(ReadSettingInt(Key::AppLeft), r.left);
+  EXPECT_EQ(ReadSettingInt(Key::AppWidth), r.right - r.left);
+  EXPECT_EQ(ReadSettingInt(Key::AppWidth), 610);
 }
 
 TEST_F(MainWindowTest, PlacementOutsideTheScreenIsAppliedAsStored) {
-  WriteSettingInt("APPLEFT", -3000);
-  WriteSettingInt("APPTOP", 5000);
+  WriteSettingInt(Key::AppLeft, -3000);
+  WriteSettingInt(Key::AppTop, 5000);
   Start();
   RECT r;
   GetWindowRect(hwnd, &r);
@@ -391,7 +383,7 @@ TEST_F(MainWindowTest, TypeHeaderSortsByTypeAndClearsTheSelection) {
   SendMessageA(Header(1), BM_CLICK, 0, 0);
   Pump();
   EXPECT_EQ(SortCmd, CMD_SORT_TYPE);
-  EXPECT_EQ(GetSettingInt("Sort", 0), CMD_SORT_TYPE);
+  EXPECT_EQ(ReadSettingInt(Key::Sort), CMD_SORT_TYPE);
   EXPECT_FALSE(Pressed(0));
   EXPECT_TRUE(Pressed(1));
   EXPECT_FALSE(Pressed(2));
@@ -406,7 +398,7 @@ TEST_F(MainWindowTest, TypeHeaderSortsByTypeAndClearsTheSelection) {
 TEST_F(MainWindowTest, AltTWithoutADatabasePressesTheTitleButton) {
   Start();
   SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(CMD_SORT_TITLE, 1), 0);  // as from the accelerator
-  EXPECT_EQ(GetSettingInt("Sort", 0), CMD_SORT_TITLE);
+  EXPECT_EQ(ReadSettingInt(Key::Sort), CMD_SORT_TITLE);
   EXPECT_TRUE(Pressed(2));
   EXPECT_FALSE(Pressed(0));
   EXPECT_EQ(Ask(VLQ_TOTAL).r.lIndex, 2);
@@ -414,7 +406,7 @@ TEST_F(MainWindowTest, AltTWithoutADatabasePressesTheTitleButton) {
 }
 
 TEST_F(MainWindowTest, UnknownSortValueSortsByNumberAndPressesNoButton) {
-  WriteSettingInt("Sort", 150);
+  WriteSettingInt(Key::Sort, 150);
   std::vector<JokeRecord> jokes = NumberedJokes(3);
   jokes[0].numb = 30;
   jokes[1].numb = 10;
@@ -486,37 +478,58 @@ TEST_F(MainWindowTest, RowsShowNumberTypeNameAndTitle) {
   EXPECT_EQ(rows[3].substr(0, 18), "70000\tKnock Knock\t");
 }
 
+// Watches the moves the rows make through the query, passing them on.
+struct RecordedMoves : QueryMoves {
+  long firsts = 0, skips = 0, lastSkip = 0;
+  int First(QueryHandle *q) override {
+    ++firsts;
+    return QueryMoves::First(q);
+  }
+  int Skip(QueryHandle *q, int32_t n) override {
+    ++skips;
+    lastSkip = n;
+    return QueryMoves::Skip(q, n);
+  }
+};
+
 TEST_F(MainWindowTest, FillRowStepsForwardAndOtherwiseStartsFromTheFirstRow) {
   StartWith(NumberedJokes(12));
   ResetRowPosition();
-  rowMoves = {0, 0, 0};
+  RecordedMoves moves;
+  ScopedQueryMoves watching(&moves);
   VLBREQUEST r = {};
   struct Step {
     int32_t index;
     long firsts, skips, lastSkip;
     int number;
   };
+  // Each step also shows where the previous one left the query: a row right
+  // after the last one produced costs a single step on.
   const Step steps[] = {
       {0, 1, 0, 0, 1},                   // first row: QueryFirst
       {1, 1, 1, 1, 2},                   // one step on
       {2, 1, 2, 1, 3}, {7, 2, 3, 7, 8},  // a jump goes back to the first row and skips 7
       {8, 2, 4, 1, 9}, {3, 3, 5, 3, 4},  // backwards: from the first row again
+      {4, 3, 6, 1, 5},                   // and on from there by one
   };
   for (const Step &s : steps) {
     ASSERT_TRUE(FillRow(hwnd, &r, s.index)) << s.index;
     EXPECT_EQ(std::stoi(r.lpszRowText), s.number) << s.index;
-    EXPECT_EQ(rowMoves.firsts, s.firsts) << s.index;
-    EXPECT_EQ(rowMoves.skips, s.skips) << s.index;
-    EXPECT_EQ(rowMoves.lastSkip, s.lastSkip) << s.index;
-    EXPECT_EQ(LastRowIndex, s.index);
+    EXPECT_EQ(moves.firsts, s.firsts) << s.index;
+    EXPECT_EQ(moves.skips, s.skips) << s.index;
+    EXPECT_EQ(moves.lastSkip, s.lastSkip) << s.index;
   }
-  // A row that does not exist: no row, and the next one starts afresh.
+  // A row that does not exist: no row, and the next one starts afresh, even
+  // the one that would follow the last row produced.
   EXPECT_FALSE(FillRow(hwnd, &r, 12));
-  EXPECT_EQ(LastRowIndex, -2);
-  long firsts = rowMoves.firsts;
+  long firsts = moves.firsts;
   ASSERT_TRUE(FillRow(hwnd, &r, 13 - 12));
-  EXPECT_EQ(rowMoves.firsts, firsts + 1);
+  EXPECT_EQ(moves.firsts, firsts + 1);
   EXPECT_EQ(std::stoi(r.lpszRowText), 2);
+  firsts = moves.firsts;
+  ASSERT_TRUE(FillRow(hwnd, &r, 2));
+  EXPECT_EQ(moves.firsts, firsts);  // positioned again: one step on
+  EXPECT_EQ(moves.lastSkip, 1);
 }
 
 TEST_F(MainWindowTest, ANewQueryIsPositionedFromItsFirstRow) {
@@ -624,9 +637,9 @@ TEST_F(MainWindowTest, DialogCommandsReachTheirEntries) {
   }
   // Commands of no handler go to DefWindowProc.
   LRESULT result = 0;
-  EXPECT_FALSE(OnMainCommand(hwnd, MAKEWPARAM(CMD_PRINT, 0), 0, &result));
-  EXPECT_FALSE(OnMainCommand(hwnd, MAKEWPARAM(114, 0), 0, &result));
-  EXPECT_TRUE(OnMainCommand(hwnd, MAKEWPARAM(CMD_PRINT_SETUP, 0), 0, &result));
+  EXPECT_FALSE(OnMainCommand(hwnd, MAKEWPARAM(CMD_PRINT, 0), &result));
+  EXPECT_FALSE(OnMainCommand(hwnd, MAKEWPARAM(114, 0), &result));
+  EXPECT_TRUE(OnMainCommand(hwnd, MAKEWPARAM(CMD_PRINT_SETUP, 0), &result));
   EXPECT_EQ(result, 1);
 }
 
@@ -647,9 +660,7 @@ TEST_F(MainWindowTest, SearchReloadsTheListOnlyWhenSearchWasPressed) {
 TEST_F(MainWindowTest, NewDatabaseAddsDbfAndOpensTheEmptyTable) {
   Start();
   prompts.fileAnswers.push_back(folder.File("fresh"));
-  int32_t result = -1;
-  Command(CMD_NEW_DATABASE, reinterpret_cast<LPARAM>(&result));
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(NewDatabaseCommand(hwnd), 1);
   EXPECT_TRUE(PathExists(folder.File("fresh.dbf")));
   EXPECT_TRUE(PathExists(folder.File("fresh.dbt")));
   ASSERT_NE(WorkingTable, nullptr);
@@ -666,12 +677,23 @@ TEST_F(MainWindowTest, NewDatabaseAddsDbfAndOpensTheEmptyTable) {
       static_cast<UINT>(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN));
 }
 
+// A WM_COMMAND carries the sending control in lParam: the main window never
+// writes through it.  The menu's New Database creates and opens the table.
+TEST_F(MainWindowTest, NewDatabaseCommandWritesNothingThroughItsLParam) {
+  Start();
+  prompts.fileAnswers.push_back(folder.File("fresh.dbf"));
+  int32_t slot = 0x5A5A5A5A;
+  Command(CMD_NEW_DATABASE, reinterpret_cast<LPARAM>(&slot));
+  EXPECT_EQ(slot, 0x5A5A5A5A);
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(Pane(0), folder.File("fresh.dbf"));
+  EXPECT_EQ(Pane(2), "0 of 0 recs");
+}
+
 TEST_F(MainWindowTest, NewDatabaseWithAnotherExtensionIsRefused) {
   Start();
   prompts.fileAnswers.push_back(folder.File("jokes.txt"));
-  int32_t result = -1;
-  Command(CMD_NEW_DATABASE, reinterpret_cast<LPARAM>(&result));
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(NewDatabaseCommand(hwnd), 0);
   EXPECT_EQ(prompts.LastBoxText(), "Databases cannot have an extension other than .dbf");
   EXPECT_FALSE(PathExists(folder.File("jokes.txt")));
   EXPECT_FALSE(PathExists(folder.File("jokes.dbf")));
@@ -684,9 +706,7 @@ TEST_F(MainWindowTest, NewDatabaseCancelledAtTheUnsavedQuestionKeepsTheOpenOne) 
   std::string before = databaseName;
   prompts.fileAnswers.push_back(folder.File("other.dbf"));
   prompts.boxAnswers.push_back(IDCANCEL);
-  int32_t result = -1;
-  Command(CMD_NEW_DATABASE, reinterpret_cast<LPARAM>(&result));
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(NewDatabaseCommand(hwnd), 0);
   EXPECT_EQ(std::string(databaseName), before);
   EXPECT_EQ(savedFlag, 0);
   EXPECT_EQ(Pane(1), "Modified");
@@ -703,9 +723,7 @@ TEST_F(MainWindowTest, NewDatabaseThatCannotBeCreatedChangesNothing) {
   for (const std::string &target : {folder.File("no such folder\\jokes.dbf"), working}) {
     prompts.asked.clear();
     prompts.fileAnswers.push_back(target);
-    int32_t result = -1;
-    Command(CMD_NEW_DATABASE, reinterpret_cast<LPARAM>(&result));
-    EXPECT_EQ(result, 0) << target;
+    EXPECT_EQ(NewDatabaseCommand(hwnd), 0) << target;
     EXPECT_EQ(prompts.BoxCount(), 1) << target;
     ASSERT_NE(WorkingTable, nullptr) << target;
     EXPECT_EQ(TableRecordCount(WorkingTable), 2) << target;
@@ -748,7 +766,7 @@ TEST_F(MainWindowTest, OpenCancelledKeepsTheDatabaseButDropsTheTextCriteria) {
 
 TEST_F(MainWindowTest, SaveWritesTheWorkingCopyBack) {
   std::string path = MakeDatabase(NumberedJokes(3));
-  WriteSetting("OptDefDB", path.c_str());
+  WriteSetting(Key::OptDefDB, path.c_str());
   Start();
   ASSERT_NE(WorkingTable, nullptr);
   // A change to the working copy: one more joke.
@@ -769,6 +787,37 @@ TEST_F(MainWindowTest, SaveWritesTheWorkingCopyBack) {
   EXPECT_EQ(TableRecordCount(saved), 4);
   TableClose(saved);
   EngineShutdown(&ctx);
+}
+
+// A Save that could not finish its replacement (the data file's name is
+// taken by a folder) is finished when the program next starts with that
+// database as its default: the list shows the saved jokes.
+TEST_F(MainWindowTest, StartUpFinishesASaveOfTheDefaultDatabaseLeftHalfDone) {
+  std::string path = MakeDatabase(NumberedJokes(3));
+  WriteSetting(Key::OptDefDB, path.c_str());
+  Start();
+  ASSERT_NE(WorkingTable, nullptr);
+  ASSERT_EQ(TableAppendStart(WorkingTable, 0), 0);
+  TableBlank(WorkingTable);
+  FieldAssignLong(Jokes.numb, 4);
+  FieldAssignString(Jokes.titl, "Added");
+  ASSERT_EQ(TableAppend(WorkingTable), 0);
+  SetSaved(0);
+  ASSERT_TRUE(DeleteFileA(path.c_str()));
+  ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+  prompts.boxAnswers = {IDYES};  // replace the database although it changed
+  Command(CMD_SAVE_DATABASE);
+  EXPECT_EQ(savedFlag, 0);
+  EXPECT_EQ(prompts.LastBoxText(), LoadText(IDS_SAVE_UNFINISHED));
+  DestroyWindow(hwnd);  // the program ends with the changes unsaved
+  Pump();
+  ASSERT_TRUE(RemoveDirectoryA(path.c_str()));
+
+  Start();
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(Pane(2), "4 of 4 recs");
+  EXPECT_EQ(Ask(VLQ_ROWAT, 0, 3).text.substr(0, 19), "4\tKnock Knock\tAdded");
+  EXPECT_FALSE(PathExists(path + ".pair"));
 }
 
 TEST_F(MainWindowTest, SaveAsWithoutExtensionWritesBothFilesAndContinuesOnThem) {
@@ -871,11 +920,11 @@ TEST_F(MainWindowTest, FirstRunNamesTheSampleDatabaseBesideTheProgram) {
   // No settings file yet: a first run.
   ASSERT_FALSE(PathExists(SettingsPath()));
   EXPECT_EQ(NameSampleDatabaseOnFirstRun(), sampleBuilt);
-  EXPECT_EQ(GetSettingString("OptDefDB", ""), sampleBuilt ? std::string(sample) : std::string());
+  EXPECT_EQ(ReadSetting(Key::OptDefDB), sampleBuilt ? std::string(sample) : std::string());
   // Once the settings file exists, the user's choice stays.
-  WriteSetting("OptDefDB", "");
+  WriteSetting(Key::OptDefDB, "");
   EXPECT_FALSE(NameSampleDatabaseOnFirstRun());
-  EXPECT_EQ(GetSettingString("OptDefDB", "x"), "");
+  EXPECT_EQ(ReadSetting(Key::OptDefDB), "");
 }
 
 }  // namespace
@@ -975,7 +1024,7 @@ TEST_F(MainWindowTest, ASizeChangePressesTheButtonOfTheStoredSort) {
   Start();
   ASSERT_TRUE(Pressed(0));
   SendMessageA(Header(0), BM_SETSTATE, 0, 0);
-  WriteSettingInt("Sort", CMD_SORT_TITLE);
+  WriteSettingInt(Key::Sort, CMD_SORT_TITLE);
   SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 420));
   EXPECT_TRUE(Pressed(2));
   // A minimised window's size change does nothing at all.

@@ -46,6 +46,17 @@ winpath() { winepath -w "$1" 2>/dev/null; }
 drive() { timeout 30 wine "$BIN/qwdrive.exe" "$@" | tr -d '\r'; }
 count_records() { /usr/bin/python3 -c "import dbfread,sys; print(len(list(dbfread.DBF(sys.argv[1]))))" "$1"; }
 key() { xdotool key --delay 60 "$@"; sleep 0.4; }
+# files_appear SECONDS FILE...: waits until every file exists (the program
+# pushes what it writes to the disk, which takes its time on a busy machine).
+files_appear() {
+  local limit=$1 i f missing; shift
+  for i in $(seq 1 $(( limit * 5 ))); do
+    missing=; for f in "$@"; do [ -f "$f" ] || missing=1; done
+    [ -z "$missing" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
 menu() { key alt+"$1"; key "$2"; }
 shot() { # shot NAME CAPTION: the window with that caption, from the screen
   local r; r=$(drive rect "$2") || return 0
@@ -104,8 +115,7 @@ sleep 0.5
 xdotool type --delay 15 "$(winpath "$WORK")\\saved"
 key Return
 drive gone "Save Joke Database As" 15 || fail "the Save As dialog stayed"
-sleep 0.5
-[ -f "$WORK/saved.dbf" ] && [ -f "$WORK/saved.dbt" ] || fail "Save As did not write saved.dbf and saved.dbt: $(ls "$WORK")"
+files_appear 20 "$WORK/saved.dbf" "$WORK/saved.dbt" || fail "Save As did not write saved.dbf and saved.dbt: $(ls "$WORK")"
 [ "$(count_records "$WORK/saved.dbf")" = 34 ] || fail "saved.dbf does not hold the 34 jokes"
 pass "Save As wrote saved.dbf and saved.dbt with every joke"
 
@@ -116,8 +126,8 @@ sleep 0.5
 xdotool type --delay 15 "$(winpath "$WORK")\\fresh"
 key Return
 drive gone "Create Joke Database" 15 || fail "the Create dialog stayed"
-sleep 0.5
-[ -f "$WORK/fresh.dbf" ] && [ -f "$WORK/fresh.dbt" ] || fail "New Database wrote no fresh.dbf/.dbt"
+files_appear 20 "$WORK/fresh.dbf" "$WORK/fresh.dbt" || fail "New Database wrote no fresh.dbf/.dbt"
+for i in $(seq 1 50); do [ -z "$(drive rows)" ] && break; sleep 0.2; done
 [ -z "$(drive rows)" ] || fail "the new database is not empty: $(drive rows | head -2)"
 pass "New Database created and opened fresh.dbf"
 

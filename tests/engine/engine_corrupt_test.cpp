@@ -50,6 +50,76 @@ std::vector<uint8_t> BuildDbf(uint8_t version, const std::vector<Desc> &fields,
 
 using Foreign = EngineFixture;
 
+// Tables of other programs are refused, saying what they are.
+TEST_F(Foreign, FoxProAndDbase7TablesAreRefusedByName) {
+  const struct {
+    uint8_t version;
+    const char *text;
+  } cases[] = {
+      {0x30, "a Visual FoxPro table, which Quipworks does not read"},
+      {0x31, "a Visual FoxPro table, which Quipworks does not read"},
+      {0xF5, "a FoxPro table, which Quipworks does not read"},
+      {0xFB, "a FoxBASE table, which Quipworks does not read"},
+      {0x04, "a dBASE 7 table, which Quipworks does not read"},
+      {0x8C, "a dBASE 7 table, which Quipworks does not read"},
+      {0x99, ""},  // nothing known: only damaged
+  };
+  for (const auto &c : cases) {
+    WriteBytes(Path("other.dbf"), BuildDbf(c.version, {{"ID", 'N', 3, 0}}, {"   1"}));
+    EXPECT_EQ(TableOpen(&ctx, Path("other.dbf").c_str()), nullptr) << int(c.version);
+    EXPECT_EQ(ctx.error_code, e4data) << int(c.version);
+    EXPECT_STREQ(EngineErrorText(&ctx), c.text) << int(c.version);
+  }
+  // The next failure says nothing more than its code.
+  EXPECT_EQ(TableOpen(&ctx, Path("none.dbf").c_str()), nullptr);
+  EXPECT_STREQ(EngineErrorText(&ctx), "");
+}
+
+// A dBASE III memo ends at its first 0x1A, so such a text is refused whole;
+// a dBASE IV memo keeps every byte, NUL and 0x1A included.
+TEST_F(Foreign, EveryByteRoundTripsWhereTheMemoFileCanHoldIt) {
+  std::string every;
+  for (int c = 0; c < 256; ++c) every.push_back(static_cast<char>(c));
+  WriteBytes(Path("d3.dbf"), BuildDbf(0x83, {{"ID", 'N', 3, 0}, {"NOTE", 'M', 10, 0}}, {"   1          "}));
+  std::vector<uint8_t> header(512, 0);
+  header[0] = 1;
+  WriteBytes(Path("d3.dbt"), header);
+  TableHandle *t = TableOpen(&ctx, Path("d3.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  FieldHandle *note = TableFieldByName(t, "NOTE");
+  ASSERT_EQ(TableGo(t, 1), 0);
+  const std::string cut =
+      "before\x1a"
+      "after";
+  EXPECT_EQ(MemoAssignBytes(note, cut.data(), static_cast<uint32_t>(cut.size())), e4value);
+  EXPECT_EQ(ctx.error_code, e4value);
+  EXPECT_NE(std::string(EngineErrorText(&ctx)).find("0x1A"), std::string::npos) << EngineErrorText(&ctx);
+  const std::string kept = every.substr(1, 0x19) + every.substr(0x1B);  // no NUL, no 1A
+  ASSERT_EQ(MemoAssignBytes(note, kept.data(), static_cast<uint32_t>(kept.size())), 0);
+  ASSERT_EQ(TableFlush(t), 0);
+  ASSERT_EQ(TableClose(t), 0);
+  t = TableOpen(&ctx, Path("d3.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(TableGo(t, 1), 0);
+  note = TableFieldByName(t, "NOTE");
+  EXPECT_EQ(std::string(MemoData(note), MemoLength(note)), kept);
+  ASSERT_EQ(TableClose(t), 0);
+
+  t = CreateJokeTable(&ctx, Path("d4.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(AddJoke(t, 1, 1, "Bytes", "", ""), 0);
+  FieldHandle *text = TableFieldByName(t, "TEXT");
+  ASSERT_EQ(MemoAssignBytes(text, every.data(), static_cast<uint32_t>(every.size())), 0);
+  ASSERT_EQ(TableFlush(t), 0);
+  ASSERT_EQ(TableClose(t), 0);
+  t = TableOpen(&ctx, Path("d4.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(TableGo(t, 1), 0);
+  text = TableFieldByName(t, "TEXT");
+  EXPECT_EQ(std::string(MemoData(text), MemoLength(text)), every);
+  ASSERT_EQ(TableClose(t), 0);
+}
+
 TEST_F(Foreign, Dbase3MemosEndAtTheFirst1A) {
   std::vector<uint8_t> dbf =
       BuildDbf(0x83, {{"ID", 'N', 3, 0}, {"NOTE", 'M', 10, 0}},

@@ -87,4 +87,20 @@ TEST_F(Table, AFailedWriteLeavesTheTableAsItWas) {
   }
 }
 
+// A create that runs out of room leaves nothing behind, an empty memo file
+// no more than anything else.
+TEST_F(Table, ACreateOnAFullDiskLeavesNoFile) {
+  const std::string path = Path("full.dbf");
+  for (rlim_t limit : {rlim_t(0), rlim_t(100), rlim_t(400)}) {
+    int status = WithFileSizeLimit(limit, [&] {
+      EngineContext c;
+      EngineStart(&c);
+      if (CreateJokeTable(&c, path.c_str())) return 2;
+      return c.error_code < 0 ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0) << limit;
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << limit;
+  }
+}
+
 }  // namespace

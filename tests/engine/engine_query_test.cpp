@@ -133,6 +133,30 @@ TEST_F(Query, MalformedExpressionsAreRefusedWithANegativeCode) {
   EXPECT_EQ(QueryFree(q, 0), 0);
 }
 
+// A refused expression is placed at the token it is about, or at the end
+// when the text ends too early; never one past the text.
+TEST_F(Query, ErrorsNameThePlaceOfTheFault) {
+  QueryHandle *q = QueryCreate(t);
+  ASSERT_NE(q, nullptr);
+  const struct {
+    const char *expression, *message;
+  } cases[] = {
+      {"1 .AND. 2", ".AND. needs logical operands at position 3"},
+      {"NUMB = 1 .OR. 7", ".OR. needs logical operands at position 10"},
+      {"NUMB = 'a'", "comparison of different types at position 6"},
+      {"TITL + 1 = 2", "+ needs two numbers or two strings at position 6"},
+      {"NUMB = 1 .AND. NOSUCH = 2", "unknown field NOSUCH at position 16"},
+      {"UPPER(NUMB) = 'A'", "argument 1 of UPPER has the wrong type at position 1"},
+      {"NUMB =", "expression ends too early at the end"},
+      {"(NUMB = 1", "missing ')' at the end"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_NE(QuerySetFilter(q, c.expression), 0) << c.expression;
+    EXPECT_STREQ(QueryErrorText(q), c.message) << c.expression;
+  }
+  EXPECT_EQ(QueryFree(q, 0), 0);
+}
+
 TEST_F(Query, LookupByNumberFollowsAppendsEditsAndPacks) {
   EXPECT_EQ(Walk("NUMB = 55", ""), (V{55}));  // builds the index
   ASSERT_EQ(AddJoke(t, 56, 1, "New", "", ""), 0);

@@ -350,17 +350,18 @@ TEST_F(Table, PackAndCompressThatCannotWriteLeaveTheTableAsItWas) {
   TableDelete(t);
   ASSERT_EQ(TableFlush(t), 0);
   const std::vector<uint8_t> dbf = ReadBytes(Path("safe.dbf")), dbt = ReadBytes(Path("safe.dbt"));
-  // A folder where the new file would go makes each step fail.
-  for (const char *blocker : {"safe.dbf.tmp", "safe.dbt.tmp"}) {
+  // A folder where a new file would go makes each step fail: the new .dbf,
+  // the new .dbt, and the record of the replacement.
+  for (const char *blocker : {"safe.dbf.new", "safe.dbt.new", "safe.dbf.pair.new"}) {
     std::filesystem::create_directory(Path(blocker));
-    if (std::string(blocker) == "safe.dbf.tmp") EXPECT_NE(TablePack(t), 0);
+    if (std::string(blocker) != "safe.dbt.new") EXPECT_NE(TablePack(t), 0);
     EXPECT_NE(TableCompressMemo(t), 0) << blocker;
     EXPECT_LT(ctx.error_code, 0);
     std::filesystem::remove(Path(blocker));
     EXPECT_EQ(ReadBytes(Path("safe.dbf")), dbf) << blocker;
     EXPECT_EQ(ReadBytes(Path("safe.dbt")), dbt) << blocker;
-    EXPECT_FALSE(std::filesystem::exists(Path("safe.dbt.tmp"))) << blocker;
-    EXPECT_FALSE(std::filesystem::exists(Path("safe.dbf.tmp"))) << blocker;
+    for (const char *left : {"safe.dbf.new", "safe.dbt.new", "safe.dbf.pair", "safe.dbf.pair.new"})
+      EXPECT_FALSE(std::filesystem::exists(Path(left))) << blocker << " " << left;
     // The open table goes on working.
     EXPECT_EQ(TableRecordCount(t), 4);
     ASSERT_EQ(TableGo(t, 3), 0);
@@ -371,7 +372,7 @@ TEST_F(Table, PackAndCompressThatCannotWriteLeaveTheTableAsItWas) {
   EXPECT_EQ(TableRecordCount(t), 3);
   ASSERT_EQ(TableGo(t, 2), 0);
   EXPECT_EQ(MemoString(f.text), std::string(504, 'x'));
-  for (const char *left : {"safe.dbf.tmp", "safe.dbt.tmp", "safe.dbt.old.tmp", "safe.dbf.old.tmp"})
+  for (const char *left : {"safe.dbf.new", "safe.dbt.new", "safe.dbf.pair", "safe.dbf.pair.new"})
     EXPECT_FALSE(std::filesystem::exists(Path(left))) << left;
 }
 

@@ -72,9 +72,15 @@ TEST(ProgramFilters, TitleSearchIgnoresLetterCase) {
   EXPECT_FALSE(Matches(Text(1, "dog"), joke));  // the memo is empty
 
   // Accented letters (Windows-1252) match in either case too.
-  Joke cafe(2, "Caf\xE9 \xC9CLAIR", "");
+  Joke cafe(2,
+            "Caf\xE9 \xC9"
+            "CLAIR",
+            "");
   EXPECT_TRUE(Matches(Text(2, "caf\xE9"), cafe));
-  EXPECT_TRUE(Matches(Text(2, "CAF\xC9 \xE9clair"), cafe));
+  EXPECT_TRUE(Matches(Text(2,
+                           "CAF\xC9 \xE9"
+                           "clair"),
+                      cafe));
 }
 
 TEST(ProgramFilters, SearchTextsWithQuotesAreFoundAsTyped) {

@@ -209,6 +209,35 @@ TEST_F(Interop, EngineTablesReadTheSameInDbfread) {
   }
 }
 
+// Texts whose end falls within 8 bytes of their block's end (496 to 504
+// bytes, and the same one block further on): dbfread's 8 extra bytes must
+// still be the memo's own zero padding, never the next memo's header.
+TEST_F(Interop, DbfreadFindsOnlyZerosAfterTextsEndingNearABlockEnd) {
+  const std::string path = Path("edges.dbf");
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  std::vector<std::string> texts;
+  for (size_t base : {size_t(496), size_t(1008)})
+    for (size_t n = base; n <= base + 8; ++n) texts.push_back(Pattern(n));
+  for (size_t i = 0; i < texts.size(); ++i)
+    ASSERT_EQ(AddJoke(t, static_cast<int32_t>(i + 1), 1, "Edge", texts[i], texts[texts.size() - 1 - i]), 0);
+  ASSERT_EQ(TableClose(t), 0);
+  std::vector<std::string> lines = Lines(RunTool("/usr/bin/python3 " + kDir + "/dbfread_read.py " + path));
+  ASSERT_EQ(lines.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::vector<std::string> v = Split(lines[i]);
+    ASSERT_EQ(v.size(), 7u) << lines[i];
+    for (int m = 0; m < 2; ++m) {
+      const std::string &want = m == 0 ? texts[i] : texts[texts.size() - 1 - i];
+      ASSERT_EQ(v[5 + m].compare(0, 2, "s:"), 0) << v[5 + m];
+      const std::string got = Unhex(v[5 + m].substr(2));
+      ASSERT_GE(got.size(), want.size()) << want.size();
+      EXPECT_EQ(got.substr(0, want.size()), want) << want.size();
+      EXPECT_EQ(got.substr(want.size()), std::string(got.size() - want.size(), '\0')) << want.size();
+    }
+  }
+}
+
 TEST_F(Interop, PerlXBaseVersion4TablesReadAndExtendInTheEngine) {
   const std::string path = Path("px4.dbf");
   RunTool("/usr/bin/perl " + kDir + "/xbase_write.pl create 4 " + path + " " + RowsFile(kRows));

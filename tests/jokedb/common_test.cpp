@@ -56,24 +56,9 @@ TEST_F(HelpersTest, FatalCheckNamesConditionModuleAndLine) {
 // Without a hook the check shows its box and ends the program: run in a
 // child process that answers the box through the responder.
 TEST_F(HelpersTest, FatalCheckEndsTheProgram) {
-  char exe[MAX_PATH];
-  GetModuleFileNameA(nullptr, exe, sizeof exe);
-  std::string cmd = std::string("\"") + exe + "\" --gtest_filter=FatalChild.*";
   SetEnv("QW_FATAL_CHILD", "1");
-  STARTUPINFOA si = {sizeof si};
-  PROCESS_INFORMATION pi;
   std::string out = Path("child.txt");
-  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-  HANDLE h = CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = si.hStdError = h;
-  ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
-  WaitForSingleObject(pi.hProcess, 60000);
-  DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  CloseHandle(h);
+  DWORD code = RunSelf("FatalChild.*", out);
   SetEnv("QW_FATAL_CHILD", nullptr);
   EXPECT_EQ(code, 3u);
   std::string text = ReadFile(out);
@@ -143,15 +128,41 @@ TEST_F(HelpersTest, PrintDialogIsCancelledUnlessAnswered) {
 
 TEST_F(HelpersTest, SettingsGoToTheFileNamedByQwdeskIni) {
   EXPECT_EQ(std::string(SettingsPath()), Path("qwdesk.ini"));
-  EXPECT_EQ(GetSettingInt("LineLen", 60), 60);
-  EXPECT_EQ(WriteSetting("LineLen", "72"), 1);
-  EXPECT_EQ(WriteSettingInt("Sort", 111), 1);
-  EXPECT_EQ(GetSettingInt("LineLen", 60), 72);
-  EXPECT_EQ(GetSettingString("Sort", ""), "111");
-  EXPECT_EQ(GetSectionString("OTHER", "Sort", "none"), "none");
+  EXPECT_EQ(ReadSettingInt(Key::LineLen), 60);
+  EXPECT_EQ(WriteSetting(Key::LineLen, "72"), 1);
+  EXPECT_EQ(WriteSettingInt(Key::Sort, 111), 1);
+  EXPECT_EQ(ReadSettingInt(Key::LineLen), 72);
+  EXPECT_EQ(ReadSetting(Key::Sort), "111");
+  char other[16];
+  GetPrivateProfileStringA("OTHER", "Sort", "none", other, sizeof other, SettingsPath());
+  EXPECT_STREQ(other, "none");  // only the program's own section is written
   std::string text = ReadFile(Path("qwdesk.ini"));
   EXPECT_NE(text.find("[QWDESK]"), std::string::npos) << text;
   EXPECT_NE(text.find("LineLen=72"), std::string::npos) << text;
+}
+
+// Without a settings file every key reads as its declared default; a
+// number that is not one reads as 0, as GetPrivateProfileInt reads it.
+TEST_F(HelpersTest, SettingsReadTheirDeclaredDefaults) {
+  ASSERT_FALSE(Exists(Path("qwdesk.ini")));
+  struct Case {
+    const SettingKey &key;
+    const char *text;
+    int number;
+  } cases[] = {
+      {Key::AppLeft, "10", 10}, {Key::AppWidth, "500", 500}, {Key::AppHeight, "300", 300},
+      {Key::Sort, "109", 109},  {Key::OptDefDB, "", 0},      {Key::OptAutoRand, "0", 0},
+      {Key::LineLen, "60", 60}, {Key::NumTypes, "-1", -1},   {Key::DispWidth, "512", 512},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(ReadSetting(c.key), c.text) << c.key.name;
+    if (c.key.kind == SettingKind::Int) EXPECT_EQ(ReadSettingInt(c.key), c.number) << c.key.name;
+  }
+  EXPECT_EQ(ReadSetting(Key::TypeN, 7), "Undefined");
+  WriteSetting(Key::LineLen, "wide");
+  EXPECT_EQ(ReadSettingInt(Key::LineLen), 0);
+  WriteSetting(Key::TypeN, 7, "Riddle");
+  EXPECT_NE(ReadFile(Path("qwdesk.ini")).find("Type7=Riddle"), std::string::npos);
 }
 
 TEST_F(HelpersTest, SettingsDefaultToAppDataQuipworksCreatedOnFirstWrite) {
@@ -160,11 +171,11 @@ TEST_F(HelpersTest, SettingsDefaultToAppDataQuipworksCreatedOnFirstWrite) {
   ASSERT_TRUE(CreateDirectoryA(appData.c_str(), nullptr));
   SetEnv("APPDATA", appData.c_str());
   EXPECT_EQ(std::string(SettingsPath()), appData + "\\Quipworks\\qwdesk.ini");
-  EXPECT_EQ(GetSettingString("OptDefDB", "none"), "none");
+  EXPECT_EQ(ReadSetting(Key::OptDefDB), "");
   EXPECT_FALSE(Exists(appData + "\\Quipworks"));  // reading creates nothing
-  EXPECT_EQ(WriteSetting("OptDefDB", "C:\\jokes.dbf"), 1);
+  EXPECT_EQ(WriteSetting(Key::OptDefDB, "C:\\jokes.dbf"), 1);
   EXPECT_TRUE(Exists(appData + "\\Quipworks\\qwdesk.ini"));
-  EXPECT_EQ(GetSettingString("OptDefDB", ""), "C:\\jokes.dbf");
+  EXPECT_EQ(ReadSetting(Key::OptDefDB), "C:\\jokes.dbf");
 }
 
 }  // namespace

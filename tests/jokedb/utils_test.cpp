@@ -302,9 +302,11 @@ TEST_F(WorkingCopyTest, FailedCopyBackLeavesTheDatabaseAsItWas) {
   };
   for (const Case &c : cases) {
     prompts.asked.clear();
-    SetCopyFaults(c.writeAt, c.closeAt);
-    EXPECT_EQ(SaveDatabase(), 0) << c.what;
-    SetCopyFaults(0, 0);
+    {
+      FaultyIo faults(c.writeAt, c.closeAt);
+      ScopedCopyIo installed(&faults);
+      EXPECT_EQ(SaveDatabase(), 0) << c.what;
+    }
     EXPECT_EQ(prompts.BoxCount(), 1) << c.what;
     EXPECT_EQ(prompts.LastBoxText(), Text(c.text)) << c.what;
     EXPECT_TRUE(ReadFile(Path("a.dbf")) == dbf) << c.what;
@@ -322,35 +324,100 @@ TEST_F(WorkingCopyTest, FailedCopyBackLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(ReadFile(Path("a.dbf")), ReadFile(workingName));
 }
 
-// Should the data file's move fail after the memo file has been replaced,
-// the old memo file is put back.
-TEST_F(WorkingCopyTest, FailedReplaceOfTheDataFileRestoresTheMemoFile) {
+// Should the data file's rename fail after the memo file's, the new pair is
+// already the database (its record says so): Save says the replacement is
+// unfinished and keeps the changes open, and the next open of the database
+// finishes it, so the pair reads wholly new.
+TEST_F(WorkingCopyTest, ReplacementStoppedHalfWayIsFinishedByTheNextOpen) {
   MakeDatabase(Path("a.dbf"), 4);
-  const std::string dbf = ReadFile(Path("a.dbf")), dbt = ReadFile(Path("a.dbt"));
   ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
-  AddJoke(5, 2, "Added", std::string(2000, 'q').c_str());
+  const std::string added(2000, 'q');
+  AddJoke(5, 2, "Added", added.c_str());
   // A directory of the data file's name cannot be replaced by a file.
   ASSERT_TRUE(DeleteFileA(Path("a.dbf").c_str()));
   ASSERT_TRUE(CreateDirectoryA(Path("a.dbf").c_str(), nullptr));
+  prompts.boxAnswers = {IDYES};  // the database has changed: replace it all the same
   EXPECT_EQ(SaveDatabase(), 0);
-  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_REPLACE_FILE));
-  EXPECT_TRUE(ReadFile(Path("a.dbt")) == dbt);
-  EXPECT_EQ(FilesIn(root).size(), 1u);  // a.dbt only: every temporary file is gone
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_SAVE_UNFINISHED));
+  std::vector<std::string> files = FilesIn(root);
+  std::sort(files.begin(), files.end());
+  // The new memo file is in place; the new data file waits beside its record.
+  EXPECT_EQ(files, (std::vector<std::string>{"a.dbf.new", "a.dbf.pair", "a.dbt"}));
+  EXPECT_TRUE(ReadFile(Path("a.dbt")) == ReadFile(temp + "\\qwk0.dbt"));
   ASSERT_NE(WorkingTable, nullptr);
   EXPECT_EQ(savedFlag, 0);
+  // What the unfinished Save wrote is no other program's change: a Save
+  // again asks nothing, and cannot finish the replacement while the
+  // obstacle stays.
+  prompts.asked.clear();
+  EXPECT_EQ(SaveDatabase(), 0);
+  EXPECT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_RECOVER));
+
   RemoveDirectoryA(Path("a.dbf").c_str());
-  EXPECT_EQ(SaveDatabase(), 1);
-  EXPECT_EQ(ReadFile(Path("a.dbt")), ReadFile(temp + "\\qwk0.dbt"));
-  (void)dbf;
+  CloseDatabase();
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  files = FilesIn(root);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"a.dbf", "a.dbt"}));
+  EXPECT_EQ(TableRecordCount(WorkingTable), 5);
+  ASSERT_TRUE(GetJokeByNum(WorkingTable, 5));
+  EXPECT_EQ(std::string(MemoString(Jokes.text)), added);
+}
+
+// A record of a replacement that cannot be carried out (damaged) keeps the
+// database from being opened or saved over, with a message, and is left
+// as it is.
+TEST_F(WorkingCopyTest, DamagedRecordOfAReplacementIsReportedAndLeftAlone) {
+  MakeDatabase(Path("a.dbf"), 3);
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  AddJoke(4, 1, "Added", "New");
+  const std::string dbf = ReadFile(Path("a.dbf"));
+  WriteFile(Path("a.dbf.pair"), "not a record");
+  EXPECT_EQ(SaveDatabase(), 0);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_RECOVER));
+  EXPECT_TRUE(ReadFile(Path("a.dbf")) == dbf);
+  EXPECT_EQ(ReadFile(Path("a.dbf.pair")), "not a record");
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(savedFlag, 0);
+  prompts.asked.clear();
+  prompts.boxAnswers = {IDOK};
+  EXPECT_EQ(OpenDatabase(Path("a.dbf").c_str()), 0);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_RECOVER));
+  EXPECT_EQ(prompts.BoxCount(), 1);  // refused before the unsaved-changes question
+  EXPECT_NE(WorkingTable, nullptr);
+}
+
+// A Save that ended before its record was written leaves the new files
+// beside the old pair; the next open removes them and reads the old pair.
+TEST_F(WorkingCopyTest, NewFilesWithoutARecordAreRemovedByTheNextOpen) {
+  for (const char *name : {"a.dbf", "JOKES"}) {
+    SCOPED_TRACE(name);
+    MakeDatabase(Path("src.dbf"), 3);
+    char from[MAX_PATH], to[MAX_PATH];
+    std::strcpy(from, Path("src.dbf").c_str());
+    std::strcpy(to, Path(name).c_str());
+    ASSERT_EQ(CopyTableFile(from, to, "dbt"), 1);
+    ASSERT_EQ(CopyTableFile(from, to, "dbf"), 1);
+    WriteFile(Path(name).substr(0, Path(name).size() - 3) + "dbf.new", "half");
+    WriteFile(Path(name).substr(0, Path(name).size() - 3) + "dbt.new", "half");
+    ASSERT_EQ(OpenDatabase(Path(name).c_str()), 1);
+    EXPECT_EQ(TableRecordCount(WorkingTable), 3);
+    for (const std::string &f : FilesIn(root)) EXPECT_EQ(f.find(".new"), std::string::npos) << f;
+    CloseDatabase();
+  }
 }
 
 TEST_F(WorkingCopyTest, WorkingCopyThatCannotBeReopenedAfterSaveIsUnwound) {
   MakeDatabase(Path("a.dbf"), 3);
   ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
   AddJoke(4, 1, "Added", "New");
-  SetCopyFaults(0, 0, 1);
-  EXPECT_EQ(SaveDatabase(), 1);  // written; only the reopening failed
-  SetCopyFaults(0, 0, 0);
+  {
+    FaultyIo faults;
+    faults.failReopen = true;
+    ScopedCopyIo installed(&faults);
+    EXPECT_EQ(SaveDatabase(), 1);  // written; only the reopening failed
+  }
   EXPECT_EQ(prompts.LastBoxText(), Text(IDS_SAVE_REOPEN_FAILED));
   EXPECT_EQ(WorkingTable, nullptr);  // no closed table is used afterwards
   EXPECT_EQ(Jokes.numb, nullptr);
@@ -367,9 +434,12 @@ TEST_F(WorkingCopyTest, UnsavedWorkingCopyThatCannotBeReopenedIsKept) {
   const std::string dbf = ReadFile(Path("a.dbf"));
   ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
   AddJoke(4, 1, "Added", "New");
-  SetCopyFaults(1, 0, 1);
-  EXPECT_EQ(SaveDatabase(), 0);
-  SetCopyFaults(0, 0, 0);
+  {
+    FaultyIo faults(1, 0);
+    faults.failReopen = true;
+    ScopedCopyIo installed(&faults);
+    EXPECT_EQ(SaveDatabase(), 0);
+  }
   EXPECT_EQ(prompts.BoxCount(), 2);
   EXPECT_EQ(prompts.asked[0].text, Text(IDS_CANT_WRITE_FILE));
   EXPECT_EQ(prompts.asked[1].text, Text(IDS_SAVE_REOPEN_FAILED));
@@ -401,9 +471,11 @@ TEST_F(WorkingCopyTest, FailedSaveAsKeepsTheDatabaseNameAndTheChanges) {
   const std::string bdbf = ReadFile(Path("b.dbf")), bdbt = ReadFile(Path("b.dbt"));
   ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
   AddJoke(4, 1, "Added", "New");
-  SetCopyFaults(1, 0);
-  EXPECT_EQ(SaveDatabaseAs(Path("b.dbf").c_str()), 0);
-  SetCopyFaults(0, 0);
+  {
+    FaultyIo faults(1, 0);
+    ScopedCopyIo installed(&faults);
+    EXPECT_EQ(SaveDatabaseAs(Path("b.dbf").c_str()), 0);
+  }
   EXPECT_EQ(ReadFile(Path("b.dbf")), bdbf);
   EXPECT_EQ(ReadFile(Path("b.dbt")), bdbt);
   EXPECT_EQ(std::string(databaseName), Path("a.dbf"));
@@ -452,9 +524,11 @@ TEST_F(WorkingCopyTest, CopyFailuresReturnZeroWithTheirText) {
     prompts.asked.clear();
     std::strcpy(from, c.source.c_str());
     std::strcpy(to, c.target.c_str());
-    SetCopyFaults(c.writeAt, c.closeAt);
-    EXPECT_EQ(CopyTableFile(from, to, "dbf"), 0) << c.what;
-    SetCopyFaults(0, 0);
+    {
+      FaultyIo faults(c.writeAt, c.closeAt);
+      ScopedCopyIo installed(&faults);
+      EXPECT_EQ(CopyTableFile(from, to, "dbf"), 0) << c.what;
+    }
     EXPECT_EQ(prompts.BoxCount(), 1) << c.what;
     EXPECT_EQ(prompts.LastBoxText(), Text(c.text)) << c.what;
     EXPECT_FALSE(Exists(c.target)) << c.what;  // no half-written target
@@ -463,8 +537,8 @@ TEST_F(WorkingCopyTest, CopyFailuresReturnZeroWithTheirText) {
 }
 
 TEST_F(WorkingCopyTest, OldWorkingCopiesAreOfferedAndRemovedAtStartUp) {
-  for (const char *name :
-       {"qwk3.dbf", "qwk3.dbt", "QWK12.DBF", "qwk12.dbt", "qwk7.dbt", "qwkjokes.dbf", "notes.txt"})
+  for (const char *name : {"qwk3.dbf", "qwk3.dbt", "QWK12.DBF", "qwk12.dbt", "qwk7.dbt", "qwkjokes.dbf",
+                           "notes.txt", "qwk3.dbf.new", "qwk3.dbt.new", "qwk3.dbf.pair"})
     WriteFile(temp + "\\" + name, "x");
   CreateDirectoryA((temp + "\\qwk9.dbf").c_str(), nullptr);
 
@@ -473,7 +547,7 @@ TEST_F(WorkingCopyTest, OldWorkingCopiesAreOfferedAndRemovedAtStartUp) {
   ASSERT_EQ(prompts.BoxCount(), 1);
   EXPECT_EQ(prompts.asked[0].text, Text(IDS_OLD_WORKING_COPIES));
   EXPECT_EQ(prompts.asked[0].caption, "Warning");
-  EXPECT_EQ(FilesIn(temp).size(), 7u);  // Cancel leaves them alone
+  EXPECT_EQ(FilesIn(temp).size(), 10u);  // Cancel leaves them alone
 
   prompts.boxAnswers = {IDOK};
   RemoveOldWorkingCopies();
@@ -485,6 +559,105 @@ TEST_F(WorkingCopyTest, OldWorkingCopiesAreOfferedAndRemovedAtStartUp) {
 
   RemoveOldWorkingCopies();  // nothing of ours left: no question
   EXPECT_EQ(prompts.BoxCount(), 2);
+}
+
+// A running copy of the program keeps its working copy open; the start-up
+// cleanup of another copy neither offers nor removes that pair, and still
+// offers and removes one that is left behind.
+TEST_F(WorkingCopyTest, WorkingCopiesInUseAreNeitherOfferedNorRemoved) {
+  MakeDatabase(temp + "\\qwk1.dbf", 2);  // open below, as a running copy has it
+  TableHandle *running = TableOpen(&CodeBase, (temp + "\\qwk1.dbf").c_str());
+  ASSERT_NE(running, nullptr);
+  WriteFile(temp + "\\qwk2.dbf", "x");  // its memo file held open exclusively
+  WriteFile(temp + "\\qwk2.dbt", "x");
+  HANDLE held = CreateFileA((temp + "\\qwk2.dbt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  prompts.boxAnswers = {IDOK};
+  RemoveOldWorkingCopies();
+  EXPECT_EQ(prompts.BoxCount(), 0);  // nothing is left behind: no question
+  EXPECT_EQ(FilesIn(temp).size(), 4u);
+
+  WriteFile(temp + "\\qwk5.dbf", "x");  // left behind by a run that ended
+  WriteFile(temp + "\\qwk5.dbt", "x");
+  RemoveOldWorkingCopies();
+  ASSERT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.asked[0].text, Text(IDS_OLD_WORKING_COPIES));
+  std::vector<std::string> left = FilesIn(temp);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"qwk1.dbf", "qwk1.dbt", "qwk2.dbf", "qwk2.dbt"}));
+
+  CloseHandle(held);
+  TableClose(running);
+  prompts.boxAnswers = {IDOK};
+  RemoveOldWorkingCopies();  // both ended: now they are left behind
+  EXPECT_EQ(prompts.BoxCount(), 2);
+  EXPECT_TRUE(FilesIn(temp).empty());
+}
+
+// Another program saves over the database between open and Save: Save asks
+// before it replaces that; No writes nothing and keeps the changes open.
+TEST_F(WorkingCopyTest, SaveAsksBeforeReplacingADatabaseChangedElsewhere) {
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+    prompts.asked.clear();
+    MakeDatabase(Path("a.dbf"), 3);
+    ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+    AddJoke(4, 1, "Mine", "My change");
+    MakeDatabase(Path("other.dbf"), 6);  // the other program's save, of another size
+    ASSERT_TRUE(MoveFileExA(Path("other.dbf").c_str(), Path("a.dbf").c_str(), MOVEFILE_REPLACE_EXISTING));
+    ASSERT_TRUE(MoveFileExA(Path("other.dbt").c_str(), Path("a.dbt").c_str(), MOVEFILE_REPLACE_EXISTING));
+    const std::string theirs = ReadFile(Path("a.dbf")), theirMemos = ReadFile(Path("a.dbt"));
+
+    prompts.boxAnswers = {answer};
+    EXPECT_EQ(SaveDatabase(), answer == IDYES ? 1 : 0);
+    ASSERT_EQ(prompts.BoxCount(), 1);
+    EXPECT_EQ(prompts.asked[0].text, Text(IDS_CHANGED_ELSEWHERE));
+    EXPECT_EQ(prompts.asked[0].type & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
+    ASSERT_NE(WorkingTable, nullptr);
+    EXPECT_EQ(TableRecordCount(WorkingTable), 4);
+    if (answer == IDNO) {
+      EXPECT_TRUE(ReadFile(Path("a.dbf")) == theirs);
+      EXPECT_TRUE(ReadFile(Path("a.dbt")) == theirMemos);
+      EXPECT_EQ(savedFlag, 0);
+      EXPECT_EQ(panes.text[1], "Modified");
+      // Save As to another name still saves the changes, unasked.
+      ASSERT_EQ(SaveDatabaseAs(Path("mine.dbf").c_str()), 1);
+      EXPECT_EQ(prompts.BoxCount(), 1);
+    } else {
+      EXPECT_EQ(ReadFile(Path("a.dbf")), ReadFile(workingName));
+      EXPECT_EQ(savedFlag, 1);
+      // Saved now: the next Save finds the files as it left them.
+      AddJoke(5, 1, "More", "More");
+      EXPECT_EQ(SaveDatabase(), 1);
+      EXPECT_EQ(prompts.BoxCount(), 1);
+    }
+    CloseDatabase();
+  }
+}
+
+// A change that keeps the size shows in the last-write time; the question
+// also comes for Save As onto the open database's own name.
+TEST_F(WorkingCopyTest, AChangeOfTheWriteTimeAloneIsAChangeToo) {
+  MakeDatabase(Path("a.dbf"), 3);
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  AddJoke(4, 1, "Mine", "My change");
+  const std::string before = ReadFile(Path("a.dbt"));
+  HANDLE h = CreateFileA(Path("a.dbt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME later;
+  GetSystemTimeAsFileTime(&later);
+  later.dwHighDateTime += 1;  // well after the open
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &later));
+  CloseHandle(h);
+  prompts.boxAnswers = {IDNO};
+  EXPECT_EQ(SaveDatabaseAs(Path("a.dbf").c_str()), 0);
+  ASSERT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CHANGED_ELSEWHERE));
+  EXPECT_TRUE(ReadFile(Path("a.dbt")) == before);
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(savedFlag, 0);
 }
 
 TEST_F(WorkingCopyTest, CloseDatabaseRemovesTheWorkingCopy) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/paths.h"
 #include "db/joke_layout.h"
 
 std::vector<std::string> JokeDbTest::fatal;
@@ -75,11 +76,9 @@ void JokeDbTest::SetUp() {
   SortCmd = 109;
   ClearSearchRows();
   ClearSearchTypes();
-  SetCopyFaults(0, 0);
 }
 
 void JokeDbTest::TearDown() {
-  SetCopyFaults(0, 0);
   CloseDatabase();
   EngineShutdown(&CodeBase);
   EngineCleanup();
@@ -132,6 +131,27 @@ void JokeDbTest::AddJoke(int32_t numb, int type, const char *titl, const char *t
   SetSaved(0);
 }
 
+DWORD JokeDbTest::RunSelf(const std::string &filter, const std::string &output) {
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, sizeof exe);
+  std::string cmd = std::string("\"") + exe + "\" --gtest_filter=" + filter;
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HANDLE out = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOA si = {sizeof si};
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = si.hStdError = out;
+  PROCESS_INFORMATION pi;
+  DWORD code = 0xFFFFFFFF;
+  if (CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, 60000);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  return code;
+}
+
 std::string JokeDbTest::ReadFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "<missing>";
@@ -141,7 +161,7 @@ std::string JokeDbTest::ReadFile(const std::string &path) {
 }
 
 bool JokeDbTest::Exists(const std::string &path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return paths::FileExists(path.c_str());
 }
 
 void JokeDbTest::WriteFile(const std::string &path, const std::string &bytes) {

@@ -1,0 +1,171 @@
+#include "pair_replace.h"
+
+#include <vector>
+
+#include "dbf_io.h"
+
+namespace {
+
+const char kMarkerMagic[] = "QWPAIR 1";
+const char kMarkerEnd[] = "END";
+
+void Say(std::string *error, const std::string &text) {
+  if (error) *error = text;
+}
+
+size_t NameStart(const std::string &path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string FolderPart(const std::string &path) {
+  return path.substr(0, NameStart(path));
+}
+
+std::string NamePart(const std::string &path) {
+  return path.substr(NameStart(path));
+}
+
+// The memo files a table at dbf may have: its extension replaced by .dbt in
+// either case.
+std::vector<std::string> MemoNamesOf(const std::string &dbf) {
+  size_t dot = dbf.find_last_of('.');
+  std::string stem = dbf;
+  if (dot != std::string::npos && dot >= NameStart(dbf)) stem = dbf.substr(0, dot);
+  return {stem + ".dbt", stem + ".DBT"};
+}
+
+// One replacement a marker names: new file and target, both beside dbf.
+struct Move {
+  std::string from, to;
+};
+
+std::string MarkerText(const std::vector<Move> &moves) {
+  std::string text = std::string(kMarkerMagic) + "\n";
+  for (const Move &m : moves) text += NamePart(m.from) + "\n" + NamePart(m.to) + "\n";
+  return text + kMarkerEnd + "\n";
+}
+
+// Reads the moves of the marker at path; false when it is not a whole marker.
+bool ReadMarker(const std::string &path, const std::string &folder, std::vector<Move> *moves) {
+  RawFile f;
+  if (!f.Open(path, true) || f.Size() > 64 * 1024) return false;
+  std::string text(static_cast<size_t>(f.Size()), '\0');
+  if (!f.ReadExact(0, &text[0], text.size())) return false;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(text.substr(start, nl - start));
+  if (start != text.size() || lines.size() < 2 || lines.front() != kMarkerMagic ||
+      lines.back() != kMarkerEnd || lines.size() % 2 != 0)
+    return false;
+  moves->clear();
+  for (size_t i = 1; i + 1 < lines.size(); i += 2) {
+    const std::string &from = lines[i], &to = lines[i + 1];
+    if (from.empty() || to.empty() || from.find_first_of("/\\") != std::string::npos ||
+        to.find_first_of("/\\") != std::string::npos)
+      return false;
+    moves->push_back({folder + from, folder + to});
+  }
+  return !moves->empty();
+}
+
+// Writes the marker safely: as a new file, flushed, then renamed into place.
+bool WriteMarker(const std::string &marker, const std::vector<Move> &moves) {
+  const std::string text = MarkerText(moves);
+  const std::string tmp = PairNewPath(marker);
+  RawFile f;
+  if (!f.Create(tmp)) return false;
+  const bool written = f.WriteAt(0, text.data(), text.size()) && f.Flush();
+  f.Close();
+  if (!written || !RenameOver(tmp, marker)) {
+    RemoveFile(tmp);
+    return false;
+  }
+  return true;
+}
+
+// Finishes the moves of a marker that is in place, then removes it.
+bool Finish(const std::string &marker, const std::vector<Move> &moves, std::string *error) {
+  for (const Move &m : moves) {
+    if (FileExists(m.from)) {
+      if (!RenameOver(m.from, m.to)) {
+        Say(error, "cannot rename " + m.from + " to " + m.to);
+        return false;
+      }
+    } else if (!FileExists(m.to)) {
+      Say(error, "neither " + m.from + " nor " + m.to + " exists");
+      return false;
+    }
+  }
+  if (!RemoveFile(marker)) {
+    Say(error, "cannot remove " + marker);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PairNewPath(const std::string &target) {
+  return target + ".new";
+}
+
+std::string PairMarkerPath(const std::string &dbf) {
+  return dbf + ".pair";
+}
+
+bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::string &dbt,
+                 const std::string &newDbt, std::string *error) {
+  std::vector<Move> moves;
+  if (!dbt.empty() || !newDbt.empty()) moves.push_back({newDbt, dbt});
+  moves.push_back({newDbf, dbf});
+  auto giveUp = [&](const std::string &why) {
+    for (const Move &m : moves)
+      if (!m.from.empty()) RemoveFile(m.from);
+    Say(error, why);
+    return false;
+  };
+  const std::string folder = FolderPart(dbf);
+  for (const Move &m : moves) {
+    if (m.from.empty() || m.to.empty() || m.from == m.to) return giveUp("a replacement names no file");
+    if (FolderPart(m.from) != folder || FolderPart(m.to) != folder)
+      return giveUp("the files of a pair must share one folder");
+    if (NamePart(m.from).find('\n') != std::string::npos || NamePart(m.to).find('\n') != std::string::npos)
+      return giveUp("a file name holds a line break");
+  }
+  // The new files reach the disk before anything names them.
+  for (const Move &m : moves)
+    if (!FlushFile(m.from)) return giveUp("cannot write " + m.from + " to the disk");
+  const std::string marker = PairMarkerPath(dbf);
+  if (!WriteMarker(marker, moves)) return giveUp("cannot write " + marker);
+  // From here on the new pair is the table: a failure is finished later.
+  if (!Finish(marker, moves, error)) {
+    if (error) *error += "; the replacement is finished when the table is next opened";
+    return false;
+  }
+  return true;
+}
+
+bool RecoverPair(const std::string &dbf, std::string *error) {
+  const std::string marker = PairMarkerPath(dbf);
+  const std::string markerNew = PairNewPath(marker);
+  if (FileExists(markerNew)) RemoveFile(markerNew);  // never took effect
+  if (FileExists(marker)) {
+    std::vector<Move> moves;
+    if (!ReadMarker(marker, FolderPart(dbf), &moves)) {
+      Say(error, "the record of an unfinished replacement (" + marker + ") is damaged");
+      return false;
+    }
+    return Finish(marker, moves, error);
+  }
+  // No marker: a replacement that stopped before it wrote one leaves the old
+  // pair whole, and its new files are of no use.
+  std::vector<std::string> strays = MemoNamesOf(dbf);
+  strays.push_back(dbf);
+  for (const std::string &s : strays) {
+    const std::string stray = PairNewPath(s);
+    if (FileExists(stray)) RemoveFile(stray);
+  }
+  return true;
+}

@@ -1,0 +1,51 @@
+// The files a Save writes beside the user's database, and the recovery of
+// a Save that ended half-way.  Portable (no windows.h), so the kill points
+// of a Save are tested natively.
+//
+// The user's database is named by one path whose last three characters are
+// written over with "dbf" and "dbt" for the two files of its pair (so
+// "C:\JOKES" stands for C:\JODBF and C:\JODBT).  A Save writes the working
+// copy completely to the pair's new names (PairNewPath) beside them, then
+// replaces the pair as a whole with ReplacePair (db/pair_replace.h).
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct SavePair {
+  std::string dbf, dbt;        // the user's pair
+  std::string newDbf, newDbt;  // what a Save writes before the replacement
+};
+
+// The names for the database `name`; false when it is shorter than three
+// characters.
+bool SavePairOf(const std::string &name, SavePair *pair);
+
+// Brings the user's pair to a whole state before it is read or written: a
+// replacement that ended after its marker was written is finished (the new
+// pair), one that ended before is undone by removing the new files (the old
+// pair).  False, with a reason in error (when given), only when the pair
+// cannot be made whole; its files are then left as they are.
+bool RecoverSavePair(const std::string &name, std::string *error);
+
+// The steps of a Save that are the caller's: copying one file completely
+// (false: it could not; the caller has said why), and replacing the pair as
+// a whole (ReplacePair, or a test's stand-in).
+struct SaveSteps {
+  std::function<bool(const std::string &from, const std::string &to)> copy;
+  std::function<bool(const SavePair &pair)> replace;
+};
+
+enum class SaveResult {
+  Saved,          // the database is the working copy now
+  CopyFailed,     // a copy failed; the database is as it was
+  NotReplaced,    // the replacement failed; the database is as it was
+  Unfinished,     // the new pair is the database but a rename is missing;
+                  // the next open finishes it
+  CannotRecover,  // an earlier replacement cannot be finished; nothing written
+};
+
+// Saves the working copy `working` (a pair named like the database) over
+// the database `name`: recovers the pair, copies the working pair to the
+// new names beside it, the memo file first, and replaces the pair.
+SaveResult SaveOver(const std::string &working, const std::string &name, const SaveSteps &steps);

@@ -1,0 +1,278 @@
+// A process killed at any step of pack, memo compression or create leaves a
+// table that opens as the whole old table or the whole new one; and a record
+// goes to the file in one write.  POSIX only: the steps are counted by the
+// file layer's probe (built into this test's engine only), and a child
+// process ends itself at the chosen step.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "dbf_io.h"
+#include "engine_test_util.h"
+#include "pair_replace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a table holds, as its reader sees it: every record's bytes with each
+// memo's text, or "missing" when it does not open.
+std::vector<std::string> Contents(const std::string &path) {
+  EngineContext c;
+  EngineStart(&c);
+  std::vector<std::string> out;
+  TableHandle *t = TableOpen(&c, path.c_str());
+  if (!t) {
+    out.push_back("missing: " + std::to_string(c.error_code));
+  } else {
+    for (int rc = TableGoFirst(t); rc == 0; rc = TableSkip(t, 1)) {
+      std::string row = TableDeleted(t) ? "*" : " ";
+      for (int i = 0; i < TableFieldCount(t); ++i) {
+        FieldHandle *f = TableFieldByIndex(t, i);
+        row += "|";
+        row += FieldType(f) == 'M' ? std::string(MemoData(f), MemoLength(f)) : std::string(FieldString(f));
+      }
+      out.push_back(row);
+    }
+    if (c.error_code != 0) out.push_back("error: " + std::to_string(c.error_code));
+    TableClose(t);
+  }
+  EngineShutdown(&c);
+  return out;
+}
+
+std::vector<std::string> FilesIn(const std::string &dir) {
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void CopyFolder(const std::string &from, const std::string &to) {
+  fs::remove_all(to);
+  fs::create_directories(to);
+  for (const auto &e : fs::directory_iterator(from))
+    fs::copy_file(e.path(), fs::path(to) / e.path().filename());
+}
+
+int g_steps = 0;
+int g_killAt = 0;
+bool KillAtStep(IoStep, const std::string &, size_t) {
+  if (++g_steps == g_killAt) _exit(42);
+  return true;
+}
+
+// Runs op on the table at path in a child process that ends itself at the
+// file layer's k-th step; true when the child was ended, false when op
+// finished first.
+bool RunKilledAt(int k, const std::string &path,
+                 const std::function<bool(EngineContext *, const std::string &)> &op) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    EngineContext c;
+    EngineStart(&c);
+    g_steps = 0;
+    g_killAt = k;
+    SetIoProbe(KillAtStep);
+    const bool ok = op(&c, path);
+    _exit(ok ? 0 : 3);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << k;
+  EXPECT_NE(WEXITSTATUS(status), 3) << "the operation failed at step " << k;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 42;
+}
+
+bool OpenAnd(EngineContext *c, const std::string &path, int (*change)(TableHandle *)) {
+  TableHandle *t = TableOpen(c, path.c_str());
+  if (!t) return false;
+  const bool ok = change(t) == 0;
+  return TableClose(t) == 0 && ok;
+}
+
+const FieldDescriptor kOtherLayout[] = {{"NAME", 'C', 20, 0}, {"NOTE", 'M', 10, 0}, {nullptr, 0, 0, 0}};
+
+struct Operation {
+  const char *name;
+  std::function<bool(EngineContext *, const std::string &)> run;
+};
+
+const Operation kOperations[] = {
+    {"pack", [](EngineContext *c, const std::string &p) { return OpenAnd(c, p, TablePack); }},
+    {"compress memo",
+     [](EngineContext *c, const std::string &p) { return OpenAnd(c, p, TableCompressMemo); }},
+    {"pack and compress",
+     [](EngineContext *c, const std::string &p) {
+       return OpenAnd(c, p, [](TableHandle *t) { return TablePack(t) != 0 ? 1 : TableCompressMemo(t); });
+     }},
+    {"create over the table",
+     [](EngineContext *c, const std::string &p) {
+       TableHandle *t = TableCreate(c, p.c_str(), kOtherLayout, nullptr);
+       return t && TableClose(t) == 0;
+     }},
+};
+
+class Killed : public EngineFixture {
+ protected:
+  // The table every operation starts from: the sample, a record deleted, and
+  // a memo rewritten so that the memo file holds a block no record uses.
+  void MakeStart(const std::string &folder) {
+    fs::create_directories(folder);
+    TableHandle *t = CreateJokeTable(&ctx, (folder + "/jokes.dbf").c_str());
+    ASSERT_NE(t, nullptr);
+    AddSample(t);
+    JokeFields f;
+    ASSERT_EQ(BindJokeFields(t, &f), 1);
+    ASSERT_EQ(TableGo(t, 1), 0);
+    ASSERT_EQ(MemoAssign(f.text, "Hello memo, told again"), 0);
+    ASSERT_EQ(TableGo(t, 2), 0);
+    TableDelete(t);
+    ASSERT_EQ(TableClose(t), 0);
+  }
+};
+
+TEST_F(Killed, EveryStepLeavesTheOldOrTheNewTable) {
+  const std::string start = Path("start");
+  MakeStart(start);
+  const std::vector<std::string> before = Contents(start + "/jokes.dbf");
+  ASSERT_EQ(before.size(), 4u);
+  for (const Operation &op : kOperations) {
+    // The result of the operation left to finish.
+    const std::string done = Path("done");
+    CopyFolder(start, done);
+    ASSERT_TRUE(op.run(&ctx, done + "/jokes.dbf")) << op.name;
+    const std::vector<std::string> after = Contents(done + "/jokes.dbf");
+    const std::vector<std::string> files = FilesIn(done);
+
+    const std::string work = Path("work");
+    int k = 1;
+    for (; k < 200; ++k) {
+      CopyFolder(start, work);
+      const bool killed = RunKilledAt(k, work + "/jokes.dbf", op.run);
+      const std::vector<std::string> seen = Contents(work + "/jokes.dbf");
+      EXPECT_TRUE(seen == before || seen == after) << op.name << ", killed at step " << k;
+      // Opening finished or undid the replacement: nothing is left beside
+      // the pair.
+      EXPECT_EQ(FilesIn(work), files) << op.name << ", killed at step " << k;
+      // The operation run again on what the kill left gives the new table.
+      ASSERT_TRUE(op.run(&ctx, work + "/jokes.dbf")) << op.name << ", killed at step " << k;
+      EXPECT_EQ(Contents(work + "/jokes.dbf"), after) << op.name << ", killed at step " << k;
+      if (!killed) break;
+    }
+    EXPECT_GT(k, 5) << op.name << " took fewer steps than its files need";
+    EXPECT_LT(k, 200) << op.name;
+  }
+}
+
+TEST_F(Killed, CreatingANewTableLeavesNothingOrTheEmptyTable) {
+  const std::string path = Path("new.dbf");
+  auto create = [](EngineContext *c, const std::string &p) {
+    TableHandle *t = CreateJokeTable(c, p.c_str());
+    return t && TableClose(t) == 0;
+  };
+  for (int k = 1; k < 50; ++k) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const bool killed = RunKilledAt(k, path, create);
+    // Opening finishes or clears what the kill left: no table at all, or the
+    // whole empty one.
+    const std::vector<std::string> seen = Contents(path);
+    if (FilesIn(dir).empty()) {
+      EXPECT_EQ(seen, (std::vector<std::string>{"missing: " + std::to_string(e4open)})) << k;
+    } else {
+      EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"new.dbf", "new.dbt"})) << k;
+      EXPECT_TRUE(seen.empty()) << k;
+    }
+    ASSERT_TRUE(create(&ctx, path)) << k;
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"new.dbf", "new.dbt"})) << k;
+    if (!killed) break;
+  }
+}
+
+TEST_F(Killed, ADamagedMarkerRefusesTheTableAndSaysWhy) {
+  const std::string path = Path("jokes.dbf");
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableClose(t), 0);
+  const std::vector<uint8_t> dbf = ReadBytes(path);
+  WriteBytes(PairMarkerPath(path), {'Q', 'W'});
+  EXPECT_EQ(TableOpen(&ctx, path.c_str()), nullptr);
+  EXPECT_EQ(ctx.error_code, e4open);
+  EXPECT_NE(std::string(EngineErrorText(&ctx)).find("damaged"), std::string::npos) << EngineErrorText(&ctx);
+  EXPECT_EQ(ReadBytes(path), dbf);
+  // A marker naming files that exist is finished on open.
+  WriteBytes(path + ".new", ReadBytes(path));
+  const std::string marker = "QWPAIR 1\njokes.dbf.new\njokes.dbf\nEND\n";
+  WriteBytes(PairMarkerPath(path), std::vector<uint8_t>(marker.begin(), marker.end()));
+  t = TableOpen(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr) << EngineErrorText(&ctx);
+  EXPECT_EQ(TableRecordCount(t), 4);
+  ASSERT_EQ(TableClose(t), 0);
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"jokes.dbf", "jokes.dbt"}));
+}
+
+std::vector<size_t> g_writes;
+bool CountWrites(IoStep step, const std::string &, size_t bytes) {
+  if (step == IoStep::kWrite) g_writes.push_back(bytes);
+  return true;
+}
+
+// Fails the k-th write.
+int g_failWrite = 0;
+bool FailAWrite(IoStep step, const std::string &, size_t) {
+  return step != IoStep::kWrite || --g_failWrite != 0;
+}
+
+TEST_F(Killed, ARecordAcrossAPageBoundaryGoesOutInOneWrite) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("pages.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  const uint32_t width = static_cast<uint32_t>(TableRecordWidth(t)), header = 225;
+  // Appends until the next record's bytes cross a 4 KB boundary of the file.
+  int32_t n = 0;
+  while ((header + width * n) / 4096 == (header + width * n + width - 1) / 4096)
+    ASSERT_EQ(AddJoke(t, ++n, 1, "Filler", "", ""), 0);
+  g_writes.clear();
+  SetIoProbe(CountWrites);
+  const int rc = AddJoke(t, ++n, 1, "Across", "", "");
+  SetIoProbe(nullptr);
+  ASSERT_EQ(rc, 0);
+  // The record with its end-of-file byte, then the header's count and date.
+  EXPECT_EQ(g_writes, (std::vector<size_t>{width + 1, 7}));
+  // Changing it rewrites it with one write as well.
+  JokeFields f;
+  ASSERT_EQ(BindJokeFields(t, &f), 1);
+  FieldAssignString(f.titl, "Changed");
+  g_writes.clear();
+  SetIoProbe(CountWrites);
+  EXPECT_EQ(TableFlush(t), 0);
+  SetIoProbe(nullptr);
+  EXPECT_EQ(g_writes, (std::vector<size_t>{width}));
+  ASSERT_EQ(TableClose(t), 0);
+}
+
+// The first change of an opened table writes the record, then the header's
+// count and date: a failure of either is the flush's failure.
+TEST_F(Killed, AFlushWhoseHeaderCannotBeWrittenFails) {
+  const std::string path = Path("head.dbf");
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableClose(t), 0);
+  for (int failing : {1, 2}) {
+    t = TableOpen(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(TableGo(t, 1), 0);
+    FieldAssignString(TableFieldByName(t, "TITL"), "Changed");
+    g_failWrite = failing;
+    SetIoProbe(FailAWrite);
+    EXPECT_NE(TableFlush(t), 0) << failing;
+    SetIoProbe(nullptr);
+    EXPECT_EQ(ctx.error_code, e4write) << failing;
+    TableClose(t);
+  }
+}
+
+}  // namespace
