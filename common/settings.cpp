@@ -79,6 +79,12 @@ std::string ReadSetting(const SettingKey &key) {
   return Read(key.name, key.def);
 }
 
+bool SettingPresent(const SettingKey &key) {
+  // No value the file can hold reads back as this: it has a line break.
+  static const char kAbsent[] = "\n(absent)\n";
+  return Read(key.name, kAbsent) != kAbsent;
+}
+
 int WriteSetting(const SettingKey &key, const char *value) {
   return Write(key.name, value);
 }

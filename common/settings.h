@@ -18,6 +18,8 @@ const char *SettingsPath();
 // with one reads as 0).
 int ReadSettingInt(const SettingKey &key);
 std::string ReadSetting(const SettingKey &key);
+// True when the file holds the key (its value may be empty).
+bool SettingPresent(const SettingKey &key);
 // Returns 1 written, 0 failed.
 int WriteSetting(const SettingKey &key, const char *value);
 int WriteSettingInt(const SettingKey &key, int value);

@@ -64,7 +64,7 @@ BOOL OnOutputInit(HWND dlg) {
   SendDlgItemMessageA(dlg, IDC_OUTPUT_WIDTH, EM_LIMITTEXT, kWidthMax, 0);
   // Set once here rather than on every paint, so a width typed but not yet
   // confirmed survives a repaint (after the error box, for instance).
-  SetDlgItemTextA(dlg, IDC_OUTPUT_WIDTH, GetSettingString("LineLen", "60").c_str());
+  SetDlgItemTextA(dlg, IDC_OUTPUT_WIDTH, ReadSetting(Key::LineLen).c_str());
   return TRUE;
 }
 
@@ -72,7 +72,7 @@ void OnOutputOk(HWND dlg) {
   std::string width = ItemText(dlg, IDC_OUTPUT_WIDTH, kWidthMax);
   Trace("# characters entered = %s", width.c_str());
   if (!CheckNumber(width)) return;
-  if (!SettingsWritable() || !WriteSetting("LineLen", width.c_str())) {
+  if (!SettingsWritable() || !WriteSetting(Key::LineLen, width.c_str())) {
     ErrorBox(LoadText(IDS_CANT_WRITE_SETTINGS));
     return;
   }
@@ -84,10 +84,11 @@ void OnOutputOk(HWND dlg) {
 BOOL OnStartupInit(HWND dlg) {
   SendDlgItemMessageA(dlg, IDC_STARTUP_DATABASE, EM_LIMITTEXT, MAX_PATH - 1, 0);
   SendDlgItemMessageA(dlg, IDC_STARTUP_MINUTES, EM_LIMITTEXT, kMinutesMax, 0);
-  SetDlgItemTextA(dlg, IDC_STARTUP_DATABASE, GetSettingString("OptDefDB", "").c_str());
+  SetDlgItemTextA(dlg, IDC_STARTUP_DATABASE, ReadSetting(Key::OptDefDB).c_str());
   CheckDlgButton(dlg, IDC_STARTUP_TELLONE,
-                 GetSettingString("OptGenRand", "0") == "1" ? BST_CHECKED : BST_UNCHECKED);
-  std::string minutes = GetSettingString("OptAutoRand", "60");
+                 ReadSetting(Key::OptGenRand) == "1" ? BST_CHECKED : BST_UNCHECKED);
+  // With no setting yet the dialog offers a joke every hour, ticked.
+  std::string minutes = SettingPresent(Key::OptAutoRand) ? ReadSetting(Key::OptAutoRand) : "60";
   if (minutes.size() > static_cast<size_t>(kMinutesMax)) minutes.resize(kMinutesMax);
   if (minutes == "0") {
     CheckDlgButton(dlg, IDC_STARTUP_TELLEVERY, BST_UNCHECKED);
@@ -146,9 +147,9 @@ void OnStartupOk(HWND dlg) {
     ErrorBox(LoadText(IDS_CANT_WRITE_SETTINGS));
     return;
   }
-  int written = WriteSetting("OptGenRand", out.optGenRand.c_str());
-  written &= WriteSetting("OptAutoRand", out.optAutoRand.c_str());
-  written &= WriteSetting("OptDefDB", choice.database.c_str());
+  int written = WriteSetting(Key::OptGenRand, out.optGenRand.c_str());
+  written &= WriteSetting(Key::OptAutoRand, out.optAutoRand.c_str());
+  written &= WriteSetting(Key::OptDefDB, choice.database.c_str());
   if (!written) {
     ErrorBox(LoadText(IDS_CANT_WRITE_SETTINGS));
     return;

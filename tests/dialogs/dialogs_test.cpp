@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,18 @@ void AppendDatabase(HWND) {}
 void PrintJokes(HWND) {}
 
 namespace {
+
+// The settings file as it is, bypassing the keys' defaults: tests check
+// what was written, and that nothing was.
+std::string RawSetting(const char *name, const char *def) {
+  char value[1024];
+  GetPrivateProfileStringA("QWDESK", name, def, value, sizeof value, SettingsPath());
+  return value;
+}
+void RawWrite(const char *name, const char *value) {
+  WritePrivateProfileStringA("QWDESK", name, value, SettingsPath());
+}
+
 
 std::vector<std::string> fatalChecks;
 void RecordFatal(const char *message) {
@@ -130,7 +143,7 @@ class SearchTest : public DialogTest {
     };
     std::string db = folder.File("jokes.dbf");
     ASSERT_TRUE(WriteJokes(db, jokes));
-    WriteSetting("OptDefDB", db.c_str());
+    RawWrite("OptDefDB", db.c_str());
     main = CreateMainWindow(GetModuleHandleA(nullptr));
     ASSERT_NE(main, nullptr);
     SendMessageA(main, WM_PAINT, 0, 0);  // the first paint opens the database
@@ -303,8 +316,8 @@ TEST_F(SearchTest, ClearThenSearchShowsEveryJoke) {
 }
 
 TEST_F(SearchTest, ATypeAfterReservedOnesIsStoredByItsNumberAndShownOnReopening) {
-  WriteSetting("NumTypes", "11");
-  WriteSetting("Type10", "Limericks");
+  RawWrite("NumTypes", "11");
+  RawWrite("Type10", "Limericks");
   LoadTypeNames();
   std::vector<std::string> listed;
   Search([&](HWND dlg) {
@@ -349,12 +362,12 @@ TEST_F(SearchTest, EnterSearchesAndEscapeCancels) {
   Search([](HWND dlg) {
     ChooseItem(dlg, IDC_SEARCH_FIELD0, "Title");
     Type(dlg, IDC_SEARCH_TEXT0, "parrot");
-    Key(dlg, VK_RETURN);
+    PressKey(dlg, VK_RETURN);
   });
   EXPECT_EQ(ListTotal(), 1);
   Search([](HWND dlg) {
     Click(dlg, IDC_SEARCH_CLEAR);
-    Key(dlg, VK_ESCAPE);
+    PressKey(dlg, VK_ESCAPE);
   });
   EXPECT_EQ(searchCriteria.rows[0].text, "PARROT");
   EXPECT_EQ(ListTotal(), 1);
@@ -404,7 +417,7 @@ TEST_F(SearchTest, ARenamedTypeShowsInTheListAfterTheDialog) {
 // ---- Output Options ------------------------------------------------------------
 
 TEST_F(DialogTest, OutputOptionsRefusesMisformedNumbersOnceForEachBadCharacter) {
-  WriteSetting("LineLen", "60");
+  RawWrite("LineLen", "60");
   std::vector<int> boxesAfter;
   std::string shown, afterRepaint;
   INT_PTR result = PlayDialog([&] { return ShowOutputOptions(owner); },
@@ -431,14 +444,14 @@ TEST_F(DialogTest, OutputOptionsRefusesMisformedNumbersOnceForEachBadCharacter) 
   }
   EXPECT_EQ(afterRepaint, "6a0");
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(GetSettingString("LineLen", "?"), "72");
+  EXPECT_EQ(RawSetting("LineLen", "?"), "72");
 }
 
 // A settings file held by another program: each dialog says it cannot
 // write, stays open with what was typed, and the file keeps its values.
 TEST_F(DialogTest, ASettingsFileThatCannotBeWrittenIsToldAndTheDialogsStay) {
-  WriteSetting("LineLen", "60");
-  WriteSetting("OptAutoRand", "0");
+  RawWrite("LineLen", "60");
+  RawWrite("OptAutoRand", "0");
   std::string ini = folder.File("qwdesk.ini");
   HANDLE held =
       CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -464,7 +477,7 @@ TEST_F(DialogTest, ASettingsFileThatCannotBeWrittenIsToldAndTheDialogsStay) {
     INT_PTR result = PlayDialog([&] { return c.show(owner); },
                                 [&](HWND dlg) {
                                   c.fill(dlg);
-                                  Key(dlg, VK_RETURN);
+                                  PressKey(dlg, VK_RETURN);
                                   ended = Ended(dlg);
                                   kept = Text(dlg, c.typedId);
                                   SendMessageA(dlg, WM_CLOSE, 0, 0);
@@ -477,9 +490,9 @@ TEST_F(DialogTest, ASettingsFileThatCannotBeWrittenIsToldAndTheDialogsStay) {
     EXPECT_NE(Boxes()[0].find("Unable to write the settings file"), std::string::npos) << c.name;
   }
   CloseHandle(held);
-  EXPECT_EQ(GetSettingString("LineLen", "?"), "60");
-  EXPECT_EQ(GetSettingString("OptDefDB", "none"), "none");
-  EXPECT_EQ(GetSettingInt("NumTypes", 0), 25);
+  EXPECT_EQ(RawSetting("LineLen", "?"), "60");
+  EXPECT_EQ(RawSetting("OptDefDB", "none"), "none");
+  EXPECT_EQ(std::atoi(RawSetting("NumTypes", "0").c_str()), 25);
 }
 
 TEST_F(DialogTest, ASettingsFileNotMadeYetIsMadeByTheFirstWrite) {
@@ -489,31 +502,31 @@ TEST_F(DialogTest, ASettingsFileNotMadeYetIsMadeByTheFirstWrite) {
   INT_PTR result = PlayDialog([&] { return ShowOutputOptions(owner); },
                               [](HWND dlg) {
                                 Type(dlg, IDC_OUTPUT_WIDTH, "50");
-                                Key(dlg, VK_RETURN);
+                                PressKey(dlg, VK_RETURN);
                               });
   EXPECT_EQ(result, 1);
   EXPECT_TRUE(Boxes().empty());
-  EXPECT_EQ(GetSettingString("LineLen", "?"), "50");
+  EXPECT_EQ(RawSetting("LineLen", "?"), "50");
   DeleteFileA(ini.c_str());
   RemoveDirectoryA(folder.File("new").c_str());
 }
 
 TEST_F(DialogTest, OutputOptionsStoresAnEmptyWidthAndCancelStoresNothing) {
-  WriteSetting("LineLen", "60");
+  RawWrite("LineLen", "60");
   INT_PTR cancelled = PlayDialog([&] { return ShowOutputOptions(owner); },
                                  [](HWND dlg) {
                                    Type(dlg, IDC_OUTPUT_WIDTH, "99");
-                                   Key(dlg, VK_ESCAPE);
+                                   PressKey(dlg, VK_ESCAPE);
                                  });
   EXPECT_EQ(cancelled, 0);
-  EXPECT_EQ(GetSettingString("LineLen", "?"), "60");
+  EXPECT_EQ(RawSetting("LineLen", "?"), "60");
   INT_PTR emptied = PlayDialog([&] { return ShowOutputOptions(owner); },
                                [](HWND dlg) {
                                  Type(dlg, IDC_OUTPUT_WIDTH, "");
-                                 Key(dlg, VK_RETURN);
+                                 PressKey(dlg, VK_RETURN);
                                });
   EXPECT_EQ(emptied, 1);
-  EXPECT_EQ(GetSettingString("LineLen", "?"), "");
+  EXPECT_EQ(RawSetting("LineLen", "?"), "");
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -530,7 +543,7 @@ TEST_F(DialogTest, OutputOptionsSpinButtonStepsTheWidth) {
              });
   EXPECT_EQ(shown, "60") << "a missing LineLen shows 60";
   EXPECT_EQ(stepped, "61");
-  EXPECT_EQ(GetSettingString("LineLen", "?"), "61");
+  EXPECT_EQ(RawSetting("LineLen", "?"), "61");
 }
 
 // ---- Startup Options -----------------------------------------------------------
@@ -564,13 +577,13 @@ TEST_F(StartupTest, FreshSettingsShowTheEveryMinutesBoxTickedWith60) {
   EXPECT_EQ(minutes, "60");
   EXPECT_EQ(one, static_cast<UINT>(BST_UNCHECKED));
   EXPECT_EQ(every, static_cast<UINT>(BST_CHECKED));
-  EXPECT_EQ(GetSettingString("OptAutoRand", "missing"), "missing") << "Cancel writes nothing";
+  EXPECT_EQ(RawSetting("OptAutoRand", "missing"), "missing") << "Cancel writes nothing";
 }
 
 TEST_F(StartupTest, BothBoxesTickedWithoutADatabaseComplainTwiceAndChangeNothing) {
-  WriteSetting("OptDefDB", "C:\\old.dbf");
-  WriteSetting("OptGenRand", "0");
-  WriteSetting("OptAutoRand", "7");
+  RawWrite("OptDefDB", "C:\\old.dbf");
+  RawWrite("OptGenRand", "0");
+  RawWrite("OptAutoRand", "7");
   int boxes = -1;
   INT_PTR result = PlayDialog([&] { return ShowStartupOptions(owner); },
                               [&](HWND dlg) {
@@ -589,14 +602,14 @@ TEST_F(StartupTest, BothBoxesTickedWithoutADatabaseComplainTwiceAndChangeNothing
     EXPECT_EQ(a.caption, "Error");
     EXPECT_EQ(a.type & MB_TYPEMASK, UINT(MB_OK));
   }
-  EXPECT_EQ(GetSettingString("OptDefDB", "?"), "C:\\old.dbf");
-  EXPECT_EQ(GetSettingString("OptGenRand", "?"), "0");
-  EXPECT_EQ(GetSettingString("OptAutoRand", "?"), "7");
+  EXPECT_EQ(RawSetting("OptDefDB", "?"), "C:\\old.dbf");
+  EXPECT_EQ(RawSetting("OptGenRand", "?"), "0");
+  EXPECT_EQ(RawSetting("OptAutoRand", "?"), "7");
   EXPECT_FALSE(TimerRuns());
 }
 
 TEST_F(StartupTest, OkWithADatabaseStoresTheChoicesAndRestartsTheJokeTimer) {
-  WriteSetting("OptAutoRand", "0");
+  RawWrite("OptAutoRand", "0");
   INT_PTR result =
       PlayDialog([&] { return ShowStartupOptions(owner); },
                  [&](HWND dlg) {
@@ -609,16 +622,16 @@ TEST_F(StartupTest, OkWithADatabaseStoresTheChoicesAndRestartsTheJokeTimer) {
                  });
   EXPECT_EQ(result, 1);
   EXPECT_TRUE(Boxes().empty());
-  EXPECT_EQ(GetSettingString("OptDefDB", "?"), "C:\\jokes\\mine.dbf");
-  EXPECT_EQ(GetSettingString("OptGenRand", "?"), "1");
-  EXPECT_EQ(GetSettingString("OptAutoRand", "?"), "5");
+  EXPECT_EQ(RawSetting("OptDefDB", "?"), "C:\\jokes\\mine.dbf");
+  EXPECT_EQ(RawSetting("OptGenRand", "?"), "1");
+  EXPECT_EQ(RawSetting("OptAutoRand", "?"), "5");
   EXPECT_TRUE(TimerRuns());
 }
 
 TEST_F(StartupTest, UntickingTheEveryBoxStoresZeroAndLeavesTheTimerAlone) {
-  WriteSetting("OptDefDB", "C:\\old.dbf");
-  WriteSetting("OptGenRand", "1");
-  WriteSetting("OptAutoRand", "3");
+  RawWrite("OptDefDB", "C:\\old.dbf");
+  RawWrite("OptGenRand", "1");
+  RawWrite("OptAutoRand", "3");
   INT_PTR result = PlayDialog([&] { return ShowStartupOptions(owner); },
                               [&](HWND dlg) {
                                 EXPECT_EQ(Text(dlg, IDC_STARTUP_DATABASE), "C:\\old.dbf");
@@ -626,16 +639,16 @@ TEST_F(StartupTest, UntickingTheEveryBoxStoresZeroAndLeavesTheTimerAlone) {
                                 EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_STARTUP_TELLONE), UINT(BST_CHECKED));
                                 Click(dlg, IDC_STARTUP_TELLONE);
                                 Click(dlg, IDC_STARTUP_TELLEVERY);
-                                Key(dlg, VK_RETURN);
+                                PressKey(dlg, VK_RETURN);
                               });
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(GetSettingString("OptGenRand", "?"), "0");
-  EXPECT_EQ(GetSettingString("OptAutoRand", "?"), "0");
+  EXPECT_EQ(RawSetting("OptGenRand", "?"), "0");
+  EXPECT_EQ(RawSetting("OptAutoRand", "?"), "0");
   EXPECT_FALSE(TimerRuns());
 }
 
 TEST_F(StartupTest, MisformedMinutesAreRefused) {
-  WriteSetting("OptAutoRand", "3");
+  RawWrite("OptAutoRand", "3");
   int afterLetters = -1, afterEmpty = -1;
   INT_PTR result = PlayDialog([&] { return ShowStartupOptions(owner); },
                               [&](HWND dlg) {
@@ -652,8 +665,8 @@ TEST_F(StartupTest, MisformedMinutesAreRefused) {
   EXPECT_EQ(afterLetters, 3);
   EXPECT_EQ(afterEmpty, 4);
   EXPECT_EQ(prompts.asked[0].text, kMisformed);
-  EXPECT_EQ(GetSettingString("OptAutoRand", "?"), "3");
-  EXPECT_EQ(GetSettingString("OptDefDB", "none"), "none");
+  EXPECT_EQ(RawSetting("OptAutoRand", "?"), "3");
+  EXPECT_EQ(RawSetting("OptDefDB", "none"), "none");
   EXPECT_FALSE(TimerRuns());
 }
 
@@ -719,7 +732,7 @@ TEST_F(TypesTest, ButtonsAndTheDefaultButtonFollowTheEditAndTheSelection) {
                EXPECT_EQ(DefaultId(dlg), IDOK);
                EXPECT_TRUE(DefaultStyle(dlg, IDOK));
                EXPECT_FALSE(DefaultStyle(dlg, IDC_TYPES_ADD));
-               Key(dlg, VK_ESCAPE);  // leaves the dialog open
+               PressKey(dlg, VK_ESCAPE);  // leaves the dialog open
                EXPECT_FALSE(Ended(dlg));
                SendMessageA(dlg, WM_CLOSE, 0, 0);
              });
@@ -737,7 +750,7 @@ TEST_F(TypesTest, AddTakesANameDifferingOnlyInCaseAndRefusesDuplicates) {
   INT_PTR result = PlayDialog([&] { return ShowTypeNames(owner); },
                               [&](HWND dlg) {
                                 Type(dlg, IDC_TYPES_NAME, "pun");
-                                Key(dlg, VK_RETURN);  // Add is the default button now
+                                PressKey(dlg, VK_RETURN);  // Add is the default button now
                                 editAfterAdd = Text(dlg, IDC_TYPES_NAME);
                                 addAfter = Enabled(dlg, IDC_TYPES_ADD);
                                 renameAfter = Enabled(dlg, IDC_TYPES_RENAME);
@@ -763,8 +776,8 @@ TEST_F(TypesTest, AddTakesANameDifferingOnlyInCaseAndRefusesDuplicates) {
     EXPECT_EQ(a.text, kDuplicate);
     EXPECT_EQ(a.caption, "Error");
   }
-  EXPECT_EQ(GetSettingInt("NumTypes", 0), 26);
-  EXPECT_EQ(GetSettingString("Type25", "?"), "pun");
+  EXPECT_EQ(std::atoi(RawSetting("NumTypes", "0").c_str()), 26);
+  EXPECT_EQ(RawSetting("Type25", "?"), "pun");
 }
 
 TEST_F(TypesTest, RenameChangesTheSelectedNameAndKeepsItsNumber) {
@@ -785,8 +798,8 @@ TEST_F(TypesTest, RenameChangesTheSelectedNameAndKeepsItsNumber) {
              });
   EXPECT_TRUE(Boxes().empty());
   EXPECT_STREQ(TypeName(7), "Tale");
-  EXPECT_EQ(GetSettingString("Type7", "?"), "Tale");
-  EXPECT_EQ(GetSettingInt("NumTypes", 0), 25);
+  EXPECT_EQ(RawSetting("Type7", "?"), "Tale");
+  EXPECT_EQ(std::atoi(RawSetting("NumTypes", "0").c_str()), 25);
   EXPECT_EQ(listed, (std::vector<std::string>{"Knock Knock", "Limerick", "List", "Other", "Pun", "Ques & Ans",
                                               "Quote", "Tale"}));
 }
@@ -827,9 +840,9 @@ TEST_F(TypesTest, RenameToAPresentNameIsRefused) {
 }
 
 TEST_F(TypesTest, AFullTableAndABlankNameAreToldAndChangeNothing) {
-  WriteSetting("NumTypes", "1023");
+  RawWrite("NumTypes", "1023");
   for (int i = 25; i < 1023; ++i)
-    WriteSetting(("Type" + std::to_string(i)).c_str(), ("T" + std::to_string(i)).c_str());
+    RawWrite(("Type" + std::to_string(i)).c_str(), ("T" + std::to_string(i)).c_str());
   LoadTypeNames();
   PlayDialog([&] { return ShowTypeNames(owner); },
              [&](HWND dlg) {
@@ -843,7 +856,7 @@ TEST_F(TypesTest, AFullTableAndABlankNameAreToldAndChangeNothing) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_NE(boxes[0].find("full"), std::string::npos) << boxes[0];
   EXPECT_NE(boxes[1].find("blank"), std::string::npos) << boxes[1];
-  EXPECT_EQ(GetSettingInt("NumTypes", 0), 1023);
+  EXPECT_EQ(std::atoi(RawSetting("NumTypes", "0").c_str()), 1023);
   EXPECT_EQ(FindTypeByName("One more"), -1);
 }
 
@@ -871,7 +884,7 @@ TEST_F(DialogTest, AboutShowsTheVersionCentredUnderTheNameAndOnlyOkEndsIt) {
                                     style = GetWindowLongA(c, GWL_STYLE);
                                   }
                                 }
-                                Key(dlg, VK_ESCAPE);
+                                PressKey(dlg, VK_ESCAPE);
                                 openAfterEscape = !Ended(dlg);
                                 SendMessageA(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
                                 openAfterClose = !Ended(dlg);
@@ -892,10 +905,10 @@ TEST_F(DialogTest, TheImportExplanationGoesOnOnlyAfterOk) {
                             char caption[64] = "";
                             GetWindowTextA(dlg, caption, sizeof caption);
                             EXPECT_STREQ(caption, "Importing Text Files");
-                            Key(dlg, VK_ESCAPE);
+                            PressKey(dlg, VK_ESCAPE);
                           }));
   EXPECT_TRUE(
-      PlayDialog([&] { return INT_PTR(ConfirmTextImport(owner)); }, [](HWND dlg) { Key(dlg, VK_RETURN); }));
+      PlayDialog([&] { return INT_PTR(ConfirmTextImport(owner)); }, [](HWND dlg) { PressKey(dlg, VK_RETURN); }));
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ void Type(HWND dlg, int id, const std::string &s) {
   for (char c : s) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 0);
 }
 
-void Key(HWND dlg, UINT vk) {
+void PressKey(HWND dlg, UINT vk) {
   HWND focus = GetFocus();
   if (!focus || (focus != dlg && !IsChild(dlg, focus))) focus = dlg;
   MSG msg = {};
