@@ -1,0 +1,7 @@
+// Texts of the spell-checker interface.
+#pragma once
+
+#define IDS_SPELL_CAPTION 9
+#define IDS_SPELL_NO_LIBRARY 10
+#define IDS_SPELL_NO_CHECKEDIT 11
+#define IDS_SPELL_NO_SETUPBOX 12
