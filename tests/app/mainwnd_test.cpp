@@ -1128,17 +1128,22 @@ TEST_F(MainWindowTest, ListAndHeaderButtonsDrawInTheMessageFont) {
 }
 
 // Every painted row has its type and its title starting where the "T&ype"
-// and "&Title" buttons start, and nothing of the number reaches the type.
-void ExpectColumnsUnderTheButtons(const std::vector<std::vector<bool>> &rows, int typeX, int titleX, int avg,
+// and "&Title" buttons start (within a letter's side bearing), and the
+// number and the type leave a few blank pixels before the next column: a
+// text overflowing its column, or running up to the next, has ink there.
+constexpr int kClearance = 4;
+constexpr int kBearing = 3;
+void ExpectColumnsUnderTheButtons(const std::vector<std::vector<bool>> &rows, int typeX, int titleX,
                                   size_t wantRows) {
   ASSERT_EQ(rows.size(), wantRows);
   for (size_t i = 0; i < rows.size(); ++i) {
     const std::vector<bool> &ink = rows[i];
-    EXPECT_TRUE(InkIn(ink, 0, typeX - 2)) << "row " << i << ": no number";
-    EXPECT_FALSE(InkIn(ink, typeX - 2, typeX)) << "row " << i << ": the number runs into the type";
-    EXPECT_TRUE(InkIn(ink, typeX, typeX + avg)) << "row " << i << ": the type does not start at its column";
-    EXPECT_FALSE(InkIn(ink, titleX - 2, titleX)) << "row " << i << ": the type runs into the title";
-    EXPECT_TRUE(InkIn(ink, titleX, titleX + avg))
+    EXPECT_TRUE(InkIn(ink, 0, typeX - kClearance)) << "row " << i << ": no number";
+    EXPECT_FALSE(InkIn(ink, typeX - kClearance, typeX)) << "row " << i << ": the number runs into the type";
+    EXPECT_TRUE(InkIn(ink, typeX, typeX + kBearing))
+        << "row " << i << ": the type does not start at its column";
+    EXPECT_FALSE(InkIn(ink, titleX - kClearance, titleX)) << "row " << i << ": the type runs into the title";
+    EXPECT_TRUE(InkIn(ink, titleX, titleX + kBearing))
         << "row " << i << ": the title does not start at its column";
   }
 }
@@ -1160,7 +1165,7 @@ TEST_F(MainWindowTest, WideAndNegativeNumbersKeepTheColumnsUnderTheButtons) {
   ASSERT_GT(avg, 0);
   const int defaultWidth = RowsOrigin().x - 10 + ListUnitsToPixels(avg, kTabStops[0]);
   EXPECT_GT(ButtonWidth(Header(0)), defaultWidth) << "the number column did not widen";
-  ExpectColumnsUnderTheButtons(PaintedRowInk(RowWindow()), HeaderLeftInRows(1), HeaderLeftInRows(2), avg, 5);
+  ExpectColumnsUnderTheButtons(PaintedRowInk(RowWindow()), HeaderLeftInRows(1), HeaderLeftInRows(2), 5);
 
   // A joke added as the editor adds one, then the list refreshed as every
   // change does: the column widens again.
@@ -1174,7 +1179,7 @@ TEST_F(MainWindowTest, WideAndNegativeNumbersKeepTheColumnsUnderTheButtons) {
   ShowRecordCount();
   Pump();
   EXPECT_GT(ButtonWidth(Header(0)), before);
-  ExpectColumnsUnderTheButtons(PaintedRowInk(RowWindow()), HeaderLeftInRows(1), HeaderLeftInRows(2), avg, 6);
+  ExpectColumnsUnderTheButtons(PaintedRowInk(RowWindow()), HeaderLeftInRows(1), HeaderLeftInRows(2), 6);
 }
 
 TEST_F(MainWindowTest, NarrowNumbersKeepTheDefaultColumns) {
