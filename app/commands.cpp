@@ -34,6 +34,7 @@ HWND List() {
 
 void ReloadList() {
   ResetRowPosition();
+  FitNumberColumn();
   if (HWND list = List()) SendMessageA(list, VLM_RELOAD, 0, 0);
 }
 

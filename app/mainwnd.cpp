@@ -42,16 +42,110 @@ struct MainStatusPanes : StatusPanes {
 MainStatusPanes mainPanes;
 
 void RefreshList() {
-  if (state && state->list) SendMessageA(state->list, VLM_REFRESH, 0, 0);
-}
-
-int BaseUnitX() {
-  return LOWORD(GetDialogBaseUnits());
+  if (!state || !state->list) return;
+  FitNumberColumn();
+  SendMessageA(state->list, VLM_REFRESH, 0, 0);
 }
 
 void PressSortButton(int sort) {
   int pressed = HeaderIndexOfSort(sort);
   if (pressed >= 0 && state->header[pressed]) SendMessageA(state->header[pressed], BM_SETSTATE, 1, 0);
+}
+
+// ---- The list's font and columns --------------------------------------------
+
+// The system's message font, the one current programs use for their
+// controls; the GUI font when the system does not tell it.
+HFONT CreateListFont() {
+  NONCLIENTMETRICSA ncm;
+  std::memset(&ncm, 0, sizeof ncm);
+  ncm.cbSize = sizeof ncm;
+  if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) {
+    if (HFONT font = CreateFontIndirectA(&ncm.lfMessageFont)) return font;
+  }
+  LOGFONTA lf;
+  std::memset(&lf, 0, sizeof lf);
+  GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+  return CreateFontIndirectA(&lf);
+}
+
+// The widths the column arithmetic needs, measured in the font.
+NumberGlyphs MeasureGlyphs(HWND hwnd, HFONT font) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  NumberGlyphs g = {0, 0, 0};
+  HDC dc = GetDC(hwnd);
+  if (!dc) return g;
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  SIZE size;
+  if (GetTextExtentPoint32A(dc, kAlphabet, 52, &size)) g.avg = AverageCharWidth(size.cx);
+  for (char digit = '0'; digit <= '9'; ++digit)
+    if (GetTextExtentPoint32A(dc, &digit, 1, &size) && size.cx > g.digit) g.digit = size.cx;
+  if (GetTextExtentPoint32A(dc, "-", 1, &size)) g.minus = size.cx;
+  if (old) SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return g;
+}
+
+// Distance from the list's left edge to its rows' text area (the control's
+// frame and the row window's border): tab stops count from there.
+int RowsInset(HWND hwnd) {
+  if (!state->list) return 0;
+  HWND rows = GetWindow(state->list, GW_CHILD);
+  POINT origin = {0, 0};
+  MapWindowPoints(rows ? rows : state->list, hwnd, &origin, 1);
+  RECT list;
+  GetWindowRect(state->list, &list);
+  MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT *>(&list), 2);
+  return origin.x - list.left;
+}
+
+MainLayout CurrentLayout(HWND hwnd, int clientWidth, int clientHeight) {
+  return ComputeMainLayout(clientWidth, clientHeight, StatusBarHeight(hwnd), state->glyphs.avg, state->tabs,
+                           RowsInset(hwnd));
+}
+
+void PlaceHeaders(HWND hwnd, int clientWidth, int clientHeight) {
+  MainLayout layout = CurrentLayout(hwnd, clientWidth, clientHeight);
+  for (int i = 0; i < 3; ++i) {
+    const LayoutRect &b = layout.header[i];
+    if (state->header[i])
+      SetWindowPos(state->header[i], nullptr, b.x, b.y, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void SendTabStops() {
+  // Handed through to LB_SETTABSTOPS, which on Win32 takes an array of int
+  // and copies it.
+  INT tabs[3] = {state->tabs.units[0], state->tabs.units[1], state->tabs.units[2]};
+  SendMessageA(state->list, VLM_SETTABS, 3, reinterpret_cast<LPARAM>(tabs));
+}
+
+// ---- Header buttons -----------------------------------------------------------
+
+WNDPROC buttonProc = nullptr;
+
+// The header buttons as the user handles them: the button of the sort
+// column stays shown pressed also while the mouse drags off it or lets go
+// outside it (the button itself would show it released), and a button let
+// go gives the keyboard back to the list, so the list's keys work at once
+// after a click and no button keeps a focus rectangle.
+LRESULT CALLBACK HEADERBUTTONPROC(HWND button, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = CallWindowProcA(buttonProc, button, msg, wParam, lParam);
+  if (!state) return result;
+  switch (msg) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED: {
+      int pressed = HeaderIndexOfSort(SortCmd);
+      if (pressed >= 0 && state->header[pressed] == button &&
+          !(SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED))
+        SendMessageA(button, BM_SETSTATE, 1, 0);
+      if (msg == WM_LBUTTONUP && state->list && GetFocus() == button) SetFocus(state->list);
+      break;
+    }
+    default: break;
+  }
+  return result;
 }
 
 void StorePlacement(HWND hwnd) {
@@ -139,30 +233,39 @@ void CreateStatusBar(HWND hwnd) {
 void CreateChildren(HWND hwnd) {
   RECT client;
   GetClientRect(hwnd, &client);
-  MainLayout layout = ComputeMainLayout(client.right - client.left, client.bottom - client.top,
-                                        StatusBarHeight(hwnd), BaseUnitX());
+  int width = client.right - client.left;
+  int height = client.bottom - client.top;
+  // The list and the header buttons share one font, so the columns and the
+  // buttons are measured alike; the status bar keeps its own.
+  state->font = CreateListFont();
+  state->glyphs = MeasureGlyphs(hwnd, state->font);
+  state->tabs = TabStopsFor(kMinNumberUnits);
 
-  const LayoutRect &l = layout.list;
+  const LayoutRect l = ListRect(width, height, StatusBarHeight(hwnd));
   state->list = CreateWindowExA(0, ROLLX_CLASSNAME, "Jokes List",
                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | kListStyles, l.x, l.y,
                                 l.width, l.height, hwnd,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_JOKES_LIST)), hInst, nullptr);
   if (state->list) {
     RefreshJokeList = RefreshList;
+    // Before the first rows: the row height and the tab stops' pixels come
+    // from the font.
+    SendMessageA(state->list, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
     SendMessageA(state->list, VLM_START, 0, 0);
-    // Handed through to LB_SETTABSTOPS, which on Win32 takes an array of int.
-    static const INT tabs[3] = {kTabStops[0], kTabStops[1], kTabStops[2]};
-    SendMessageA(state->list, VLM_SETTABS, 3, reinterpret_cast<LPARAM>(tabs));
+    SendTabStops();
   }
 
-  HFONT guiFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   for (int i = 0; i < 3; ++i) {
-    const LayoutRect &b = layout.header[i];
     state->header[i] = CreateWindowExA(
-        0, "BUTTON", kHeaderTexts[i], WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, b.x, b.y, b.width,
-        b.height, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(CMD_SORT_NUMBER + i)), hInst, nullptr);
-    if (state->header[i]) SendMessageA(state->header[i], WM_SETFONT, (WPARAM)guiFont, FALSE);
+        0, "BUTTON", kHeaderTexts[i], WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, hwnd,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(CMD_SORT_NUMBER + i)), hInst, nullptr);
+    if (!state->header[i]) continue;
+    SendMessageA(state->header[i], WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
+    WNDPROC previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(state->header[i], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HEADERBUTTONPROC)));
+    if (!buttonProc) buttonProc = previous;
   }
+  PlaceHeaders(hwnd, width, height);
   PressSortButton(ReadSettingInt(Key::Sort));
 }
 
@@ -199,8 +302,9 @@ LRESULT OnSize(HWND hwnd, WPARAM sizeType, int width, int height) {
     SetWindowPos(state->list, nullptr, l.x, l.y, l.width, l.height, SWP_NOZORDER);
   }
   if (state->header[2]) {
-    LayoutRect t = TitleButtonRect(width, BaseUnitX());
-    SetWindowPos(state->header[2], nullptr, t.x, t.y, t.width, t.height, SWP_NOZORDER);
+    // Only the title button's width follows the window; the other two keep
+    // the places the columns give them.
+    PlaceHeaders(hwnd, width, height);
     PressSortButton(ReadSettingInt(Key::Sort));
   }
   StorePlacement(hwnd);
@@ -237,6 +341,25 @@ bool OnKeyDown(WPARAM key) {
   }
   if (state->list) SendMessageA(state->list, WM_VSCROLL, MAKEWPARAM(code, 0), 0);
   return true;
+}
+
+// A key in the list (forwarded by the control as WM_VKEYTOITEM).  With a
+// selected row the control moves the selection itself.  Without one it
+// would ignore the line and page keys, and a list whose selection a sort or
+// a search has just cleared would not move at all: those keys then scroll
+// the list as they do when they reach the main window.
+LRESULT OnListKey(WPARAM wParam, HWND from) {
+  if (!state->list || from != state->list) return -1;
+  switch (LOWORD(wParam)) {
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_UP:
+    case VK_DOWN: break;
+    default: return -1;
+  }
+  if (static_cast<LONG>(SendMessageA(state->list, VLM_GETSELECTION, 0, 0)) != -1) return -1;
+  OnKeyDown(LOWORD(wParam));
+  return -2;
 }
 
 // ---- Menu states, closing, timer, destruction --------------------------------
@@ -334,6 +457,30 @@ bool NameSampleDatabaseOnFirstRun() {
   return WriteSetting(Key::OptDefDB, sample) == 1;
 }
 
+void FitNumberColumn() {
+  if (!state || !state->list) return;
+  const void *table = WorkingTable;
+  int32_t count = WorkingTable ? TableRecordCount(WorkingTable) : 0;
+  if (table == state->fittedTable && count == state->fittedCount &&
+      relationGeneration == state->fittedGeneration)
+    return;
+  state->fittedTable = table;
+  state->fittedCount = count;
+  state->fittedGeneration = relationGeneration;
+
+  int32_t lowest = 0, highest = 0;
+  int units = kMinNumberUnits;
+  if (JokeNumberRange(&lowest, &highest)) units = NumberColumnUnits(lowest, highest, state->glyphs);
+  if (units == state->tabs.units[0]) return;
+  state->tabs = TabStopsFor(units);
+  SendTabStops();
+  // Rows on show were drawn with the old stops.
+  RedrawWindow(state->list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  RECT client;
+  GetClientRect(state->wnd, &client);
+  PlaceHeaders(state->wnd, client.right - client.left, client.bottom - client.top);
+}
+
 void StartJokeTimer(HWND hwnd) {
   KillTimer(hwnd, kJokeTimerId);
   SetTimer(hwnd, kJokeTimerId, kJokeTimerPeriod, nullptr);
@@ -405,11 +552,14 @@ LRESULT CALLBACK QWDESKWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_KEYDOWN:
       if (OnKeyDown(wParam)) return 0;
       break;
+    case WM_VKEYTOITEM: return OnListKey(wParam, reinterpret_cast<HWND>(lParam));
     case WM_INITMENU: return OnInitMenu(hwnd, reinterpret_cast<HMENU>(wParam));
     case WM_CLOSE: return OnClose(hwnd);
     case WM_TIMER: return OnTimer(hwnd, wParam);
     case WM_DESTROY: return OnDestroy(hwnd);
     case WM_NCDESTROY:
+      // The children are gone by now, so none draws with the font any more.
+      if (state->font) DeleteObject(state->font);
       delete state;
       state = nullptr;
       if (hMainWnd == hwnd) hMainWnd = nullptr;

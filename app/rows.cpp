@@ -167,6 +167,19 @@ bool AnswerListRequest(HWND hwnd, UINT msg, VLBREQUEST *r) {
   }
 }
 
+bool JokeNumberRange(int32_t *lowest, int32_t *highest) {
+  if (!WorkingTable || !Jokes.numb) return false;
+  bool any = false;
+  for (int rc = TableGoFirst(WorkingTable); rc == 0; rc = TableSkip(WorkingTable, 1)) {
+    if (TableDeleted(WorkingTable)) continue;
+    int32_t n = FieldLong(Jokes.numb);
+    if (!any || n < *lowest) *lowest = n;
+    if (!any || n > *highest) *highest = n;
+    any = true;
+  }
+  return any;
+}
+
 bool SelectedJokeNumber(HWND hwnd, HWND list, int32_t *number) {
   if (!list) return false;
   LRESULT selection = SendMessageA(list, VLM_GETSELECTION, 0, 0);

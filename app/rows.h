@@ -29,6 +29,11 @@ bool AnswerListRequest(HWND hwnd, UINT msg, VLBREQUEST *request);
 // selection or the selected row cannot be produced.
 bool SelectedJokeNumber(HWND hwnd, HWND list, int32_t *number);
 
+// The lowest and highest joke number of the open table's records (deleted
+// ones left out), in one pass over the table.  False when no table is open
+// or it holds no joke.  Moves the table's current record.
+bool JokeNumberRange(int32_t *lowest, int32_t *highest);
+
 // The next row is positioned from the query's first row (after the query
 // was rebuilt or the table replaced).
 void ResetRowPosition();

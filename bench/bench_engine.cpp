@@ -192,6 +192,27 @@ void BM_Append(benchmark::State &state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
+// The lowest and highest joke number in one pass over the table, as the
+// main window sizes its number column after the table changed.
+void BM_NumberRange(benchmark::State &state) {
+  Open o;
+  FieldHandle *numb = TableFieldByName(o.t, "NUMB");
+  int32_t lowest = 0, highest = 0;
+  for (auto _ : state) {
+    bool any = false;
+    for (int rc = TableGoFirst(o.t); rc == 0; rc = TableSkip(o.t, 1)) {
+      if (TableDeleted(o.t)) continue;
+      int32_t n = FieldLong(numb);
+      if (!any || n < lowest) lowest = n;
+      if (!any || n > highest) highest = n;
+      any = true;
+    }
+    benchmark::DoNotOptimize(lowest);
+    benchmark::DoNotOptimize(highest);
+  }
+  state.counters["highest"] = highest;
+}
+
 BENCHMARK(BM_Open)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleContainsTitleSort)->Unit(benchmark::kMillisecond);
@@ -202,6 +223,7 @@ BENCHMARK(BM_LookupByNumber)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkipToLastRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountBuiltQuery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Append)->RangeMultiplier(4)->Range(1000, 64000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_NumberRange)->Unit(benchmark::kMillisecond);
 
 bool Exists(const std::string &path) {
   struct stat st;

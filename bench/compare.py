@@ -39,6 +39,8 @@ QUERIES = [
      f"SELECT numb FROM jokes WHERE {TITLE} ORDER BY titl, numb LIMIT 1 OFFSET ?"),
     ("BM_CountBuiltQuery", "count the rows of the title query",
      f"SELECT count(*) FROM jokes WHERE {TITLE}"),
+    ("BM_NumberRange", "lowest and highest number (one pass; SQLite: its index)",
+     "SELECT min(numb), max(numb) FROM jokes"),
 ]
 
 FILTERED_SORTED = {"BM_TitleContainsTitleSort", "BM_CommonTitleContainsTitleSort",

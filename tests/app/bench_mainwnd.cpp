@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/mainwnd.h"
+#include "app/rows.h"
 #include "common/prompts.h"
 #include "common/settings.h"
 #include "db/dbstate.h"
@@ -152,6 +153,19 @@ int main(int argc, char **argv) {
       UpdateWindow(list);
     }
     std::printf("list paint only: %.3f ms each\n", (Now() - t0) / 100);
+  }
+  // The number column: one pass over the table for the lowest and highest
+  // number when the table, its count or the query changed; otherwise only
+  // that comparison.
+  {
+    int32_t lowest = 0, highest = 0;
+    t0 = Now();
+    for (int i = 0; i < 10; ++i) JokeNumberRange(&lowest, &highest);
+    std::printf("number range pass: %.2f ms each (%ld .. %ld)\n", (Now() - t0) / 10,
+                static_cast<long>(lowest), static_cast<long>(highest));
+    t0 = Now();
+    for (int i = 0; i < 1000; ++i) FitNumberColumn();
+    std::printf("number column fit, nothing changed: %.4f ms each\n", (Now() - t0) / 1000);
   }
   savedFlag = 1;
   DestroyWindow(hwnd);

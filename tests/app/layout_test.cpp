@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
-TEST(Layout, HeaderButtonsFollowTheTabStopsAtBaseUnit8) {
-  MainLayout m = ComputeMainLayout(600, 400, 20, 8);
+TEST(Layout, HeaderButtonsFollowTheTabStopsAtAverageWidth8) {
+  MainLayout m = ComputeMainLayout(600, 400, 20, 8, TabStopsFor(kMinNumberUnits), 0);
   EXPECT_EQ(m.header[0].x, 10);
   EXPECT_EQ(m.header[0].width, 50);
   EXPECT_EQ(m.header[1].x, 60);
@@ -17,6 +19,21 @@ TEST(Layout, HeaderButtonsFollowTheTabStopsAtBaseUnit8) {
     EXPECT_EQ(r.y, 10);
     EXPECT_EQ(r.height, 25);
   }
+}
+
+TEST(Layout, ButtonsStartWhereTheRowsColumnsStartBehindTheListFrame) {
+  // A list whose rows begin 3 pixels inside its left edge: the number button
+  // still starts at the list's edge, the others at the columns' pixels.
+  const int avg = 6;
+  TabStops tabs = TabStopsFor(31);
+  MainLayout m = ComputeMainLayout(500, 300, 22, avg, tabs, 3);
+  EXPECT_EQ(m.header[0].x, m.list.x);
+  EXPECT_EQ(m.header[1].x, m.list.x + 3 + ListUnitsToPixels(avg, tabs.units[0]));
+  EXPECT_EQ(m.header[2].x, m.list.x + 3 + ListUnitsToPixels(avg, tabs.units[1]));
+  // The three buttons meet edge to edge and end at the list's right edge.
+  EXPECT_EQ(m.header[0].x + m.header[0].width, m.header[1].x);
+  EXPECT_EQ(m.header[1].x + m.header[1].width, m.header[2].x);
+  EXPECT_EQ(m.header[2].x + m.header[2].width, m.list.x + m.list.width);
 }
 
 TEST(Layout, ListOf600By400ClientWithStatusBar20) {
@@ -32,28 +49,64 @@ TEST(Layout, MissingStatusBarCountsAsMinusOne) {
   EXPECT_EQ(ListRect(600, 400, -1).height, 356);
 }
 
-TEST(Layout, ProductsAreTakenIn16BitsAndTruncated) {
+TEST(Layout, UnitsBecomePixelsAsTheListBoxRoundsItsTabStops) {
   struct Case {
-    int bx, units, pixels;
+    int avg, units, pixels;
   };
   const Case cases[] = {
-      {8, 25, 50},       // 200 / 4
-      {7, 25, 43},       // 175 / 4 = 43.75, remainder dropped
-      {9, 75, 168},      // 675 / 4 = 168.75
-      {1000, 75, 2366},  // 75000 keeps its low 16 bits, 9464
-      {500, 75, -7009},  // 37500 is -28036 in signed 16 bits
+      {8, 25, 50},    // exact
+      {6, 25, 38},    // 37.5 rounds up
+      {7, 25, 44},    // 43.75
+      {5, 75, 94},    // 93.75
+      {7, 125, 219},  // 218.75
+      {13, 1, 3},     // 3.25
   };
   for (const Case &c : cases)
-    EXPECT_EQ(DialogUnitsToPixels(c.bx, c.units), c.pixels) << c.bx << " * " << c.units;
+    EXPECT_EQ(ListUnitsToPixels(c.avg, c.units), c.pixels) << c.avg << " * " << c.units;
 }
 
-TEST(Layout, TitleButtonAloneMatchesTheFullLayout) {
-  for (int width : {200, 480, 1200}) {
-    LayoutRect alone = TitleButtonRect(width, 6);
-    LayoutRect full = ComputeMainLayout(width, 300, 22, 6).header[2];
-    EXPECT_EQ(alone.x, full.x);
-    EXPECT_EQ(alone.width, full.width);
+TEST(Layout, AverageCharWidthOfTheAlphabet) {
+  EXPECT_EQ(AverageCharWidth(52 * 6), 6);
+  EXPECT_EQ(AverageCharWidth(300), 6);  // 11 / 2 rounded up
+  EXPECT_EQ(AverageCharWidth(285), 5);  // 10 / 2
+}
+
+TEST(Layout, NumberColumnHoldsTheWidestNumberWithTheDefaultAsMinimum) {
+  const NumberGlyphs g = {6, 6, 4};  // average 6, digits 6, minus 4 pixels
+  struct Case {
+    int32_t min, max;
+    int units;
+  };
+  const Case cases[] = {
+      {1, 34, kMinNumberUnits},     // two digits
+      {1, 99999, kMinNumberUnits},  // 30 pixels and the gap fit 25 units (38 px)
+      {1, 100000, 28},              // 36 pixels: 24 units and the gap
+      {-12, 34, kMinNumberUnits},   // minus and two digits
+      {-12, 1234567, 32},           // 42 pixels: 28 units and the gap
+      {-1234567, 5, 35},            // 46 pixels: 31 (30.67 up) and the gap
+      {INT32_MIN, INT32_MAX, 47},   // 64 pixels: 43 (42.67 up) and the gap
+      {0, 0, kMinNumberUnits},
+  };
+  for (const Case &c : cases) {
+    int units = NumberColumnUnits(c.min, c.max, g);
+    EXPECT_EQ(units, c.units) << c.min << " .. " << c.max;
+    // Whatever the width, the widest number and the gap fit in its pixels.
+    EXPECT_GE(ListUnitsToPixels(g.avg, units), WidestNumberPixels(c.min, c.max, g) + g.avg)
+        << c.min << " .. " << c.max;
   }
+}
+
+TEST(Layout, TabStopsMoveTogetherWithTheNumberColumn) {
+  TabStops d = TabStopsFor(kMinNumberUnits);
+  EXPECT_EQ(d.units[0], 25);
+  EXPECT_EQ(d.units[1], 75);
+  EXPECT_EQ(d.units[2], 125);
+  TabStops w = TabStopsFor(40);
+  EXPECT_EQ(w.units[0], 40);
+  EXPECT_EQ(w.units[1], 90);
+  EXPECT_EQ(w.units[2], 140);
+  // Never narrower than the default.
+  EXPECT_EQ(TabStopsFor(3).units[0], 25);
 }
 
 }  // namespace

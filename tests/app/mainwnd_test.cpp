@@ -130,6 +130,22 @@ class MainWindowTest : public ::testing::Test {
 
   bool Pressed(int i) { return (SendMessageA(Header(i), BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }
 
+  // The list's row window and where its client area starts in the main
+  // window.
+  HWND RowWindow() { return FindWindowExA(List(), nullptr, "ListBox", nullptr); }
+  POINT RowsOrigin() {
+    POINT p = {0, 0};
+    MapWindowPoints(RowWindow(), hwnd, &p, 1);
+    return p;
+  }
+  // Left edge of a header button in the row window's coordinates.
+  int HeaderLeftInRows(int i) {
+    RECT r;
+    GetWindowRect(Header(i), &r);
+    MapWindowPoints(nullptr, RowWindow(), reinterpret_cast<POINT *>(&r), 2);
+    return r.left;
+  }
+
   void SelectRow(LONG row) { ASSERT_EQ(SendMessageA(List(), VLM_SELECTROW, VLQ_ROWAT, row), 0); }
 
   std::vector<std::string> Rows(LONG count) {
@@ -249,8 +265,8 @@ TEST_F(MainWindowTest, ChildrenFollowTheLayoutOfTheClientArea) {
   RECT client;
   GetClientRect(hwnd, &client);
   int sb = StatusBarHeight(hwnd);
-  int bx = LOWORD(GetDialogBaseUnits());
-  MainLayout want = ComputeMainLayout(client.right, client.bottom, sb, bx);
+  MainLayout want = ComputeMainLayout(client.right, client.bottom, sb, MainState()->glyphs.avg,
+                                      MainState()->tabs, RowsOrigin().x - 10);
 
   auto placeOf = [&](HWND child) {
     RECT r;
@@ -271,13 +287,10 @@ TEST_F(MainWindowTest, ChildrenFollowTheLayoutOfTheClientArea) {
     EXPECT_EQ(placeOf(List()).width, 580);
     EXPECT_EQ(placeOf(List()).height, 335);
   }
-  // The title button reaches the list's right edge.
+  // The title button reaches the list's right edge; the buttons meet.
   EXPECT_EQ(placeOf(Header(2)).x + placeOf(Header(2)).width, want.list.x + want.list.width);
-  if (bx == 8) {
-    EXPECT_EQ(placeOf(Header(0)).width, 50);
-    EXPECT_EQ(placeOf(Header(1)).x, 60);
-    EXPECT_EQ(placeOf(Header(2)).x, 160);
-  }
+  EXPECT_EQ(placeOf(Header(0)).x + placeOf(Header(0)).width, placeOf(Header(1)).x);
+  EXPECT_EQ(placeOf(Header(1)).x + placeOf(Header(1)).width, placeOf(Header(2)).x);
 }
 
 TEST_F(MainWindowTest, PlacementIsReadAtCreationAndStoredOnMoves) {
@@ -991,7 +1004,7 @@ TEST(Resources, AcceleratorsOfTheMainWindow) {
   ASSERT_NE(table, nullptr);
   ACCEL keys[16];
   int n = CopyAcceleratorTableA(table, keys, 16);
-  ASSERT_EQ(n, 6);
+  ASSERT_EQ(n, 7);
   struct Key {
     BYTE virt;
     WORD key;
@@ -1000,7 +1013,8 @@ TEST(Resources, AcceleratorsOfTheMainWindow) {
   const Key want[] = {
       {FVIRTKEY | FCONTROL, 'N', CMD_NEW_JOKE}, {FVIRTKEY | FCONTROL, 'S', CMD_SAVE_DATABASE},
       {FVIRTKEY | FALT, 'N', CMD_SORT_NUMBER},  {FVIRTKEY | FALT, 'Y', CMD_SORT_TYPE},
-      {FVIRTKEY | FALT, 'T', CMD_SORT_TITLE},   {FVIRTKEY | FCONTROL, 'K', CMD_CHECK_SPELLING}};
+      {FVIRTKEY | FALT, 'T', CMD_SORT_TITLE},   {FVIRTKEY | FCONTROL, 'K', CMD_CHECK_SPELLING},
+      {FVIRTKEY, VK_F1, CMD_HELP_INDEX}};
   for (int i = 0; i < n; ++i) {
     EXPECT_EQ(keys[i].fVirt & (FVIRTKEY | FALT | FCONTROL | FSHIFT), want[i].virt) << i;
     EXPECT_EQ(keys[i].key, want[i].key) << i;
@@ -1073,6 +1087,224 @@ TEST_F(MainWindowTest, FileDialogsOfferDbaseFilesFirst) {
     EXPECT_EQ(spy.seen[i].owner, hwnd);
   }
   EXPECT_NE(WorkingTable, nullptr) << "cancelled dialogs leave the database open";
+}
+
+// ---- The list's font and columns, the header buttons and the keys -------------
+
+// Which pixel columns of each row hold ink (anything but the window colour),
+// from the row window painted into a bitmap.  The rows' outermost pixels are
+// left out, where a focus rectangle would be drawn.
+std::vector<std::vector<bool>> PaintedRowInk(HWND rows) {
+  std::vector<std::vector<bool>> out;
+  RECT client;
+  GetClientRect(rows, &client);
+  const int w = client.right, h = client.bottom;
+  if (w <= 0 || h <= 0) return out;
+  HDC windowDc = GetDC(rows);
+  HDC dc = CreateCompatibleDC(windowDc);
+  ReleaseDC(rows, windowDc);
+  BITMAPINFO bi;
+  std::memset(&bi, 0, sizeof bi);
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void *bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all = {0, 0, w, h};
+  FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+  SendMessageA(rows, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+  GdiFlush();
+  COLORREF bg = GetSysColor(COLOR_WINDOW);
+  uint32_t background = (GetRValue(bg) << 16) | (GetGValue(bg) << 8) | GetBValue(bg);
+  const uint32_t *pixels = static_cast<const uint32_t *>(bits);
+  LRESULT count = SendMessageA(rows, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    RECT item;
+    if (SendMessageA(rows, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item)) == LB_ERR) break;
+    if (item.bottom > h) break;
+    std::vector<bool> ink(w, false);
+    for (int y = item.top + 1; y < item.bottom - 1; ++y)
+      for (int x = 1; x < w - 1; ++x)
+        if ((pixels[y * w + x] & 0xFFFFFF) != background) ink[x] = true;
+    out.push_back(ink);
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return out;
+}
+
+bool InkIn(const std::vector<bool> &ink, int from, int to) {
+  for (int x = from < 0 ? 0 : from; x < to && x < static_cast<int>(ink.size()); ++x)
+    if (ink[x]) return true;
+  return false;
+}
+
+int ButtonWidth(HWND button) {
+  RECT r;
+  GetWindowRect(button, &r);
+  return r.right - r.left;
+}
+
+TEST_F(MainWindowTest, ListAndHeaderButtonsDrawInTheMessageFont) {
+  StartWith(NumberedJokes(3));
+  NONCLIENTMETRICSA ncm;
+  std::memset(&ncm, 0, sizeof ncm);
+  ncm.cbSize = sizeof ncm;
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0));
+  ASSERT_NE(RowWindow(), nullptr);
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(RowWindow(), WM_GETFONT, 0, 0));
+  ASSERT_NE(font, nullptr) << "the rows draw in the system font";
+  LOGFONTA lf;
+  ASSERT_EQ(GetObjectA(font, sizeof lf, &lf), static_cast<int>(sizeof lf));
+  EXPECT_STREQ(lf.lfFaceName, ncm.lfMessageFont.lfFaceName);
+  EXPECT_EQ(lf.lfHeight, ncm.lfMessageFont.lfHeight);
+  EXPECT_EQ(lf.lfWeight, ncm.lfMessageFont.lfWeight);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(Header(i), WM_GETFONT, 0, 0)), font) << "button " << i;
+  // The rows are as high as the font.
+  HDC dc = GetDC(RowWindow());
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICA tm;
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(RowWindow(), dc);
+  EXPECT_EQ(SendMessageA(List(), VLM_GETROWHEIGHT, 0, 0), tm.tmHeight);
+}
+
+// Every painted row has its type and its title starting where the "T&ype"
+// and "&Title" buttons start (within a letter's side bearing), and the
+// number and the type leave a few blank pixels before the next column: a
+// text overflowing its column, or running up to the next, has ink there.
+constexpr int kClearance = 4;
+constexpr int kBearing = 3;
+void ExpectColumnsUnderTheButtons(const std::vector<std::vector<bool>> &rows, int typeX, int titleX,
+                                  size_t wantRows) {
+  ASSERT_EQ(rows.size(), wantRows);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::vector<bool> &ink = rows[i];
+    EXPECT_TRUE(InkIn(ink, 0, typeX - kClearance)) << "row " << i << ": no number";
+    EXPECT_FALSE(InkIn(ink, typeX - kClearance, typeX)) << "row " << i << ": the number runs into the type";
+    EXPECT_TRUE(InkIn(ink, typeX, typeX + kBearing))
+        << "row " << i << ": the type does not start at its column";
+    EXPECT_FALSE(InkIn(ink, titleX - kClearance, titleX)) << "row " << i << ": the type runs into the title";
+    EXPECT_TRUE(InkIn(ink, titleX, titleX + kBearing))
+        << "row " << i << ": the title does not start at its column";
+  }
+}
+
+TEST_F(MainWindowTest, WideAndNegativeNumbersKeepTheColumnsUnderTheButtons) {
+  // Single-word types and titles: every gap in a row is a column's edge.
+  std::vector<JokeRecord> jokes = NumberedJokes(5);
+  const int16_t types[5] = {1, 6, 7, 4, 1};
+  for (int i = 0; i < 5; ++i) {
+    jokes[i].type = types[i];
+    jokes[i].titl = "Walnut";
+  }
+  jokes[1].numb = 1234567;
+  jokes[3].numb = -12;
+  StartWith(jokes);
+  Pump();
+  ASSERT_NE(RowWindow(), nullptr);
+  const int avg = MainState()->glyphs.avg;
+  ASSERT_GT(avg, 0);
+  const int defaultWidth = RowsOrigin().x - 10 + ListUnitsToPixels(avg, kTabStops[0]);
+  EXPECT_GT(ButtonWidth(Header(0)), defaultWidth) << "the number column did not widen";
+  ExpectColumnsUnderTheButtons(PaintedRowInk(RowWindow()), HeaderLeftInRows(1), HeaderLeftInRows(2), 5);
+
+  // A joke added as the editor adds one, then the list refreshed as every
+  // change does: the column widens again.
+  int before = ButtonWidth(Header(0));
+  ASSERT_EQ(TableAppendStart(WorkingTable, 0), 0);
+  TableBlank(WorkingTable);
+  FieldAssignLong(Jokes.numb, -123456789);
+  FieldAssignInt(Jokes.type, 6);
+  FieldAssignString(Jokes.titl, "Walnut");
+  ASSERT_EQ(TableAppend(WorkingTable), 0);
+  ShowRecordCount();
+  Pump();
+  EXPECT_GT(ButtonWidth(Header(0)), before);
+  ExpectColumnsUnderTheButtons(PaintedRowInk(RowWindow()), HeaderLeftInRows(1), HeaderLeftInRows(2), 6);
+}
+
+TEST_F(MainWindowTest, NarrowNumbersKeepTheDefaultColumns) {
+  StartWith(NumberedJokes(12));
+  Pump();
+  const TabStops &tabs = MainState()->tabs;
+  EXPECT_EQ(tabs.units[0], kTabStops[0]);
+  EXPECT_EQ(tabs.units[1], kTabStops[1]);
+  EXPECT_EQ(tabs.units[2], kTabStops[2]);
+  EXPECT_EQ(HeaderLeftInRows(1), ListUnitsToPixels(MainState()->glyphs.avg, kTabStops[0]));
+  EXPECT_EQ(HeaderLeftInRows(2), ListUnitsToPixels(MainState()->glyphs.avg, kTabStops[1]));
+}
+
+bool ListHasFocus(HWND list) {
+  HWND focus = GetFocus();
+  return focus && (focus == list || IsChild(list, focus));
+}
+
+TEST_F(MainWindowTest, AClickedHeaderButtonGivesTheKeysBackToTheList) {
+  StartWith(NumberedJokes(200));
+  // Pressed and let go on "&Num", the current sort button.
+  SendMessageA(Header(0), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  ASSERT_EQ(GetFocus(), Header(0)) << "a pressed button takes the focus";
+  SendMessageA(Header(0), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  Pump();
+  EXPECT_TRUE(ListHasFocus(List()));
+  EXPECT_TRUE(Pressed(0));
+  // The keys now reach the list, and with the selection the sort cleared
+  // the line and page keys scroll it.
+  ASSERT_EQ(SendMessageA(List(), VLM_GETSELECTION, 0, 0), -1);
+  SendMessageA(GetFocus(), WM_KEYDOWN, VK_NEXT, 0);
+  Pump();
+  LONG top = static_cast<LONG>(SendMessageA(List(), VLM_GETFIRSTVISIBLE, 0, 0));
+  EXPECT_GT(top, 0);
+  SendMessageA(GetFocus(), WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(SendMessageA(List(), VLM_GETFIRSTVISIBLE, 0, 0), top + 1);
+  SendMessageA(GetFocus(), WM_KEYDOWN, VK_PRIOR, 0);
+  SendMessageA(GetFocus(), WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(SendMessageA(List(), VLM_GETFIRSTVISIBLE, 0, 0), 0);
+  // With a row selected the keys move the selection, as the control does.
+  SelectRow(3);
+  SendMessageA(GetFocus(), WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(SendMessageA(List(), VLM_GETSELECTION, 0, 0), 4);
+
+  // The same for another button, which becomes the sort column.
+  SendMessageA(Header(2), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(Header(2), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  Pump();
+  EXPECT_EQ(SortCmd, CMD_SORT_TITLE);
+  EXPECT_TRUE(ListHasFocus(List()));
+  EXPECT_FALSE(Pressed(0));
+  EXPECT_TRUE(Pressed(2));
+}
+
+TEST_F(MainWindowTest, TheSortButtonStaysPressedWhenTheMouseDragsOffIt) {
+  StartWith(NumberedJokes(20));
+  RECT r;
+  GetClientRect(Header(0), &r);
+  const LPARAM inside = MAKELPARAM(5, 5), outside = MAKELPARAM(5, r.bottom + 40);
+  SendMessageA(Header(0), WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  SendMessageA(Header(0), WM_MOUSEMOVE, MK_LBUTTON, outside);
+  EXPECT_TRUE(Pressed(0)) << "dragged off";
+  SendMessageA(Header(0), WM_LBUTTONUP, 0, outside);
+  Pump();
+  EXPECT_TRUE(Pressed(0)) << "let go outside";
+  EXPECT_EQ(SortCmd, CMD_SORT_NUMBER);
+  EXPECT_TRUE(ListHasFocus(List()));
+
+  // Another button dragged off does not sort and shows released.
+  SendMessageA(Header(1), WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  SendMessageA(Header(1), WM_MOUSEMOVE, MK_LBUTTON, outside);
+  SendMessageA(Header(1), WM_LBUTTONUP, 0, outside);
+  Pump();
+  EXPECT_EQ(SortCmd, CMD_SORT_NUMBER);
+  EXPECT_TRUE(Pressed(0));
+  EXPECT_FALSE(Pressed(1));
 }
 
 }  // namespace

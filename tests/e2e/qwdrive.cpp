@@ -9,6 +9,10 @@
 //   qwdrive filename CAPTION TEXT    types TEXT into the file name box of the file dialog
 //   qwdrive press CAPTION ID         clicks the button with that id in a dialog
 //   qwdrive text CAPTION             the texts of the static controls of a window (a message box's text)
+//   qwdrive focus                    where the main window's keyboard focus is: "list", "button ID" or
+//                                    "other CLASS"
+//   qwdrive columns                  the jokes list's row area on the screen and its columns' starts:
+//                                    left top width height rowHeight rowCount typeLeft titleLeft
 //
 // Exit status 0 when done, 1 when the window or control is not there.
 #include <windows.h>
@@ -141,6 +145,52 @@ int Texts(const char *caption) {
   return 0;
 }
 
+int Focus() {
+  HWND main = MainWindow();
+  if (!main) return 1;
+  GUITHREADINFO info;
+  std::memset(&info, 0, sizeof info);
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) || !info.hwndFocus) {
+    std::printf("none\n");
+    return 0;
+  }
+  HWND list = GetDlgItem(main, 160);
+  if (list && (info.hwndFocus == list || IsChild(list, info.hwndFocus))) {
+    std::printf("list\n");
+    return 0;
+  }
+  int id = GetDlgCtrlID(info.hwndFocus);
+  if (GetParent(info.hwndFocus) == main && id >= 109 && id <= 111) {
+    std::printf("button %d\n", id);
+    return 0;
+  }
+  char cls[64] = "";
+  GetClassNameA(info.hwndFocus, cls, sizeof cls);
+  std::printf("other %s\n", cls);
+  return 0;
+}
+
+int Columns() {
+  HWND main = MainWindow();
+  HWND rows = RowWindow();
+  if (!main || !rows) return 1;
+  RECT client;
+  GetClientRect(rows, &client);
+  POINT origin = {0, 0};
+  ClientToScreen(rows, &origin);
+  LRESULT height = SendMessageA(rows, LB_GETITEMHEIGHT, 0, 0);
+  LRESULT count = SendMessageA(rows, LB_GETCOUNT, 0, 0);
+  RECT type, title;
+  HWND typeButton = GetDlgItem(main, 110), titleButton = GetDlgItem(main, 111);
+  if (!typeButton || !titleButton) return 1;
+  GetWindowRect(typeButton, &type);
+  GetWindowRect(titleButton, &title);
+  std::printf("%ld %ld %ld %ld %ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom,
+              static_cast<long>(height), static_cast<long>(count), type.left, title.left);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -153,6 +203,8 @@ int main(int argc, char **argv) {
   if (cmd == "rect" && argc == 3) return Rect(argv[2]);
   if (cmd == "filename" && argc == 4) return FileName(argv[2], argv[3]);
   if (cmd == "text" && argc == 3) return Texts(argv[2]);
+  if (cmd == "focus") return Focus();
+  if (cmd == "columns") return Columns();
   if (cmd == "press" && argc == 4) return Press(argv[2], std::atoi(argv[3]));
   std::fprintf(stderr, "qwdrive: unknown command\n");
   return 2;

@@ -6,6 +6,7 @@
 # Screenshots go to OUT_DIR/screenshots.
 set -u
 B=$(cd "$1" && pwd)
+SRC=$(cd "$(dirname "$0")" && pwd)
 OUT=$(mkdir -p "$2" && cd "$2" && pwd)
 BIN=$B/bin
 SHOTS=$OUT/screenshots
@@ -70,6 +71,91 @@ cleanup() {
 
 export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
 
+# The header buttons and the keyboard: after a click on a header button the
+# list has the keys (Page Down moves it although the sort cleared the
+# selection), and the sort column's button stays pressed when the mouse
+# presses it and drags off before letting go.
+check_keys_after_header_click() {
+  local nx ny
+  read -r _ _ nx ny < <(drive buttons | sed -n 1p)
+  xdotool mousemove "$nx" "$ny" click 1
+  sleep 0.5
+  [ "$(drive focus)" = list ] || fail "after a click on Num the focus is on: $(drive focus)"
+  [ "$(drive rows | head -1 | cut -f1)" = 1 ] || fail "Num did not list from joke 1: $(drive rows | head -1)"
+  key Next
+  sleep 0.3
+  local first; first=$(drive rows | head -1 | cut -f1)
+  [ "$first" -gt 1 ] 2>/dev/null || fail "Page Down after a click on Num did not move the list: first row $first"
+  key Prior
+  [ "$(drive rows | head -1 | cut -f1)" = 1 ] || fail "Page Up did not come back: $(drive rows | head -1)"
+  xdotool mousemove "$nx" "$ny" mousedown 1
+  sleep 0.2
+  xdotool mousemove "$nx" $(( ny + 80 ))
+  sleep 0.2
+  [ "$(drive buttons | awk '{print $2}' | tr -d '\n')" = "100" ] || fail "Num shows released while dragged off: $(drive buttons)"
+  xdotool mouseup 1
+  sleep 0.3
+  [ "$(drive buttons | awk '{print $2}' | tr -d '\n')" = "100" ] || fail "Num shows released after letting go off it: $(drive buttons)"
+  [ "$(drive focus)" = list ] || fail "after letting go off Num the focus is on: $(drive focus)"
+  pass "a header click leaves the keys to the list; the sort button stays pressed when dragged off"
+}
+
+# Starts the program on the database in its own settings file (argument 1:
+# the database's Windows path, 2: a name for the settings file and the
+# screenshot) and waits for its rows.
+start_on() {
+  local ini=$WORK/$2.ini
+  printf '[QWDESK]\r\nOptDefDB=%s\r\n' "$1" >"$ini"
+  QWDESK_INI=$(winpath "$ini") timeout 200 wine "$BIN/qwdesk.exe" >>"$OUT/qwdesk.log" 2>&1 &
+  QWPID=$!
+  drive wait Quipworks 30 || fail "the main window did not appear for $2"
+  for i in $(seq 1 50); do [ -n "$(drive rows)" ] && break; sleep 0.2; done
+}
+stop_program() {
+  menu f x
+  drive gone Quipworks 15 || fail "the window did not close"
+  wait "$QWPID" 2>/dev/null
+  QWPID=
+}
+
+# Wide and negative joke numbers: every row's type and title start where the
+# "Type" and "Title" buttons start, read from the screen's pixels.
+check_wide_numbers() {
+  local db=$WORK/wide.dbf
+  /usr/bin/python3 - "$db" <<'PY' || fail "could not write the wide-number database"
+import sys, dbf
+t = dbf.Table(sys.argv[1], "NUMB N(10,0); TYPE N(4,0); SUBJ N(4,0); TITL C(254); TEXT M; MEMO M",
+              dbf_type="db3", codepage="cp1252")
+t.open(mode=dbf.READ_WRITE)
+for numb, typ in ((5, 1), (1234567, 6), (42, 7), (-12, 4), (100000, 1), (7, 2)):
+    t.append((numb, typ, 0, "Walnut", "A joke.", ""))
+t.close()
+PY
+  start_on "$(winpath "$db")" wide
+  [ "$(drive rows | cut -f1 | tr '\n' ' ')" = "-12 5 7 42 100000 1234567 " ] || fail "wide numbers listed as: $(drive rows | cut -f1 | tr '\n' ' ')"
+  sleep 0.5
+  local geometry; geometry=$(drive columns) || fail "no list geometry"
+  echo "$geometry" >"$OUT/wide-geometry.txt"
+  import -window root -colorspace Gray -depth 8 "$OUT/wide.pgm" 2>/dev/null || fail "no screenshot"
+  local out; out=$(/usr/bin/python3 "$SRC/check_columns.py" "$OUT/wide.pgm" $geometry) || fail "columns not under their buttons: $out"
+  shot wide-numbers Quipworks
+  stop_program
+  pass "joke numbers 1234567 and -12: every row's columns start under their buttons"
+}
+
+# The README's picture: the sample in a neutral folder, C:\Jokes.
+readme_screenshot() {
+  local jokes=$WINEPREFIX/drive_c/Jokes
+  mkdir -p "$jokes"
+  cp "$BIN/sample/jokes.dbf" "$BIN/sample/jokes.dbt" "$jokes/"
+  start_on 'C:\Jokes\jokes.dbf' readme
+  sleep 1
+  shot readme Quipworks
+  stop_program
+  [ -f "$SHOTS/readme.png" ] || fail "no README screenshot"
+  pass "README screenshot in $SHOTS/readme.png"
+}
+
 # 1. A first run lists the sample database.
 timeout 200 wine "$BIN/qwdesk.exe" >"$OUT/qwdesk.log" 2>&1 &
 QWPID=$!
@@ -81,6 +167,7 @@ grep -q '^OptDefDB=.*sample\\jokes\.dbf' "$WORK/qwdesk.ini" || fail "the sample 
 pass "the default database (the sample) is listed"
 sleep 0.5
 shot main Quipworks
+check_keys_after_header_click
 
 # 2. The type header button sorts by type.
 read -r _ _ tx ty < <(drive buttons | sed -n 2p)
@@ -152,6 +239,9 @@ wait "$QWPID" 2>/dev/null
 QWPID=
 if ls "$TEMPUNIX"/qwk*.dbf >/dev/null 2>&1; then fail "a working copy was left behind"; fi
 pass "Exit closed the program and removed its working copy"
+
+check_wide_numbers
+readme_screenshot
 
 # 7. The list library is loaded from the program's own folder only: a program
 #    folder without rollx.dll refuses to start with text 31, even when the
