@@ -158,7 +158,7 @@ int TableClose(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
   EngineContext *ctx = impl->ctx;
-  int rc = impl->appending ? e4ok : Guarded(ctx, [&] { return impl->Flush(); });
+  int rc = Guarded(ctx, [&] { return impl->appending ? impl->WriteBulk() : impl->Flush(); });
   QueryDetachAll(impl);
   impl->CloseFiles();
   Forget(impl);
@@ -235,6 +235,12 @@ int TableAppend(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
   return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->Append()); });
+}
+
+int TableBulkAppend(TableHandle *t, int on) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->SetBulk(on != 0)); });
 }
 
 int TableFlush(TableHandle *t) {

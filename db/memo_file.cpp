@@ -119,7 +119,7 @@ uint32_t MemoFile::EndBlock() const {
   // header pointing into the file (another tool's free chain) would lead to
   // live text being overwritten.
   uint64_t blocks = (file_.Size() + blockSize_ - 1) / blockSize_;
-  return static_cast<uint32_t>(std::max<uint64_t>(1, blocks));
+  return static_cast<uint32_t>(std::max<uint64_t>(1, blocks) + gathered_.size() / blockSize_);
 }
 
 int MemoFile::Append(const std::string &text, uint32_t *block) {
@@ -146,6 +146,23 @@ int MemoFile::Append(const std::vector<const std::string *> &texts, uint32_t *bl
     bytes.insert(bytes.end(), one.begin(), one.end());
   }
   if (bytes.empty()) return e4ok;
+  if (gather_) {
+    gathered_.insert(gathered_.end(), bytes.begin(), bytes.end());
+    return e4ok;
+  }
+  const uint64_t pos = uint64_t(start) * blockSize_;
+  if (!file_.WriteAt(pos, bytes.data(), bytes.size())) return e4write;
+  uint8_t next[4];
+  PutLE32(next, static_cast<uint32_t>(start + bytes.size() / blockSize_));
+  if (!file_.WriteAt(0, next, 4)) return e4write;
+  return e4ok;
+}
+
+int MemoFile::WriteGathered() {
+  if (gathered_.empty()) return e4ok;
+  std::vector<uint8_t> bytes;
+  bytes.swap(gathered_);
+  const uint32_t start = EndBlock();
   const uint64_t pos = uint64_t(start) * blockSize_;
   if (!file_.WriteAt(pos, bytes.data(), bytes.size())) return e4write;
   uint8_t next[4];

@@ -39,6 +39,14 @@ class MemoFile {
   // for them all; blocks[i] receives the first block of texts[i].
   int Append(const std::vector<const std::string *> &texts, uint32_t *blocks);
 
+  // Gathering: while on, Append keeps the new memos in memory (their block
+  // numbers already given) until WriteGathered writes them with one write
+  // and then the header, or DropGathered forgets them.  Gathered memos cannot
+  // be read before they are written.
+  void Gather(bool on) { gather_ = on; }
+  int WriteGathered();
+  void DropGathered() { gathered_.clear(); }
+
   // The 512-byte header block of a new dBASE IV memo file.
   static std::vector<uint8_t> Dbase4Header(const std::string &baseName, uint32_t nextFree);
   // The bytes of one dBASE IV memo: header, text, and zero padding to whole
@@ -59,6 +67,8 @@ class MemoFile {
 
   RawFile file_;
   FileView view_;  // the whole file, when mapped
+  bool gather_ = false;
+  std::vector<uint8_t> gathered_;  // memos appended after the end of the file
   MemoKind kind_ = MemoKind::kDbase4;
   uint32_t blockSize_ = 512;
 };

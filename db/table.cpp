@@ -132,6 +132,7 @@ int TableImpl::Open(const std::string &path) {
   rc = ParseDbfHeader(header.data(), header.size(), size, &layout);
   if (rc != e4ok) return rc;
   count = layout.count;
+  onDisk = count;
 
   if (layout.memo != MemoKind::kNone) {
     dbtPath = MemoPathOf(dbfPath, ExtensionIsUpper(dbfPath));
@@ -183,6 +184,7 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   rc = ReplaceTable(head, newDbt);
   if (rc != e4ok) return rc;
   count = 0;
+  onDisk = 0;
   loaded = true;
   MakeFields();
   return e4ok;
@@ -291,7 +293,7 @@ int TableImpl::WritePendingMemos() {
   return e4ok;
 }
 
-int TableImpl::WriteHeaderCount() {
+int TableImpl::WriteHeaderCount(uint32_t n) {
   if (!headerDated && header[kProductionIndexFlag] != 0) {
     // The flags that tell dBASE to trust a production index are cleared with
     // the first change.
@@ -302,7 +304,7 @@ int TableImpl::WriteHeaderCount() {
   }
   uint8_t bytes[7];
   TodayBytes(bytes);
-  PutLE32(bytes + 3, count);
+  PutLE32(bytes + 3, n);
   if (!dbf.WriteAt(1, bytes, sizeof bytes)) return e4write;
   std::memcpy(header.data() + 1, bytes, sizeof bytes);
   headerDated = true;
@@ -351,6 +353,55 @@ void TableImpl::IndexUpdate(uint32_t n, const uint8_t *oldRecord, const uint8_t 
 }
 
 int TableImpl::Flush() {
+  int rc = FlushRecord();
+  if (rc != e4ok) return rc;
+  return WriteBulk();
+}
+
+int TableImpl::SetBulk(bool on) {
+  int rc = WriteBulk();
+  bulk = on && !readOnly;
+  memo.Gather(bulk);
+  return rc;
+}
+
+int TableImpl::WriteBulk() {
+  if (onDisk >= count) return e4ok;
+  int rc = memo.IsOpen() ? memo.WriteGathered() : e4ok;
+  const uint64_t pos = layout.headerLength + uint64_t(onDisk) * layout.recordLength;
+  const uint8_t eof = kEndOfFile;
+  if (rc == e4ok) {
+    const size_t from = size_t(onDisk) * layout.recordLength, to = size_t(count) * layout.recordLength;
+    std::vector<uint8_t> bytes(to - from + 1);
+    std::memcpy(bytes.data(), records.data() + from, to - from);
+    bytes.back() = kEndOfFile;
+    rc = dbf.WriteAt(pos, bytes.data(), bytes.size()) ? e4ok : e4write;
+    if (rc == e4ok) rc = WriteHeaderCount(count);
+  }
+  if (rc != e4ok) {
+    dbf.WriteAt(pos, &eof, 1);
+    DropBulk();
+    return rc;
+  }
+  onDisk = count;
+  return e4ok;
+}
+
+void TableImpl::DropBulk() {
+  memo.DropGathered();
+  count = onDisk;
+  records.resize(size_t(count) * layout.recordLength);
+  indexes.clear();
+  ++generation;
+  if (recno > count) {
+    recno = 0;
+    handle.rec_num = 0;
+    changed = false;
+    ResetFieldState();
+  }
+}
+
+int TableImpl::FlushRecord() {
   if (!changed) return e4ok;
   if (appending) return e4ok;  // an append is written by Append only
   if (recno == 0 || recno > count) {
@@ -363,20 +414,24 @@ int TableImpl::Flush() {
   int rc = EnsureLoaded();
   if (rc != e4ok) return rc;
   rc = WritePendingMemos();
+  // While bulk appending, the record's new memos are written before it is.
+  if (rc == e4ok && bulk && recno <= onDisk) rc = memo.WriteGathered();
   if (rc != e4ok) return rc;
   const uint64_t pos = layout.headerLength + uint64_t(recno - 1) * layout.recordLength;
-  if (!dbf.WriteAt(pos, cur.data(), cur.size())) return e4write;
+  // A record bulk appending still holds is written with the others.
+  const bool held = recno > onDisk;
+  if (!held && !dbf.WriteAt(pos, cur.data(), cur.size())) return e4write;
   uint8_t *stored = records.data() + size_t(recno - 1) * layout.recordLength;
   IndexUpdate(recno, stored, cur.data());
   std::memcpy(stored, cur.data(), cur.size());
   changed = false;
   ++generation;
-  if (!headerDated) return WriteHeaderCount();
+  if (!headerDated && !held) return WriteHeaderCount(onDisk);
   return e4ok;
 }
 
 int TableImpl::AppendStart(bool copyMemos) {
-  int rc = Flush();
+  int rc = FlushRecord();
   if (rc != e4ok) return rc;
   if (readOnly) return e4write;
   rc = EnsureLoaded();
@@ -422,6 +477,19 @@ int TableImpl::Append() {
   std::vector<uint8_t> bytes(cur.size() + 1);
   rc = WritePendingMemos();
   if (rc != e4ok) return rc;
+  if (bulk) {
+    records.insert(records.end(), cur.begin(), cur.end());
+    ++count;
+    IndexUpdate(count, nullptr, cur.data());
+    appending = false;
+    changed = false;
+    recno = count;
+    handle.rec_num = static_cast<int32_t>(count);
+    ++generation;
+    // About a megabyte goes out at a time.
+    if (size_t(count - onDisk) * layout.recordLength >= (1u << 20)) return WriteBulk();
+    return e4ok;
+  }
   const uint64_t pos = layout.headerLength + uint64_t(count) * layout.recordLength;
   std::memcpy(bytes.data(), cur.data(), cur.size());
   bytes.back() = kEndOfFile;
@@ -433,13 +501,12 @@ int TableImpl::Append() {
     dbf.WriteAt(pos, &eof, 1);
     return e4write;
   }
-  ++count;
-  rc = WriteHeaderCount();
+  rc = WriteHeaderCount(count + 1);
   if (rc != e4ok) {
-    --count;
     dbf.WriteAt(pos, &eof, 1);
     return rc;
   }
+  onDisk = ++count;
   records.insert(records.end(), cur.begin(), cur.end());
   IndexUpdate(count, nullptr, cur.data());
   appending = false;
@@ -522,6 +589,7 @@ int TableImpl::Pack() {
   if (rc != e4ok) return rc;
   records.swap(kept);
   count = keptCount;
+  onDisk = count;
   layout.count = count;
   indexes.clear();
   ++generation;
