@@ -400,7 +400,7 @@ static void AssignString(FieldHandle *f, const char *value) {
     s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
     const size_t w = f->def.length;
     if (s.size() > w)
-      s.assign(w, '*');
+      s.assign(w, kNumberOverflow);
     else
       s.insert(0, w - s.size(), ' ');
     StoreBytes(f, s.data(), s.size());

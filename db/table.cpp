@@ -1,48 +1,13 @@
 #include "table.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "expr.h"
-
-namespace {
-
-std::string WithDbfExtension(const std::string &path) {
-  size_t slash = path.find_last_of("/\\");
-  size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".dbf";
-  return path;
-}
-
-// The memo file beside a table: its extension replaced by .dbt, in the case
-// of the table's own extension.
-std::string MemoPathOf(const std::string &dbfPath, bool upper) {
-  size_t slash = dbfPath.find_last_of("/\\");
-  size_t dot = dbfPath.find_last_of('.');
-  std::string stem = dbfPath;
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem = dbfPath.substr(0, dot);
-  return stem + (upper ? ".DBT" : ".dbt");
-}
-
-bool ExtensionIsUpper(const std::string &path) {
-  size_t dot = path.find_last_of('.');
-  return dot != std::string::npos && dot + 1 < path.size() &&
-         std::isupper(static_cast<unsigned char>(path[dot + 1]));
-}
-
-std::string BaseName(const std::string &path) {
-  size_t slash = path.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos) name = name.substr(0, dot);
-  return name;
-}
-
-}  // namespace
+#include "table_paths.h"
 
 void SetError(EngineContext *ctx, int code) {
   if (!ctx) return;
@@ -69,10 +34,10 @@ int64_t ParseLong(const char *p, size_t n) {
 std::string FormatNumber(double value, int width, int decimals) {
   if (width <= 0) return std::string();
   if (decimals < 0) decimals = 0;
-  if (!std::isfinite(value)) return std::string(width, '*');
+  if (!std::isfinite(value)) return std::string(width, kNumberOverflow);
   char buf[400];
   int n = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
-  if (n < 0 || n > width) return std::string(width, '*');
+  if (n < 0 || n > width) return std::string(width, kNumberOverflow);
   return std::string(buf, n);
 }
 
@@ -168,7 +133,7 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   const std::string newDbt = dbtPath.empty() ? std::string() : PairNewPath(dbtPath);
   if (!newDbt.empty()) {
     MemoFile fresh;
-    rc = fresh.Create(newDbt, BaseName(dbfPath), MemoKind::kDbase4);
+    rc = fresh.Create(newDbt, TableBaseName(dbfPath), MemoKind::kDbase4);
     fresh.Close();
     if (rc != e4ok) {
       RemoveFile(newDbt);
@@ -618,7 +583,7 @@ int TableImpl::CompressMemo() {
   const std::string newDbt = PairNewPath(dbtPath);
   std::vector<uint8_t> newRecords(records);
   MemoFile fresh;
-  rc = fresh.Create(newDbt, BaseName(dbfPath), memo.Kind());
+  rc = fresh.Create(newDbt, TableBaseName(dbfPath), memo.Kind());
   std::string text;
   for (uint32_t n = 1; n <= count && rc == e4ok; ++n) {
     uint8_t *r = newRecords.data() + size_t(n - 1) * layout.recordLength;
