@@ -197,13 +197,15 @@ int TableGoFirst(TableHandle *t) {
 int TableSkip(TableHandle *t, int32_t n) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
-  int64_t target = int64_t(impl->recno) + n;
-  if (impl->recno == 0 || target < 1 || target > int64_t(impl->count)) {
-    int rc = impl->Flush();
-    SetError(impl->ctx, rc);
-    return rc == e4ok ? 1 : rc;
-  }
-  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->Go(static_cast<uint32_t>(target))); });
+  return Guarded(impl->ctx, [&] {
+    int64_t target = int64_t(impl->recno) + n;
+    if (impl->recno == 0 || target < 1 || target > int64_t(impl->count)) {
+      int rc = impl->Flush();
+      SetError(impl->ctx, rc);
+      return rc == e4ok ? 1 : rc;
+    }
+    return Result(impl->ctx, impl->Go(static_cast<uint32_t>(target)));
+  });
 }
 
 int TableGo(TableHandle *t, int32_t recno) {
