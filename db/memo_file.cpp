@@ -24,6 +24,11 @@ int MemoFile::Open(const std::string &path, bool readOnly, MemoKind kind) {
     if (bs >= 512 && bs % 512 == 0) blockSize_ = bs;
   }
   if (kind == MemoKind::kDbase3) blockSize_ = kDbase3Block;
+  // Memos are read through a view of the file as it is now: the engine only
+  // ever adds memos after the end, so what the view shows does not change
+  // under it, and memos added later are read from the file.  Without a view
+  // every memo is read from the file.
+  view_.Map(path, file_.Size());
   return e4ok;
 }
 
@@ -44,10 +49,6 @@ int MemoFile::Create(const std::string &path, const std::string &baseName, MemoK
   return e4ok;
 }
 
-bool MemoFile::MapAll(const std::string &path) {
-  return file_.IsOpen() && view_.Map(path, file_.Size());
-}
-
 void MemoFile::Close() {
   view_.Close();
   file_.Close();
@@ -57,8 +58,7 @@ bool MemoFile::ReadBytes(uint64_t pos, size_t count, uint8_t *out) {
   const uint64_t size = file_.Size();
   if (pos > size || count > size - pos) return false;
   if (count == 0) return true;
-  if (view_.Data()) {
-    if (pos + count > view_.Length()) return false;
+  if (view_.Data() && pos + count <= view_.Length()) {
     std::memcpy(out, view_.Data() + pos, count);
     return true;
   }

@@ -16,9 +16,6 @@ class MemoFile {
   // Creates an empty memo file laid out as kind (dBASE IV unless kDbase3)
   // for the table with this base name.  Returns 0, e4create or e4write.
   int Create(const std::string &path, const std::string &baseName, MemoKind kind);
-  // Reads the whole file through a mapped view from now on (read-only
-  // tables); false when the view cannot be had, and reads go on as before.
-  bool MapAll(const std::string &path);
   // Pushes what was written to the disk.
   bool Flush() { return file_.Flush(); }
   void Close();

@@ -109,7 +109,6 @@ int TableImpl::Open(const std::string &path) {
       if (readOnly || memo.Open(dbtPath, true, layout.memo) != e4ok) return e4memo;
       readOnly = true;
     }
-    if (readOnly) memo.MapAll(dbtPath);
   }
   MakeFields();
   return e4ok;
