@@ -43,6 +43,7 @@ class MemoFile {
   void Gather(bool on) { gather_ = on; }
   int WriteGathered();
   void DropGathered() { gathered_.clear(); }
+  size_t GatheredBytes() const { return gathered_.size(); }
 
   // The 512-byte header block of a new dBASE IV memo file.
   static std::vector<uint8_t> Dbase4Header(const std::string &baseName, uint32_t nextFree);

@@ -518,6 +518,13 @@ int TableImpl::ReplaceTable(const std::vector<uint8_t> &head, const std::string 
   if (!newDbt.empty()) memo.Close();
   const bool replaced =
       ReplacePair(dbfPath, PairNewPath(dbfPath), newDbt.empty() ? std::string() : dbtPath, newDbt, &failure);
+  if (!replaced && FileExists(PairMarkerPath(dbfPath))) {
+    // The new pair is the table now, but not yet wholly under its names:
+    // this handle reads and writes nothing more, and the next open of the
+    // table finishes the renames.
+    CloseFiles();
+    return e4write;
+  }
   bool reopened = dbf.Open(dbfPath, false);
   if (!newDbt.empty()) reopened = memo.Open(dbtPath, false, kind) == e4ok && reopened;
   if (!replaced) return e4write;
@@ -583,6 +590,7 @@ int TableImpl::CompressMemo() {
   std::vector<uint8_t> newRecords(records);
   MemoFile fresh;
   rc = fresh.Create(newDbt, TableBaseName(dbfPath), memo.Kind());
+  fresh.Gather(true);  // written a megabyte at a time
   std::string text;
   for (uint32_t n = 1; n <= count && rc == e4ok; ++n) {
     uint8_t *r = newRecords.data() + size_t(n - 1) * layout.recordLength;
@@ -593,9 +601,11 @@ int TableImpl::CompressMemo() {
       uint32_t block = 0;
       if (!text.empty()) rc = fresh.Append(text, &block);
       if (rc == e4ok && !PutMemoBlock(r + f.offset, f.length, block)) rc = e4memo;
+      if (rc == e4ok && fresh.GatheredBytes() >= (1u << 20)) rc = fresh.WriteGathered();
       if (rc != e4ok) break;
     }
   }
+  if (rc == e4ok) rc = fresh.WriteGathered();
   fresh.Close();
   std::vector<uint8_t> head;
   if (rc == e4ok) rc = WriteNewDbf(newRecords, count, &head);
