@@ -47,6 +47,16 @@ int Result(EngineContext *ctx, int rc) {
   return rc == e4ok ? 0 : rc;
 }
 
+// Result for an operation that replaces the table's files, with the reason
+// of a failure when the replacement gave one.
+int ReplacementResult(TableImpl *impl, int rc) {
+  Result(impl->ctx, rc);
+  if (rc != e4ok && !impl->failure.empty() && impl->ctx && impl->ctx->state)
+    impl->ctx->state->errorText = impl->failure;
+  impl->failure.clear();
+  return rc == e4ok ? 0 : rc;
+}
+
 EngineContext *ContextOf(FieldHandle *f) {
   return f && f->table ? f->table->ctx : nullptr;
 }
@@ -266,13 +276,13 @@ int TableDeleted(TableHandle *t) {
 int TablePack(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
-  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->Pack()); });
+  return Guarded(impl->ctx, [&] { return ReplacementResult(impl, impl->Pack()); });
 }
 
 int TableCompressMemo(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
-  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->CompressMemo()); });
+  return Guarded(impl->ctx, [&] { return ReplacementResult(impl, impl->CompressMemo()); });
 }
 
 int TableVersion(TableHandle *t) {

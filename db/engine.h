@@ -83,8 +83,9 @@ int EngineStartFinish(EngineContext *ctx);
 int EngineShutdown(EngineContext *ctx);
 void EngineCleanup();
 // A one-line description of the last failure when the engine knows more
-// than its code says ("a FoxPro table, which Quipworks does not read"); ""
-// otherwise.  Valid until the next engine call on the context.
+// than its code says ("a FoxPro table, which Quipworks does not read", why a
+// pack could not replace the files); "" otherwise.  Valid until the next
+// engine call on the context.
 const char *EngineErrorText(EngineContext *ctx);
 
 // Tables.

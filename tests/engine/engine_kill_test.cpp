@@ -277,6 +277,9 @@ TEST_F(Killed, ARenameThatFailsHalfWayIsFinishedByTheNextOpen) {
   SetIoProbe(FailARename);
   EXPECT_NE(TableCompressMemo(t), 0);
   SetIoProbe(nullptr);
+  EXPECT_NE(std::string(EngineErrorText(&ctx)).find("finished when the table is next opened"),
+            std::string::npos)
+      << EngineErrorText(&ctx);
   EXPECT_TRUE(fs::exists(PairMarkerPath(path)));
   FieldHandle *text = TableFieldByName(t, "TEXT");
   for (int32_t r = 1; r <= 4; ++r) {
