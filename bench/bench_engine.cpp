@@ -151,8 +151,9 @@ void BM_CountBuiltQuery(benchmark::State &state) {
 }
 
 // Appending N generated jokes to a new table: the time per joke stays the
-// same whatever N (the complexity fit reports O(N)).
-void BM_Append(benchmark::State &state) {
+// same whatever N (the complexity fit reports O(N)).  BM_BulkAppend holds
+// the records and memos and writes them a megabyte at a time.
+void AppendJokes(benchmark::State &state, bool bulk) {
   const uint32_t n = static_cast<uint32_t>(state.range(0));
   std::vector<JokeRecord> jokes(n);
   for (uint32_t i = 0; i < n; ++i) GenerateJoke(i, &jokes[i]);
@@ -170,6 +171,7 @@ void BM_Append(benchmark::State &state) {
       break;
     }
     state.ResumeTiming();
+    if (bulk) TableBulkAppend(t, 1);
     for (const JokeRecord &j : jokes) {
       TableAppendStart(t, 0);
       TableBlank(t);
@@ -213,6 +215,14 @@ void BM_NumberRange(benchmark::State &state) {
   state.counters["highest"] = highest;
 }
 
+void BM_Append(benchmark::State &state) {
+  AppendJokes(state, false);
+}
+
+void BM_BulkAppend(benchmark::State &state) {
+  AppendJokes(state, true);
+}
+
 BENCHMARK(BM_Open)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleContainsTitleSort)->Unit(benchmark::kMillisecond);
@@ -224,6 +234,7 @@ BENCHMARK(BM_SkipToLastRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountBuiltQuery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Append)->RangeMultiplier(4)->Range(1000, 64000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_NumberRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulkAppend)->RangeMultiplier(4)->Range(1000, 64000)->Unit(benchmark::kMillisecond)->Complexity();
 
 bool Exists(const std::string &path) {
   struct stat st;

@@ -46,6 +46,7 @@ const uint8_t kEndOfFile = 0x1A;         // after the last record; ends a dBASE 
 const uint8_t kHeaderTerminator = 0x0D;  // after the last field descriptor
 const uint8_t kDeletedFlag = '*';        // first byte of a deleted record
 const uint8_t kLiveFlag = ' ';           // first byte of a live record
+const char kNumberOverflow = '*';        // fills a number field too narrow for its value
 const size_t kDescriptorSize = 32;
 const size_t kEncryptedFlag = 15;        // header byte: encrypted by dBASE PROTECT
 const size_t kProductionIndexFlag = 28;  // header byte: a production .MDX exists

@@ -136,14 +136,29 @@ bool RawFile::Flush() {
   return FlushFileBuffers(static_cast<HANDLE>(handle_)) != 0;
 }
 
-bool FileView::Map(const std::string &, uint64_t) {
-  // Windows reads the bytes instead: the view would keep the file from being
-  // replaced while it is mapped.
+bool FileView::Map(const std::string &path, uint64_t length) {
   Close();
-  return false;
+  if (length == 0 || length > kMaxFileSize) return false;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  HANDLE mapping = nullptr;
+  if (GetFileSizeEx(file, &size) && static_cast<uint64_t>(size.QuadPart) >= length)
+    mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  CloseHandle(file);
+  if (!mapping) return false;
+  // The view keeps the mapping alive after its handle is closed.
+  void *p = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(length));
+  CloseHandle(mapping);
+  if (!p) return false;
+  data_ = static_cast<uint8_t *>(p);
+  length_ = length;
+  return true;
 }
 
 void FileView::Close() {
+  if (data_) UnmapViewOfFile(data_);
   data_ = nullptr;
   length_ = 0;
 }

@@ -47,8 +47,9 @@ class RawFile {
   uint64_t size_ = 0;
 };
 
-// A read-only view of the first bytes of a file, mapped where the system
-// can (mmap); empty when it cannot, and the caller then reads the bytes.
+// A read-only view of the first bytes of a file, mapped (mmap,
+// CreateFileMapping); empty when it cannot be had, and the caller then reads
+// the bytes.
 // Writes to the file through a RawFile are not promised to show in the view.
 class FileView {
  public:

@@ -47,6 +47,16 @@ int Result(EngineContext *ctx, int rc) {
   return rc == e4ok ? 0 : rc;
 }
 
+// Result for an operation that replaces the table's files, with the reason
+// of a failure when the replacement gave one.
+int ReplacementResult(TableImpl *impl, int rc) {
+  Result(impl->ctx, rc);
+  if (rc != e4ok && !impl->failure.empty() && impl->ctx && impl->ctx->state)
+    impl->ctx->state->errorText = impl->failure;
+  impl->failure.clear();
+  return rc == e4ok ? 0 : rc;
+}
+
 EngineContext *ContextOf(FieldHandle *f) {
   return f && f->table ? f->table->ctx : nullptr;
 }
@@ -158,7 +168,7 @@ int TableClose(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
   EngineContext *ctx = impl->ctx;
-  int rc = impl->appending ? e4ok : Guarded(ctx, [&] { return impl->Flush(); });
+  int rc = Guarded(ctx, [&] { return impl->appending ? impl->WriteBulk() : impl->Flush(); });
   QueryDetachAll(impl);
   impl->CloseFiles();
   Forget(impl);
@@ -197,13 +207,15 @@ int TableGoFirst(TableHandle *t) {
 int TableSkip(TableHandle *t, int32_t n) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
-  int64_t target = int64_t(impl->recno) + n;
-  if (impl->recno == 0 || target < 1 || target > int64_t(impl->count)) {
-    int rc = impl->Flush();
-    SetError(impl->ctx, rc);
-    return rc == e4ok ? 1 : rc;
-  }
-  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->Go(static_cast<uint32_t>(target))); });
+  return Guarded(impl->ctx, [&] {
+    int64_t target = int64_t(impl->recno) + n;
+    if (impl->recno == 0 || target < 1 || target > int64_t(impl->count)) {
+      int rc = impl->Flush();
+      SetError(impl->ctx, rc);
+      return rc == e4ok ? 1 : rc;
+    }
+    return Result(impl->ctx, impl->Go(static_cast<uint32_t>(target)));
+  });
 }
 
 int TableGo(TableHandle *t, int32_t recno) {
@@ -237,6 +249,12 @@ int TableAppend(TableHandle *t) {
   return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->Append()); });
 }
 
+int TableBulkAppend(TableHandle *t, int on) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->SetBulk(on != 0)); });
+}
+
 int TableFlush(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
@@ -258,13 +276,13 @@ int TableDeleted(TableHandle *t) {
 int TablePack(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
-  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->Pack()); });
+  return Guarded(impl->ctx, [&] { return ReplacementResult(impl, impl->Pack()); });
 }
 
 int TableCompressMemo(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
-  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->CompressMemo()); });
+  return Guarded(impl->ctx, [&] { return ReplacementResult(impl, impl->CompressMemo()); });
 }
 
 int TableVersion(TableHandle *t) {
@@ -394,7 +412,7 @@ static void AssignString(FieldHandle *f, const char *value) {
     s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
     const size_t w = f->def.length;
     if (s.size() > w)
-      s.assign(w, '*');
+      s.assign(w, kNumberOverflow);
     else
       s.insert(0, w - s.size(), ' ');
     StoreBytes(f, s.data(), s.size());

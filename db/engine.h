@@ -83,8 +83,9 @@ int EngineStartFinish(EngineContext *ctx);
 int EngineShutdown(EngineContext *ctx);
 void EngineCleanup();
 // A one-line description of the last failure when the engine knows more
-// than its code says ("a FoxPro table, which Quipworks does not read"); ""
-// otherwise.  Valid until the next engine call on the context.
+// than its code says ("a FoxPro table, which Quipworks does not read", why a
+// pack could not replace the files); "" otherwise.  Valid until the next
+// engine call on the context.
 const char *EngineErrorText(EngineContext *ctx);
 
 // Tables.
@@ -107,6 +108,14 @@ int TableAppendStart(TableHandle *t, int useMemoEntries);
 void TableBlank(TableHandle *t);
 void TableRecall(TableHandle *t);
 int TableAppend(TableHandle *t);
+// Bulk appending, for loading many records: with on = 1, appended records
+// and their memos are held in memory and written together, about a megabyte
+// at a time, and whenever the table is moved, queried, flushed, packed or
+// closed, and when on = 0 ends it.  Each batch is written whole or not at
+// all: a failure drops the records of the batch (TableRecordCount goes back)
+// and is returned by the call that wrote it.  A process killed meanwhile
+// loses the records not yet written; the table stays whole.
+int TableBulkAppend(TableHandle *t, int on);
 
 // Changing.
 int TableFlush(TableHandle *t);         // writes the edited current record

@@ -24,6 +24,11 @@ int MemoFile::Open(const std::string &path, bool readOnly, MemoKind kind) {
     if (bs >= 512 && bs % 512 == 0) blockSize_ = bs;
   }
   if (kind == MemoKind::kDbase3) blockSize_ = kDbase3Block;
+  // Memos are read through a view of the file as it is now: the engine only
+  // ever adds memos after the end, so what the view shows does not change
+  // under it, and memos added later are read from the file.  Without a view
+  // every memo is read from the file.
+  view_.Map(path, file_.Size());
   return e4ok;
 }
 
@@ -44,10 +49,6 @@ int MemoFile::Create(const std::string &path, const std::string &baseName, MemoK
   return e4ok;
 }
 
-bool MemoFile::MapAll(const std::string &path) {
-  return file_.IsOpen() && view_.Map(path, file_.Size());
-}
-
 void MemoFile::Close() {
   view_.Close();
   file_.Close();
@@ -57,8 +58,7 @@ bool MemoFile::ReadBytes(uint64_t pos, size_t count, uint8_t *out) {
   const uint64_t size = file_.Size();
   if (pos > size || count > size - pos) return false;
   if (count == 0) return true;
-  if (view_.Data()) {
-    if (pos + count > view_.Length()) return false;
+  if (view_.Data() && pos + count <= view_.Length()) {
     std::memcpy(out, view_.Data() + pos, count);
     return true;
   }
@@ -119,7 +119,7 @@ uint32_t MemoFile::EndBlock() const {
   // header pointing into the file (another tool's free chain) would lead to
   // live text being overwritten.
   uint64_t blocks = (file_.Size() + blockSize_ - 1) / blockSize_;
-  return static_cast<uint32_t>(std::max<uint64_t>(1, blocks));
+  return static_cast<uint32_t>(std::max<uint64_t>(1, blocks) + gathered_.size() / blockSize_);
 }
 
 int MemoFile::Append(const std::string &text, uint32_t *block) {
@@ -146,6 +146,23 @@ int MemoFile::Append(const std::vector<const std::string *> &texts, uint32_t *bl
     bytes.insert(bytes.end(), one.begin(), one.end());
   }
   if (bytes.empty()) return e4ok;
+  if (gather_) {
+    gathered_.insert(gathered_.end(), bytes.begin(), bytes.end());
+    return e4ok;
+  }
+  const uint64_t pos = uint64_t(start) * blockSize_;
+  if (!file_.WriteAt(pos, bytes.data(), bytes.size())) return e4write;
+  uint8_t next[4];
+  PutLE32(next, static_cast<uint32_t>(start + bytes.size() / blockSize_));
+  if (!file_.WriteAt(0, next, 4)) return e4write;
+  return e4ok;
+}
+
+int MemoFile::WriteGathered() {
+  if (gathered_.empty()) return e4ok;
+  std::vector<uint8_t> bytes;
+  bytes.swap(gathered_);
+  const uint32_t start = EndBlock();
   const uint64_t pos = uint64_t(start) * blockSize_;
   if (!file_.WriteAt(pos, bytes.data(), bytes.size())) return e4write;
   uint8_t next[4];

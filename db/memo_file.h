@@ -16,9 +16,6 @@ class MemoFile {
   // Creates an empty memo file laid out as kind (dBASE IV unless kDbase3)
   // for the table with this base name.  Returns 0, e4create or e4write.
   int Create(const std::string &path, const std::string &baseName, MemoKind kind);
-  // Reads the whole file through a mapped view from now on (read-only
-  // tables); false when the view cannot be had, and reads go on as before.
-  bool MapAll(const std::string &path);
   // Pushes what was written to the disk.
   bool Flush() { return file_.Flush(); }
   void Close();
@@ -38,6 +35,15 @@ class MemoFile {
   // Writes several texts as new memos one after the other, with one write
   // for them all; blocks[i] receives the first block of texts[i].
   int Append(const std::vector<const std::string *> &texts, uint32_t *blocks);
+
+  // Gathering: while on, Append keeps the new memos in memory (their block
+  // numbers already given) until WriteGathered writes them with one write
+  // and then the header, or DropGathered forgets them.  Gathered memos cannot
+  // be read before they are written.
+  void Gather(bool on) { gather_ = on; }
+  int WriteGathered();
+  void DropGathered() { gathered_.clear(); }
+  size_t GatheredBytes() const { return gathered_.size(); }
 
   // The 512-byte header block of a new dBASE IV memo file.
   static std::vector<uint8_t> Dbase4Header(const std::string &baseName, uint32_t nextFree);
@@ -59,6 +65,8 @@ class MemoFile {
 
   RawFile file_;
   FileView view_;  // the whole file, when mapped
+  bool gather_ = false;
+  std::vector<uint8_t> gathered_;  // memos appended after the end of the file
   MemoKind kind_ = MemoKind::kDbase4;
   uint32_t blockSize_ = 512;
 };

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dbf_io.h"
+#include "table_paths.h"
 
 namespace {
 
@@ -13,26 +14,12 @@ void Say(std::string *error, const std::string &text) {
   if (error) *error = text;
 }
 
-size_t NameStart(const std::string &path) {
-  size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? 0 : slash + 1;
-}
-
 std::string FolderPart(const std::string &path) {
-  return path.substr(0, NameStart(path));
+  return path.substr(0, TableNameStart(path));
 }
 
 std::string NamePart(const std::string &path) {
-  return path.substr(NameStart(path));
-}
-
-// The memo files a table at dbf may have: its extension replaced by .dbt in
-// either case.
-std::vector<std::string> MemoNamesOf(const std::string &dbf) {
-  size_t dot = dbf.find_last_of('.');
-  std::string stem = dbf;
-  if (dot != std::string::npos && dot >= NameStart(dbf)) stem = dbf.substr(0, dot);
-  return {stem + ".dbt", stem + ".DBT"};
+  return path.substr(TableNameStart(path));
 }
 
 // One replacement a marker names: new file and target, both beside dbf.
@@ -161,8 +148,8 @@ bool RecoverPair(const std::string &dbf, std::string *error) {
   }
   // No marker: a replacement that stopped before it wrote one leaves the old
   // pair whole, and its new files are of no use.
-  std::vector<std::string> strays = MemoNamesOf(dbf);
-  strays.push_back(dbf);
+  // The memo file may be either case.
+  const std::vector<std::string> strays = {dbf, MemoPathOf(dbf, false), MemoPathOf(dbf, true)};
   for (const std::string &s : strays) {
     const std::string stray = PairNewPath(s);
     if (FileExists(stray)) RemoveFile(stray);

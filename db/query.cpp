@@ -155,7 +155,8 @@ int Build(QueryImpl *q) {
     q->builtGeneration = t.generation;
     return e4ok;
   }
-  int rc = t.EnsureLoaded();
+  int rc = t.WriteBulk();  // memos of held records are read from the file
+  if (rc == e4ok) rc = t.EnsureLoaded();
   if (rc != e4ok) return rc;
   std::vector<uint32_t> found;
   {

@@ -1,48 +1,13 @@
 #include "table.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "expr.h"
-
-namespace {
-
-std::string WithDbfExtension(const std::string &path) {
-  size_t slash = path.find_last_of("/\\");
-  size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".dbf";
-  return path;
-}
-
-// The memo file beside a table: its extension replaced by .dbt, in the case
-// of the table's own extension.
-std::string MemoPathOf(const std::string &dbfPath, bool upper) {
-  size_t slash = dbfPath.find_last_of("/\\");
-  size_t dot = dbfPath.find_last_of('.');
-  std::string stem = dbfPath;
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem = dbfPath.substr(0, dot);
-  return stem + (upper ? ".DBT" : ".dbt");
-}
-
-bool ExtensionIsUpper(const std::string &path) {
-  size_t dot = path.find_last_of('.');
-  return dot != std::string::npos && dot + 1 < path.size() &&
-         std::isupper(static_cast<unsigned char>(path[dot + 1]));
-}
-
-std::string BaseName(const std::string &path) {
-  size_t slash = path.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos) name = name.substr(0, dot);
-  return name;
-}
-
-}  // namespace
+#include "table_paths.h"
 
 void SetError(EngineContext *ctx, int code) {
   if (!ctx) return;
@@ -69,10 +34,10 @@ int64_t ParseLong(const char *p, size_t n) {
 std::string FormatNumber(double value, int width, int decimals) {
   if (width <= 0) return std::string();
   if (decimals < 0) decimals = 0;
-  if (!std::isfinite(value)) return std::string(width, '*');
+  if (!std::isfinite(value)) return std::string(width, kNumberOverflow);
   char buf[400];
   int n = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
-  if (n < 0 || n > width) return std::string(width, '*');
+  if (n < 0 || n > width) return std::string(width, kNumberOverflow);
   return std::string(buf, n);
 }
 
@@ -132,6 +97,7 @@ int TableImpl::Open(const std::string &path) {
   rc = ParseDbfHeader(header.data(), header.size(), size, &layout);
   if (rc != e4ok) return rc;
   count = layout.count;
+  onDisk = count;
 
   if (layout.memo != MemoKind::kNone) {
     dbtPath = MemoPathOf(dbfPath, ExtensionIsUpper(dbfPath));
@@ -143,7 +109,6 @@ int TableImpl::Open(const std::string &path) {
       if (readOnly || memo.Open(dbtPath, true, layout.memo) != e4ok) return e4memo;
       readOnly = true;
     }
-    if (readOnly) memo.MapAll(dbtPath);
   }
   MakeFields();
   return e4ok;
@@ -167,7 +132,7 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   const std::string newDbt = dbtPath.empty() ? std::string() : PairNewPath(dbtPath);
   if (!newDbt.empty()) {
     MemoFile fresh;
-    rc = fresh.Create(newDbt, BaseName(dbfPath), MemoKind::kDbase4);
+    rc = fresh.Create(newDbt, TableBaseName(dbfPath), MemoKind::kDbase4);
     fresh.Close();
     if (rc != e4ok) {
       RemoveFile(newDbt);
@@ -183,6 +148,7 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   rc = ReplaceTable(head, newDbt);
   if (rc != e4ok) return rc;
   count = 0;
+  onDisk = 0;
   loaded = true;
   MakeFields();
   return e4ok;
@@ -291,7 +257,7 @@ int TableImpl::WritePendingMemos() {
   return e4ok;
 }
 
-int TableImpl::WriteHeaderCount() {
+int TableImpl::WriteHeaderCount(uint32_t n) {
   if (!headerDated && header[kProductionIndexFlag] != 0) {
     // The flags that tell dBASE to trust a production index are cleared with
     // the first change.
@@ -302,7 +268,7 @@ int TableImpl::WriteHeaderCount() {
   }
   uint8_t bytes[7];
   TodayBytes(bytes);
-  PutLE32(bytes + 3, count);
+  PutLE32(bytes + 3, n);
   if (!dbf.WriteAt(1, bytes, sizeof bytes)) return e4write;
   std::memcpy(header.data() + 1, bytes, sizeof bytes);
   headerDated = true;
@@ -351,6 +317,55 @@ void TableImpl::IndexUpdate(uint32_t n, const uint8_t *oldRecord, const uint8_t 
 }
 
 int TableImpl::Flush() {
+  int rc = FlushRecord();
+  if (rc != e4ok) return rc;
+  return WriteBulk();
+}
+
+int TableImpl::SetBulk(bool on) {
+  int rc = WriteBulk();
+  bulk = on && !readOnly;
+  memo.Gather(bulk);
+  return rc;
+}
+
+int TableImpl::WriteBulk() {
+  if (onDisk >= count) return e4ok;
+  int rc = memo.IsOpen() ? memo.WriteGathered() : e4ok;
+  const uint64_t pos = layout.headerLength + uint64_t(onDisk) * layout.recordLength;
+  const uint8_t eof = kEndOfFile;
+  if (rc == e4ok) {
+    const size_t from = size_t(onDisk) * layout.recordLength, to = size_t(count) * layout.recordLength;
+    std::vector<uint8_t> bytes(to - from + 1);
+    std::memcpy(bytes.data(), records.data() + from, to - from);
+    bytes.back() = kEndOfFile;
+    rc = dbf.WriteAt(pos, bytes.data(), bytes.size()) ? e4ok : e4write;
+    if (rc == e4ok) rc = WriteHeaderCount(count);
+  }
+  if (rc != e4ok) {
+    dbf.WriteAt(pos, &eof, 1);
+    DropBulk();
+    return rc;
+  }
+  onDisk = count;
+  return e4ok;
+}
+
+void TableImpl::DropBulk() {
+  memo.DropGathered();
+  count = onDisk;
+  records.resize(size_t(count) * layout.recordLength);
+  indexes.clear();
+  ++generation;
+  if (recno > count) {
+    recno = 0;
+    handle.rec_num = 0;
+    changed = false;
+    ResetFieldState();
+  }
+}
+
+int TableImpl::FlushRecord() {
   if (!changed) return e4ok;
   if (appending) return e4ok;  // an append is written by Append only
   if (recno == 0 || recno > count) {
@@ -363,20 +378,24 @@ int TableImpl::Flush() {
   int rc = EnsureLoaded();
   if (rc != e4ok) return rc;
   rc = WritePendingMemos();
+  // While bulk appending, the record's new memos are written before it is.
+  if (rc == e4ok && bulk && recno <= onDisk) rc = memo.WriteGathered();
   if (rc != e4ok) return rc;
   const uint64_t pos = layout.headerLength + uint64_t(recno - 1) * layout.recordLength;
-  if (!dbf.WriteAt(pos, cur.data(), cur.size())) return e4write;
+  // A record bulk appending still holds is written with the others.
+  const bool held = recno > onDisk;
+  if (!held && !dbf.WriteAt(pos, cur.data(), cur.size())) return e4write;
   uint8_t *stored = records.data() + size_t(recno - 1) * layout.recordLength;
   IndexUpdate(recno, stored, cur.data());
   std::memcpy(stored, cur.data(), cur.size());
   changed = false;
   ++generation;
-  if (!headerDated) return WriteHeaderCount();
+  if (!headerDated && !held) return WriteHeaderCount(onDisk);
   return e4ok;
 }
 
 int TableImpl::AppendStart(bool copyMemos) {
-  int rc = Flush();
+  int rc = FlushRecord();
   if (rc != e4ok) return rc;
   if (readOnly) return e4write;
   rc = EnsureLoaded();
@@ -422,6 +441,19 @@ int TableImpl::Append() {
   std::vector<uint8_t> bytes(cur.size() + 1);
   rc = WritePendingMemos();
   if (rc != e4ok) return rc;
+  if (bulk) {
+    records.insert(records.end(), cur.begin(), cur.end());
+    ++count;
+    IndexUpdate(count, nullptr, cur.data());
+    appending = false;
+    changed = false;
+    recno = count;
+    handle.rec_num = static_cast<int32_t>(count);
+    ++generation;
+    // About a megabyte goes out at a time.
+    if (size_t(count - onDisk) * layout.recordLength >= (1u << 20)) return WriteBulk();
+    return e4ok;
+  }
   const uint64_t pos = layout.headerLength + uint64_t(count) * layout.recordLength;
   std::memcpy(bytes.data(), cur.data(), cur.size());
   bytes.back() = kEndOfFile;
@@ -433,13 +465,12 @@ int TableImpl::Append() {
     dbf.WriteAt(pos, &eof, 1);
     return e4write;
   }
-  ++count;
-  rc = WriteHeaderCount();
+  rc = WriteHeaderCount(count + 1);
   if (rc != e4ok) {
-    --count;
     dbf.WriteAt(pos, &eof, 1);
     return rc;
   }
+  onDisk = ++count;
   records.insert(records.end(), cur.begin(), cur.end());
   IndexUpdate(count, nullptr, cur.data());
   appending = false;
@@ -487,6 +518,13 @@ int TableImpl::ReplaceTable(const std::vector<uint8_t> &head, const std::string 
   if (!newDbt.empty()) memo.Close();
   const bool replaced =
       ReplacePair(dbfPath, PairNewPath(dbfPath), newDbt.empty() ? std::string() : dbtPath, newDbt, &failure);
+  if (!replaced && FileExists(PairMarkerPath(dbfPath))) {
+    // The new pair is the table now, but not yet wholly under its names:
+    // this handle reads and writes nothing more, and the next open of the
+    // table finishes the renames.
+    CloseFiles();
+    return e4write;
+  }
   bool reopened = dbf.Open(dbfPath, false);
   if (!newDbt.empty()) reopened = memo.Open(dbtPath, false, kind) == e4ok && reopened;
   if (!replaced) return e4write;
@@ -522,6 +560,7 @@ int TableImpl::Pack() {
   if (rc != e4ok) return rc;
   records.swap(kept);
   count = keptCount;
+  onDisk = count;
   layout.count = count;
   indexes.clear();
   ++generation;
@@ -550,7 +589,8 @@ int TableImpl::CompressMemo() {
   const std::string newDbt = PairNewPath(dbtPath);
   std::vector<uint8_t> newRecords(records);
   MemoFile fresh;
-  rc = fresh.Create(newDbt, BaseName(dbfPath), memo.Kind());
+  rc = fresh.Create(newDbt, TableBaseName(dbfPath), memo.Kind());
+  fresh.Gather(true);  // written a megabyte at a time
   std::string text;
   for (uint32_t n = 1; n <= count && rc == e4ok; ++n) {
     uint8_t *r = newRecords.data() + size_t(n - 1) * layout.recordLength;
@@ -561,9 +601,11 @@ int TableImpl::CompressMemo() {
       uint32_t block = 0;
       if (!text.empty()) rc = fresh.Append(text, &block);
       if (rc == e4ok && !PutMemoBlock(r + f.offset, f.length, block)) rc = e4memo;
+      if (rc == e4ok && fresh.GatheredBytes() >= (1u << 20)) rc = fresh.WriteGathered();
       if (rc != e4ok) break;
     }
   }
+  if (rc == e4ok) rc = fresh.WriteGathered();
   fresh.Close();
   std::vector<uint8_t> head;
   if (rc == e4ok) rc = WriteNewDbf(newRecords, count, &head);

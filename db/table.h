@@ -62,6 +62,10 @@ struct TableImpl {
   FileView view;
   std::vector<uint8_t> records;
   uint32_t count = 0;
+  // Bulk appending: records from onDisk + 1 to count, and their memos, are
+  // held in memory until WriteBulk.
+  bool bulk = false;
+  uint32_t onDisk = 0;
 
   std::vector<uint8_t> cur;  // the current record being read or edited
   bool changed = false;
@@ -87,8 +91,14 @@ struct TableImpl {
 
   // Moving.  Go flushes a changed current record first.
   int Go(uint32_t n);
+  // Writes the edited current record, and what bulk appending holds.
   int Flush();
   int AppendStart(bool copyMemos);
+  // Writes the records and memos bulk appending holds: memos, records with
+  // the end-of-file byte, then the header's count.  On failure they are
+  // dropped and the files are as they were before them.
+  int WriteBulk();
+  int SetBulk(bool on);
   int Append();
   void Blank();
   int Pack();
@@ -104,7 +114,9 @@ struct TableImpl {
   int Begin(const std::string &path);
   void MakeFields();
   int OpenMemo(bool *readOnlyAfter);
-  int WriteHeaderCount();
+  int FlushRecord();
+  void DropBulk();
+  int WriteHeaderCount(uint32_t n);  // with today's date
   int WritePendingMemos();
   void ResetFieldState();
   void IndexUpdate(uint32_t n, const uint8_t *oldRecord, const uint8_t *newRecord);

@@ -18,9 +18,10 @@ namespace {
 
 std::string g_dir;
 
-// Input layout: byte 0 control bits, bytes 1-4 the .dbf length (little
-// endian, taken modulo what is left), then the .dbf bytes, then the .dbt
-// bytes.
+// Input layout: byte 0 control bits (1: a .dbt is written, 2: the table is
+// changed, 4 to 32: the expressions, 64: opened read-only, through a mapped
+// view), bytes 1-4 the .dbf length (little endian, taken modulo what is
+// left), then the .dbf bytes, then the .dbt bytes.
 struct Parts {
   uint8_t control = 0;
   const uint8_t *dbf = nullptr;
@@ -166,8 +167,9 @@ void Change(TableHandle *t) {
 }
 
 void RemoveFolder() {
-  // The engine's own temporary files (packing) sit beside the table too.
-  for (const char *name : {"/t.dbf", "/t.dbt", "/t.dbf.tmp", "/t.dbt.tmp"}) unlink((g_dir + name).c_str());
+  // The engine's own new files (packing) sit beside the table too.
+  for (const char *name : {"/t.dbf", "/t.dbt", "/t.dbf.new", "/t.dbt.new", "/t.dbf.pair", "/t.dbf.pair.new"})
+    unlink((g_dir + name).c_str());
   rmdir(g_dir.c_str());
 }
 
@@ -192,6 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   EngineContext ctx;
   EngineStart(&ctx);
+  // A table opened read-only is read through a view of its mapped files.
+  ctx.readOnly = (p.control & 0x40) ? 1 : 0;
   EngineStartFinish(&ctx);
   TableHandle *t = TableOpen(&ctx, dbf.c_str());
   if (t) {

@@ -87,6 +87,49 @@ TEST_F(Table, AFailedWriteLeavesTheTableAsItWas) {
   }
 }
 
+// A batch of bulk appending that does not fit is dropped whole: the files
+// are as they were before it, and the records before it stay.
+TEST_F(Table, ABulkBatchThatDoesNotFitIsDroppedWhole) {
+  const std::string path = Path("bulk.dbf");
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableClose(t), 0);
+  const std::vector<uint8_t> dbf = ReadBytes(path), dbt = ReadBytes(Path("bulk.dbt"));
+  for (rlim_t limit : {rlim_t(dbt.size() + 100000), rlim_t(dbt.size() + 5000000)}) {
+    int status = WithFileSizeLimit(limit, [&] {
+      EngineContext c;
+      TableHandle *h = TableOpen(&c, path.c_str());
+      if (!h || TableBulkAppend(h, 1) != 0) return 2;
+      int rc = 0;
+      for (int i = 0; i < 20000 && rc == 0; ++i)
+        rc = AddJoke(h, 10 + i, 1, "Many", std::string(600, 'z'), "");
+      if (rc == 0) rc = TableBulkAppend(h, 0);
+      if (rc == 0 || c.error_code != e4write) return 3;
+      return TableRecordCount(h) >= 4 ? 0 : 4;
+    });
+    EXPECT_EQ(status, 0) << limit;
+    t = TableOpen(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    const int32_t n = TableRecordCount(t);
+    EXPECT_GE(n, 4) << limit;
+    // Whatever batches went out whole are there, and nothing of the failed
+    // one: every record counted reads, and the bytes before it are intact.
+    JokeFields f;
+    ASSERT_EQ(BindJokeFields(t, &f), 1);
+    for (int32_t r = 5; r <= n; ++r) {
+      ASSERT_EQ(TableGo(t, r), 0);
+      ASSERT_EQ(MemoString(f.text), std::string(600, 'z')) << r;
+    }
+    EXPECT_EQ(ctx.error_code, 0);
+    ASSERT_EQ(TableClose(t), 0);
+    const std::vector<uint8_t> after = ReadBytes(path);
+    EXPECT_TRUE(std::equal(dbf.begin() + 32, dbf.end() - 1, after.begin() + 32)) << limit;
+    WriteBytes(path, dbf);
+    WriteBytes(Path("bulk.dbt"), dbt);
+  }
+}
+
 // A create that runs out of room leaves nothing behind, an empty memo file
 // no more than anything else.
 TEST_F(Table, ACreateOnAFullDiskLeavesNoFile) {

@@ -253,6 +253,45 @@ TEST_F(Killed, ARecordAcrossAPageBoundaryGoesOutInOneWrite) {
   ASSERT_EQ(TableClose(t), 0);
 }
 
+// Fails the k-th rename.
+int g_failRename = 0;
+bool FailARename(IoStep step, const std::string &, size_t) {
+  return step != IoStep::kRename || --g_failRename != 0;
+}
+
+// A rename that fails after the record of the replacement was written
+// leaves the pair half renamed: the handle then reads nothing of the mix,
+// and the next open finishes the new table.
+TEST_F(Killed, ARenameThatFailsHalfWayIsFinishedByTheNextOpen) {
+  const std::string start = Path("start");
+  MakeStart(start);
+  const std::string done = Path("done");
+  CopyFolder(start, done);
+  ASSERT_TRUE(kOperations[1].run(&ctx, done + "/jokes.dbf"));
+  const std::vector<std::string> after = Contents(done + "/jokes.dbf");
+  const std::string path = start + "/jokes.dbf";
+  TableHandle *t = TableOpen(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  // Renames: the marker, the new .dbt, then the new .dbf, which fails.
+  g_failRename = 3;
+  SetIoProbe(FailARename);
+  EXPECT_NE(TableCompressMemo(t), 0);
+  SetIoProbe(nullptr);
+  EXPECT_NE(std::string(EngineErrorText(&ctx)).find("finished when the table is next opened"),
+            std::string::npos)
+      << EngineErrorText(&ctx);
+  EXPECT_TRUE(fs::exists(PairMarkerPath(path)));
+  FieldHandle *text = TableFieldByName(t, "TEXT");
+  for (int32_t r = 1; r <= 4; ++r) {
+    if (TableGo(t, r) != 0) continue;
+    const std::string seen(MemoData(text), MemoLength(text));
+    EXPECT_TRUE(seen.empty()) << r << ": " << seen;
+  }
+  TableClose(t);
+  EXPECT_EQ(Contents(path), after);
+  EXPECT_EQ(FilesIn(start), (std::vector<std::string>{"jokes.dbf", "jokes.dbt"}));
+}
+
 // The first change of an opened table writes the record, then the header's
 // count and date: a failure of either is the flush's failure.
 TEST_F(Killed, AFlushWhoseHeaderCannotBeWrittenFails) {

@@ -77,6 +77,9 @@ int Session(const char *path) {
   failed += TableAppend(t) != 0;
   failed += TableGo(t, 2) != 0;
   failed += MemoLength(text) == 0;
+  failed += TableSkip(t, 1) != 0;
+  failed += MemoString(text)[0] == '\0';
+  failed += TableSkip(t, -1) != 0;
   TableDelete(t);
   failed += TableFlush(t) != 0;
   QueryHandle *q = QueryCreate(t);

@@ -486,3 +486,51 @@ TEST_F(Table, FileBlocksReadAndWriteAtPositions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Appends n jokes with memos of many lengths; the 10th is edited after its
+// append, as a program correcting a record it just added would.
+void AddMany(TableHandle *t, int n) {
+  JokeFields f;
+  ASSERT_EQ(BindJokeFields(t, &f), 1);
+  for (int i = 1; i <= n; ++i) {
+    ASSERT_EQ(
+        AddJoke(t, i, i % 7, "Joke " + std::to_string(i), std::string(size_t(i * 37 % 1500), 'a' + i % 26),
+                i % 3 ? "" : "note " + std::to_string(i)),
+        0);
+    if (i == 10) {
+      FieldAssignString(f.titl, "Edited after its append");
+      ASSERT_EQ(MemoAssign(f.memo, "a memo added later"), 0);
+      ASSERT_EQ(TableFlush(t), 0);
+    }
+  }
+}
+
+}  // namespace
+
+TEST_F(Table, BulkAppendingWritesWhatSingleAppendsWrite) {
+  // The same name in two folders, so that the memo files' headers agree.
+  std::filesystem::create_directories(Path("one"));
+  std::filesystem::create_directories(Path("bulk"));
+  TableHandle *one = CreateJokeTable(&ctx, Path("one/j.dbf").c_str());
+  TableHandle *bulk = CreateJokeTable(&ctx, Path("bulk/j.dbf").c_str());
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(bulk, nullptr);
+  AddMany(one, 5000);
+  ASSERT_EQ(TableBulkAppend(bulk, 1), 0);
+  AddMany(bulk, 5000);
+  // Held records are counted, and written before anything reads them.
+  EXPECT_EQ(TableRecordCount(bulk), 5000);
+  EXPECT_LT(std::filesystem::file_size(Path("bulk/j.dbf")), std::filesystem::file_size(Path("one/j.dbf")));
+  QueryHandle *q = QueryCreate(bulk);
+  ASSERT_EQ(QuerySetFilter(q, "'NOTE 4998' $ UPPER(MEMO)"), 0);
+  EXPECT_EQ(QueryCount(q), 1);
+  ASSERT_EQ(QueryFree(q, 0), 0);
+  AddMany(bulk, 20);
+  AddMany(one, 20);
+  ASSERT_EQ(TableClose(one), 0);
+  ASSERT_EQ(TableClose(bulk), 0);
+  EXPECT_EQ(ReadBytes(Path("bulk/j.dbf")), ReadBytes(Path("one/j.dbf")));
+  EXPECT_EQ(ReadBytes(Path("bulk/j.dbt")), ReadBytes(Path("one/j.dbt")));
+}
