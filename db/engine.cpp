@@ -427,6 +427,18 @@ int MemoAssign(FieldHandle *f, const char *text) {
   return Result(t->ctx, e4ok);
 }
 
+int MemoAssignBytes(FieldHandle *f, const char *text, uint32_t length) {
+  if (!Writable(f)) return e4param;
+  TableImpl *t = f->table;
+  if (f->def.type != 'M' || (!text && length > 0) || length > MemoFile::kMaxMemo)
+    return Result(t->ctx, e4param);
+  f->memoText.assign(text ? text : "", length);
+  f->memoPending = true;
+  f->memoLoaded = true;
+  t->changed = true;
+  return Result(t->ctx, e4ok);
+}
+
 // Raw files.
 
 int FileOpen(FileBlock *b, EngineContext *ctx, const char *path, int readOnly) {

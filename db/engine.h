@@ -133,6 +133,9 @@ uint32_t MemoLength(FieldHandle *f);
 const char *MemoString(FieldHandle *f);
 const char *MemoData(FieldHandle *f);
 int MemoAssign(FieldHandle *f, const char *text);
+// MemoAssign with the text's length given, so a dBASE IV memo, whose length
+// is stored, may hold any byte, NUL included.
+int MemoAssignBytes(FieldHandle *f, const char *text, uint32_t length);
 
 // Queries over one table: a filter expression, a sort key, and the table's
 // current record moved along the result rows.
