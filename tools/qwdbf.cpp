@@ -83,6 +83,29 @@ std::string Describe(int code) {
   }
 }
 
+// Why a file the engine took for no dBASE table was refused, told by its
+// first bytes where they name another kind of table.
+std::string NotATable(const std::string &path) {
+  unsigned char head[16] = {0};
+  FILE *f = std::fopen(path.c_str(), "rb");
+  const size_t n = f ? std::fread(head, 1, sizeof head, f) : 0;
+  if (f) std::fclose(f);
+  if (n >= 1) {
+    switch (head[0]) {
+      case 0x30:
+      case 0x31:
+      case 0x32: return "is a Visual FoxPro table, which Quipworks does not read";
+      case 0xF5:
+      case 0xFB: return "is a FoxPro table, which Quipworks does not read";
+      case 0x04:
+      case 0x8C: return "is a dBASE 7 table, which Quipworks does not read";
+    }
+  }
+  if (n == sizeof head && head[15] == 1 && (head[0] == 0x03 || head[0] == 0x83 || head[0] == 0x8B))
+    return "is encrypted (dBASE PROTECT), which Quipworks does not read";
+  return Describe(e4data);
+}
+
 class Session {
  public:
   Session() {
@@ -99,7 +122,7 @@ class Session {
     if (!Exists(path)) Fail(path + ": no such file");
     ctx_.readOnly = readOnly ? 1 : 0;
     TableHandle *t = TableOpen(&ctx_, path.c_str());
-    if (!t) Fail(path + " " + Describe(ctx_.error_code));
+    if (!t) Fail(path + " " + (ctx_.error_code == e4data ? NotATable(path) : Describe(ctx_.error_code)));
     page_ = CodePageOfDriver(TableLanguageDriver(t));
     if (!page_) {
       std::fprintf(stderr,

@@ -518,4 +518,31 @@ TEST_F(Qwdbf, CreateKeepsAMemoFileWithoutItsTable) {
   EXPECT_FALSE(std::filesystem::exists(Path("j.dbf")));
 }
 
+TEST_F(Qwdbf, OtherKindsOfTableAreNamed) {
+  const std::string t = Path("j.dbf");
+  ASSERT_EQ(Run("create " + t).status, 0);
+  const std::vector<uint8_t> good = ReadBytes(t);
+  const struct {
+    size_t at;
+    uint8_t value;
+    const char *words;
+  } cases[] = {
+      {0, 0x30, "is a Visual FoxPro table, which Quipworks does not read"},
+      {0, 0x32, "is a Visual FoxPro table"},
+      {0, 0xF5, "is a FoxPro table, which Quipworks does not read"},
+      {0, 0x8C, "is a dBASE 7 table, which Quipworks does not read"},
+      {0, 0x04, "is a dBASE 7 table"},
+      {15, 0x01, "is encrypted"},
+      {0, 0x77, "is not a dBASE table, or its header is damaged"},
+  };
+  for (const auto &c : cases) {
+    std::vector<uint8_t> b = good;
+    b[c.at] = c.value;
+    WriteBytes(Path("k.dbf"), b);
+    std::filesystem::copy_file(Path("j.dbt"), Path("k.dbt"),
+                               std::filesystem::copy_options::overwrite_existing);
+    ExpectFailure(Run("info " + Path("k.dbf")), c.words);
+  }
+}
+
 }  // namespace
