@@ -285,6 +285,9 @@ def in_process(work, build, records):
                          check=True, capture_output=True, text=True).stdout
     ours = {}
     for b in json.loads(out)["benchmarks"]:
+        if "real_time" not in b:  # a benchmark that stopped with an error
+            print(f"compare: {b['name']}: {b.get('error_message', 'no time')}", file=sys.stderr)
+            continue
         ours[b["name"]] = b["real_time"] * UNIT[b["time_unit"]]
 
     con = sqlite3.connect(db)

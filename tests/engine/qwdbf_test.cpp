@@ -502,7 +502,8 @@ TEST_F(Qwdbf, CreateOnAFullDiskLeavesNothingBehind) {
     std::string text;
     const int status = RunWithFileSizeLimit(limit, {"create", t}, &text);
     EXPECT_GT(status, 0) << limit;
-    EXPECT_NE(text.find("cannot be created"), std::string::npos) << limit << ": " << text;
+    // Created or written: which step fails depends on where the disk fills.
+    EXPECT_NE(text.find("full.dbf cannot be "), std::string::npos) << limit << ": " << text;
     std::vector<std::string> left;
     for (const auto &e : std::filesystem::directory_iterator(dir))
       left.push_back(e.path().filename().string());
