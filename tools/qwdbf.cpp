@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -429,6 +428,49 @@ PendingRecord CheckLine(const Session &s, TableHandle *t, const MemoRules &memo,
   return rec;
 }
 
+// The lines of a file read in large pieces (a bulk load is mostly reading).
+class LineReader {
+ public:
+  explicit LineReader(FILE *in) : in_(in) {}
+  // The next line without its LF; false at the end of the input or when it
+  // cannot be read (Failed tells which).
+  bool Next(std::string *line) {
+    while (true) {
+      const size_t nl = buf_.find('\n', scan_);
+      if (nl != std::string::npos) {
+        line->assign(buf_, pos_, nl - pos_);
+        pos_ = scan_ = nl + 1;
+        return true;
+      }
+      if (end_) {
+        if (pos_ == buf_.size()) return false;
+        line->assign(buf_, pos_, std::string::npos);
+        pos_ = scan_ = buf_.size();
+        return true;
+      }
+      buf_.erase(0, pos_);
+      pos_ = 0;
+      scan_ = buf_.size();  // the part before holds no LF
+      const size_t old = buf_.size();
+      buf_.resize(old + kPiece);
+      const size_t n = std::fread(&buf_[old], 1, kPiece, in_);
+      buf_.resize(old + n);
+      if (n < kPiece) {
+        end_ = true;
+        failed_ = std::ferror(in_) != 0;
+      }
+    }
+  }
+  bool Failed() const { return failed_; }
+
+ private:
+  static const size_t kPiece = 1 << 16;
+  FILE *in_;
+  std::string buf_;
+  size_t pos_ = 0, scan_ = 0;
+  bool end_ = false, failed_ = false;
+};
+
 void Load(const Options &o) {
   Session s;
   TableHandle *t = s.Open(o.path, false);
@@ -438,7 +480,8 @@ void Load(const Options &o) {
   long number = 0;
   // Every line is checked before the first record is written, so a bad line
   // leaves the table as it was.
-  while (std::getline(std::cin, line)) {
+  LineReader input(stdin);
+  while (input.Next(&line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
@@ -446,7 +489,7 @@ void Load(const Options &o) {
   }
   // A read error (a folder given as input, say) ends the lines like the end
   // of the input does; only the stream's error mark tells them apart.
-  if (std::cin.bad() || std::ferror(stdin)) Fail("standard input cannot be read");
+  if (input.Failed()) Fail("standard input cannot be read");
   long added = 0;
   for (const PendingRecord &rec : records) {
     if (TableAppendStart(t, 0) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
@@ -501,8 +544,10 @@ Options ParseArgs(int argc, char **argv) {
 
 int main(int argc, char **argv) {
 #if defined(_WIN32)
-  // JSON Lines end their lines with LF on every system.
+  // JSON Lines end their lines with LF on every system; a CR before it is
+  // dropped when read, and a text-mode 0x1A would end the input unseen.
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
 #endif
   try {
     Options o = ParseArgs(argc, argv);

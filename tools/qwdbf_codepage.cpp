@@ -47,11 +47,15 @@ const CodePage &Windows1252() {
 std::string DecodeText(const CodePage &page, const std::string &bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (unsigned char c : bytes) {
-    if (c < 0x80)
-      out.push_back(static_cast<char>(c));
-    else
-      AppendUtf8(&out, page.high[c - 0x80]);
+  size_t i = 0;
+  while (i < bytes.size()) {
+    // A run of ASCII, the same in every code page here, is copied in one piece.
+    size_t end = i;
+    while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+    out.append(bytes, i, end - i);
+    if (end == bytes.size()) break;
+    AppendUtf8(&out, page.high[static_cast<unsigned char>(bytes[end]) - 0x80]);
+    i = end + 1;
   }
   return out;
 }
@@ -61,10 +65,11 @@ bool EncodeText(const CodePage &page, const std::string &utf8, std::string *out,
   out->reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
-    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-      out->push_back(utf8[i++]);
-      continue;
-    }
+    size_t end = i;
+    while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+    out->append(utf8, i, end - i);
+    i = end;
+    if (i == utf8.size()) break;
     uint32_t cp;
     if (!NextUtf8(utf8, &i, &cp)) {
       *error = "text is not UTF-8";

@@ -205,9 +205,18 @@ class Parser {
         }
         continue;
       }
-      uint32_t cp;
-      size_t at = i_;
-      if (!NextUtf8(s_, &i_, &cp)) return Fail("text is not UTF-8");
+      // A run of plain characters is copied in one piece.
+      const size_t at = i_;
+      while (i_ < s_.size()) {
+        const unsigned char d = static_cast<unsigned char>(s_[i_]);
+        if (d == '"' || d == '\\' || d < 0x20) break;
+        if (d < 0x80) {
+          ++i_;
+          continue;
+        }
+        uint32_t cp;
+        if (!NextUtf8(s_, &i_, &cp)) return Fail("text is not UTF-8");
+      }
       out->append(s_, at, i_ - at);
     }
   }
