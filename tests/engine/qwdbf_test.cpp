@@ -221,6 +221,9 @@ TEST_F(Qwdbf, CreateLoadDumpCount) {
   ASSERT_EQ(Run("pack " + t).status, 0);
   EXPECT_EQ(Run("count " + t + " --deleted").out, "2\n");
   EXPECT_NE(Run("info " + t).out.find("records: 2"), std::string::npos);
+  // The last line of the input needs no line end.
+  ASSERT_EQ(Run("load " + t, "{\"NUMB\": 7}\r\n{\"NUMB\": 8}").status, 0);
+  EXPECT_EQ(Run("count " + t + " --filter \"NUMB > 6\"").out, "2\n");
 }
 
 TEST_F(Qwdbf, ABadLineAppendsNothing) {
