@@ -352,6 +352,13 @@ std::string NumberText(const JsonValue &v, FieldHandle *f, const std::string &na
   // A literal beyond what a double holds (1e400) would be stored as "inf".
   if (!std::isfinite(v.number))
     Fail(where + ": " + v.text + " does not fit " + name + " (" + std::to_string(width) + " characters)");
+  // Whole numbers, what most fields hold, without the cost of printf.
+  if (decimals == 0 && std::fabs(v.number) < 1e15 && v.number == std::trunc(v.number)) {
+    std::string text = std::to_string(static_cast<long long>(v.number));
+    if (text.size() > static_cast<size_t>(width))
+      Fail(where + ": " + v.text + " does not fit " + name + " (" + std::to_string(width) + " characters)");
+    return text;
+  }
   const double scale = std::pow(10.0, decimals);
   const double rounded = std::round(v.number * scale) / scale;
   if (std::fabs(rounded - v.number) > 1e-9 * std::max(1.0, std::fabs(v.number)))
