@@ -22,26 +22,30 @@ enum : WORD {
 // Child id of the row window.
 #define VLB_ROWWINDOW_ID 100
 
+// One record per control, allocated at WM_NCCREATE and reached from window
+// word 0.
 struct VLBINSTANCE {
-  HWND hwndSelf;
-  WORD idSelf;
-  HINSTANCE hinstOwner;
-  HWND hwndParent;
-  HWND hwndList;
-  WNDPROC lpfnListProc;
-  int cyRow;
-  int nVisible;
-  DWORD dwStyle;
-  HFONT hFont;
-  LONG lTop;
-  int nRows;
-  LONG lTotal;
-  VLBREQUEST req;
-  WORD wFlags;
-  LONG lSelection;
-  int nRedraw;
-  BOOL fHScroll;
-  int wheelDelta;  // mouse wheel movement not yet turned into rows
+  HWND hwndSelf;         // the control's own window (the frame)
+  WORD idSelf;           // control id from creation: wParam of every notification, wCtlId of every request
+  HINSTANCE hinstOwner;  // instance handle from creation; owner of the row window
+  HWND hwndParent;       // parent from creation; receives every request and notification
+  HWND hwndList;         // the row window, an inner list box; null until created
+  WNDPROC lpfnListProc;  // the row window's own procedure, called by the subclass procedure
+  int cyRow;             // height of one row in pixels
+  int nVisible;          // whole rows that fit in the row window
+  DWORD dwStyle;         // creation style as given, with the scroll-bar bits taken off the frame
+  HFONT hFont;           // font set with WM_SETFONT; null for the system font
+  LONG lTop;             // INDEX keying: index of the top row.  VALUE keying: a nominal place for
+                         // the thumb when the total is known, the first answer's data value when not
+  int nRows;             // rows the row window holds now, never more than nVisible after an operation
+  LONG lTotal;           // rows in the list: -2 = not asked yet (before VLM_START), -1 = the parent
+                         // cannot tell (VALUE keying), else the parent's count
+  VLBREQUEST req;        // the record handed to the parent with every request; holds its last answer
+  WORD wFlags;           // VLF_ state bits above
+  LONG lSelection;       // key of the selected row, -1 = none; kept while the row is out of view
+  int nRedraw;           // redraw nesting counter, starts at 1; the row window draws while it is above 0
+  BOOL fHScroll;         // the row window's horizontal scroll bar is shown
+  int wheelDelta;        // mouse wheel movement not yet turned into rows
 };
 
 inline bool ByValue(const VLBINSTANCE *v) {
