@@ -319,9 +319,13 @@ bool StepUp(VLBINSTANCE *v) {
   GetClientRect(v->hwndList, &client);
   RECT last = ItemRect(v, v->nVisible - 1);
   if (v->fHScroll || last.bottom != client.bottom) {
+    // Only the rows above the bottom one move, so nothing is pushed into
+    // the strip below it; the row that moves down is drawn into the bottom
+    // row (the clip is the whole client area), else that row would keep
+    // the text of the row that left.
     RECT above = client;
     above.bottom = last.top;
-    ScrollWindow(v->hwndList, 0, v->cyRow, &above, &above);
+    ScrollWindow(v->hwndList, 0, v->cyRow, &above, nullptr);
   } else {
     ScrollWindow(v->hwndList, 0, v->cyRow, nullptr, nullptr);
   }

@@ -416,3 +416,68 @@ TEST(Scroll, MouseHeldBelowScrollsDown) {
   EXPECT_EQ(p.Selection(), p.Top() + 9);
   EXPECT_EQ(GetCapture(), nullptr);
 }
+
+// Rows (by pixel line / row height) whose painted text differs between two
+// captures.  The outer ring of each row is left out: the list box draws its
+// focus rectangle there by inverting pixels, which a step may leave off
+// while a fresh paint draws it.
+static std::vector<int> DifferingRows(const Pixels &a, const Pixels &b, int cy) {
+  std::vector<int> rows;
+  if (a.width != b.width || a.height != b.height) return {-1};
+  for (int y = 0; y < a.height; ++y) {
+    int inRow = y % cy;
+    if (inRow == 0 || inRow == cy - 1) continue;
+    for (int x = 1; x + 1 < a.width; ++x)
+      if (a.At(x, y) != b.At(x, y)) {
+        if (rows.empty() || rows.back() != y / cy) rows.push_back(y / cy);
+        break;
+      }
+  }
+  return rows;
+}
+
+// Stepping up moves the pixels down one row.  With a list whose height is
+// not a whole number of rows the bottom full row must show the row that
+// moved into it, not the text it held before: what is on screen after the
+// step equals the same rows painted afresh.
+TEST(Paint, SteppingUpLeavesNoStaleRow) {
+  int cy = TestParent::SystemRowHeight();
+  struct Case {
+    const char *name;
+    void (*act)(const TestParent &);
+    LONG top;  // after the act, from a top row of 50
+  } cases[] = {
+      {"up-key", [](const TestParent &q) { q.Key(VK_UP); }, 49},
+      {"up-arrow", [](const TestParent &q) { q.Scroll(SB_LINEUP); }, 49},
+      {"wheel", [](const TestParent &q) { q.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0); }, -1},
+  };
+  UINT lines = 3;
+  SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  for (const Case &c : cases) {
+    for (DWORD hscroll : {0ul, (DWORD)WS_HSCROLL}) {
+      std::string name = std::string(c.name) + (hscroll ? "-hscroll" : "");
+      TestParent p(1000);
+      p.CreateControl(WS_VSCROLL | VLBS_NOINTEGRALHEIGHT | hscroll, 0, 10 * cy + cy / 2);
+      p.Start();
+      if (hscroll) p.Send(VLM_SETSCROLLWIDTH, 600);
+      p.Send(VLM_SELECTROW, VLQ_ROWAT, 50);  // row 50 at the top, selected
+      ASSERT_EQ(p.Top(), 50);
+      ASSERT_EQ(p.ListSelection(), 0);
+      SetFocus(p.List());
+      UpdateWindow(p.control);
+      UpdateWindow(p.List());
+      c.act(p);
+      UpdateWindow(p.List());
+      EXPECT_EQ(p.Top(), c.top >= 0 ? c.top : 50 - (LONG)lines) << name;
+      Pixels painted = ClientPixels(p.List());
+      SaveScreenshot(p.control, "stepped-up-" + name);
+      RedrawWindow(p.List(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+      Pixels fresh = ClientPixels(p.List());
+      ASSERT_FALSE(fresh.data.empty());
+      std::vector<int> bad = DifferingRows(painted, fresh, cy);
+      EXPECT_TRUE(bad.empty()) << name << ": " << bad.size() << " rows differ from a fresh paint, the first "
+                               << (bad.empty() ? 0 : bad[0]) << " (" << p.RowText(bad.empty() ? 0 : bad[0])
+                               << ")";
+    }
+  }
+}
