@@ -81,6 +81,8 @@ LRESULT OnVKeyToItem(VLBINSTANCE *v, WPARAM wParam, LPARAM) {
   LRESULT answer = -1;
   if (v->dwStyle & VLBS_WANTKEYBOARDINPUT)
     answer = SendMessageA(v->hwndParent, WM_VKEYTOITEM, wParam, (LPARAM)v->hwndSelf);
+  // A parent that destroyed the control: the row window must do nothing more.
+  if (Gone(v)) return -2;
   if (answer != -1) return answer;
 
   UINT vk = LOWORD(wParam);
@@ -105,6 +107,7 @@ LRESULT OnVKeyToItem(VLBINSTANCE *v, WPARAM wParam, LPARAM) {
       break;
     default: return -1;
   }
+  if (Gone(v)) return -2;
   NotifySelectionMoved(v);
   return -2;
 }
@@ -182,7 +185,8 @@ LRESULT OnMouseWheel(VLBINSTANCE *v, WPARAM wParam) {
       OnVScroll(v, up ? SB_PAGEUP : SB_PAGEDOWN);
       continue;
     }
-    for (UINT i = 0; i < lines; ++i) OnVScroll(v, up ? SB_LINEUP : SB_LINEDOWN);
+    for (UINT i = 0; i < lines && !Gone(v); ++i) OnVScroll(v, up ? SB_LINEUP : SB_LINEDOWN);
+    if (Gone(v)) break;
   }
   return 0;
 }

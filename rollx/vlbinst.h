@@ -46,7 +46,16 @@ struct VLBINSTANCE {
   int nRedraw;           // redraw nesting counter, starts at 1; the row window draws while it is above 0
   BOOL fHScroll;         // the row window's horizontal scroll bar is shown
   int wheelDelta;        // mouse wheel movement not yet turned into rows
+  int nCalls;            // calls into the control running now, nested (window and subclass procedures)
+  BOOL fGone;            // the control is destroyed; the record lives on until the outermost call
+                         // returns, and every operation stops at its next step
 };
+
+// True once the control has been destroyed, perhaps by its parent from
+// inside a request or notification; the caller must stop there.
+inline bool Gone(const VLBINSTANCE *v) {
+  return v->fGone != FALSE;
+}
 
 inline bool ByValue(const VLBINSTANCE *v) {
   return (v->wFlags & VLF_BYVALUE) != 0;
@@ -65,8 +74,12 @@ const ColourTable &Colours();
 extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND, UINT, WPARAM, LPARAM);
 extern "C" LRESULT CALLBACK LBSUBCLASSPROC(HWND, UINT, WPARAM, LPARAM);
 
-// Asking the parent (vlbrows.cpp): writes wCtlId, sends, true when answered.
+// Asking the parent (vlbrows.cpp): writes wCtlId, sends, true when answered
+// and the control is still there.
 bool AskParent(VLBINSTANCE *v, UINT request);
+// Tells the parent (VLN_ROWDROPPED, VLN_ALLDROPPED); false when the parent
+// destroyed the control meanwhile.
+bool Notify(VLBINSTANCE *v, UINT code, LONG key);
 
 // Row window primitives (vlbrows.cpp).
 void EmptyRows(VLBINSTANCE *v);

@@ -9,11 +9,12 @@
 bool AskParent(VLBINSTANCE *v, UINT request) {
   v->req.wCtlId = v->idSelf;
   SendMessageA(v->hwndParent, request, 0, (LPARAM)&v->req);
-  return v->req.wAnswer == 0;
+  return !Gone(v) && v->req.wAnswer == 0;
 }
 
-static void Notify(VLBINSTANCE *v, UINT code, LONG key) {
+bool Notify(VLBINSTANCE *v, UINT code, LONG key) {
   SendMessageA(v->hwndParent, code, v->idSelf, (LPARAM)key);
+  return !Gone(v);
 }
 
 // ------------------------------------------------------------ row window --
@@ -37,8 +38,11 @@ static void AddAnswered(VLBINSTANCE *v, bool atTop) {
   }
 }
 
-static void DeleteRow(VLBINSTANCE *v, int pos) {
+// False when the parent destroyed the control meanwhile (an owner-drawn
+// row's WM_DELETEITEM goes to it).
+static bool DeleteRow(VLBINSTANCE *v, int pos) {
   SendMessageA(v->hwndList, LB_DELETESTRING, (WPARAM)pos, 0);
+  return !Gone(v);
 }
 
 static int RowCount(VLBINSTANCE *v) {
@@ -167,6 +171,7 @@ static void FillTowards(VLBINSTANCE *v, Edge edge, int *noted) {
   while (v->nRows < v->nVisible) {
     if (!AskBeyond(v, edge)) break;
     AddAnswered(v, top);
+    if (Gone(v)) return;
     if (top && *noted >= 0) ++*noted;
     if (MatchesSelection(v)) *noted = top ? 0 : v->nRows;
     v->nRows++;
@@ -193,9 +198,11 @@ static bool Refill(VLBINSTANCE *v, const RefillPlan &plan) {
   if (!AskParent(v, plan.request)) return false;
   ParkFocus(v);
   RedrawOff(v);
-  Notify(v, VLN_ALLDROPPED, 0);
+  if (!Notify(v, VLN_ALLDROPPED, 0)) return false;
   EmptyRows(v);
+  if (Gone(v)) return false;
   AddAnswered(v, false);
+  if (Gone(v)) return false;
   int noted = MatchesSelection(v) ? 0 : -1;
   if (plan.setTop) {
     if (v->lTotal == -1)
@@ -205,7 +212,8 @@ static bool Refill(VLBINSTANCE *v, const RefillPlan &plan) {
   }
   v->nRows = 1;
   if (plan.fillDown) FillTowards(v, Edge::Bottom, &noted);
-  if (plan.fillUp) FillTowards(v, Edge::Top, &noted);
+  if (plan.fillUp && !Gone(v)) FillTowards(v, Edge::Top, &noted);
+  if (Gone(v)) return false;
   if (noted >= 0) {
     SelectPosition(v, noted);
     UnparkFocus(v);
@@ -274,9 +282,9 @@ bool StepDown(VLBINSTANCE *v) {
     SelectPosition(v, -1);
     ParkFocus(v);
   }
-  DeleteRow(v, 0);
-  Notify(v, VLN_ROWDROPPED, leaving);
+  if (!DeleteRow(v, 0) || !Notify(v, VLN_ROWDROPPED, leaving)) return false;
   AddAnswered(v, false);
+  if (Gone(v)) return false;
   v->lTop++;
   UpdateThumb(v);
 
@@ -285,6 +293,7 @@ bool StepDown(VLBINSTANCE *v) {
   RECT bottom = ItemRect(v, v->nVisible - 1);
   InvalidateRect(v->hwndList, &bottom, TRUE);
   UpdateWindow(v->hwndList);
+  if (Gone(v)) return false;
 
   if (MatchesSelection(v)) {
     SelectPosition(v, v->nVisible - 1);
@@ -305,12 +314,12 @@ bool StepUp(VLBINSTANCE *v) {
       SelectPosition(v, -1);
       ParkFocus(v);
     }
-    DeleteRow(v, v->nVisible - 1);
-    Notify(v, VLN_ROWDROPPED, leaving);
+    if (!DeleteRow(v, v->nVisible - 1) || !Notify(v, VLN_ROWDROPPED, leaving)) return false;
   } else {
     v->nRows++;
   }
   AddAnswered(v, true);
+  if (Gone(v)) return false;
   v->lTop--;
   UpdateThumb(v);
 
@@ -332,6 +341,7 @@ bool StepUp(VLBINSTANCE *v) {
   RECT top = ItemRect(v, 0);
   InvalidateRect(v->hwndList, &top, TRUE);
   UpdateWindow(v->hwndList);
+  if (Gone(v)) return false;
 
   if (MatchesSelection(v)) {
     SelectPosition(v, 0);
@@ -358,6 +368,7 @@ static bool ScrollBy(VLBINSTANCE *v, Edge edge, int n) {
   const int64_t steps = (int64_t)v->nVisible + n;
   for (int64_t i = 0; i < steps; ++i) {
     if (!AskBeyond(v, edge)) {
+      if (Gone(v)) return false;
       // Past one window's steps a refusal ends the scroll: a client's
       // huge n must not ask the parent again for ever at the end.
       if (i == 0 || i >= v->nVisible) break;
@@ -371,8 +382,7 @@ static bool ScrollBy(VLBINSTANCE *v, Edge edge, int n) {
     if (down) {
       if (full) {
         LONG leaving = KeyAt(v, 0);
-        DeleteRow(v, 0);
-        Notify(v, VLN_ROWDROPPED, leaving);
+        if (!DeleteRow(v, 0) || !Notify(v, VLN_ROWDROPPED, leaving)) return false;
       }
       AddAnswered(v, false);
       if (MatchesSelection(v))
@@ -392,13 +402,13 @@ static bool ScrollBy(VLBINSTANCE *v, Edge edge, int n) {
       if (full) {
         // The new top row has pushed the bottom one to position nRows.
         LONG leaving = ByValue(v) ? (LONG)RowData(v, v->nRows) : v->lTop - 1 + v->nRows;
-        DeleteRow(v, v->nRows);
-        Notify(v, VLN_ROWDROPPED, leaving);
+        if (!DeleteRow(v, v->nRows) || !Notify(v, VLN_ROWDROPPED, leaving)) return false;
       } else {
         v->nRows++;
       }
       v->lTop--;
     }
+    if (Gone(v)) return false;
   }
   if (mark >= 0 && mark < v->nVisible) {
     SelectPosition(v, mark);
@@ -424,6 +434,7 @@ bool ScrollUpBy(VLBINSTANCE *v, int n) {
 // ----------------------------------------------------------- fitting --
 
 void FitWindow(VLBINSTANCE *v) {
+  if (Gone(v)) return;
   RECT rc;
   GetClientRect(v->hwndList, &rc);
   v->nVisible = v->cyRow > 0 ? rc.bottom / v->cyRow : 0;
@@ -433,8 +444,7 @@ void FitWindow(VLBINSTANCE *v) {
     RedrawOff(v);
     while (m > v->nVisible) {
       --m;
-      Notify(v, VLN_ROWDROPPED, KeyAt(v, m));
-      DeleteRow(v, m);
+      if (!Notify(v, VLN_ROWDROPPED, KeyAt(v, m)) || !DeleteRow(v, m)) return;
     }
     v->nRows = RowCount(v);
     UpdateThumb(v);

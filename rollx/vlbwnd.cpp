@@ -1,6 +1,7 @@
 // Window procedure of the Rollx list control: creation, layout, fonts, the
 // control messages a client sends and the forwarding of the row window's
 // notifications and owner-draw messages to the parent.
+#include <cstring>
 #include <new>
 
 #include "vlbinst.h"
@@ -22,6 +23,21 @@ static VLBINSTANCE *RecordOf(HWND hwnd) {
   LONG_PTR word = GetWindowLongPtrA(hwnd, 0);
   if (word == 0 || word == VLB_DESTROYED) return nullptr;
   return reinterpret_cast<VLBINSTANCE *>(word);
+}
+
+// Every call into the control counts itself in the record, so that a
+// parent destroying the control from inside a request or notification
+// frees nothing under the calls still running: the record goes when the
+// outermost call returns.
+static void EnterCall(VLBINSTANCE *v) {
+  ++v->nCalls;
+}
+
+static void LeaveCall(VLBINSTANCE *v) {
+  if (--v->nCalls > 0 || !v->fGone) return;
+  // Filled with a pattern first, so that a use after this shows at once.
+  std::memset(static_cast<void *>(v), 0xDD, sizeof *v);
+  delete v;
 }
 
 static LONG ClientKey(VLBINSTANCE *v, const VLBREQUEST *c) {
@@ -60,6 +76,7 @@ static void Layout(VLBINSTANCE *v, int newRowHeight) {
     // Arrives as a further WM_SIZE, whose layout finds the exact height.
     SetWindowPos(v->hwndSelf, nullptr, 0, 0, window.right - window.left, height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (Gone(v)) return;
     GetClientRect(v->hwndSelf, &client);
   }
   if (v->hwndList) {
@@ -103,6 +120,9 @@ static LRESULT OnCreate(VLBINSTANCE *v, HWND hwnd, const CREATESTRUCTA *cs) {
 
   HWND list = CreateWindowExA(0, "LISTBOX", "", rollx::RowWindowStyle(v->dwStyle), 0, 0, client.right,
                               client.bottom, hwnd, (HMENU)(UINT_PTR)VLB_ROWWINDOW_ID, v->hinstOwner, nullptr);
+  // A parent that destroyed the control while the row window was being
+  // created (from its WM_MEASUREITEM) ends the creation.
+  if (Gone(v)) return -1;
   if (!list) return -1;
   v->hwndList = list;
 
@@ -127,7 +147,8 @@ static LRESULT OnCreate(VLBINSTANCE *v, HWND hwnd, const CREATESTRUCTA *cs) {
 
 static LRESULT OnNcDestroy(HWND hwnd, VLBINSTANCE *v, WPARAM wParam, LPARAM lParam) {
   if (v) {
-    delete v;
+    // Freed by the outermost call into the control, when it returns.
+    v->fGone = TRUE;
     ReleaseColourTableRef();
   }
   SetWindowLongPtrA(hwnd, 0, VLB_DESTROYED);
@@ -179,7 +200,7 @@ static LRESULT OnOwnerDraw(VLBINSTANCE *v, UINT msg, LPARAM lParam) {
     case WM_MEASUREITEM: {
       MEASUREITEMSTRUCT *m = AsFromControl<MEASUREITEMSTRUCT>(v, lParam);
       LRESULT r = SendMessageA(v->hwndParent, msg, v->idSelf, lParam);
-      Layout(v, (int)m->itemHeight);
+      if (!Gone(v)) Layout(v, (int)m->itemHeight);
       return r;
     }
   }
@@ -188,19 +209,22 @@ static LRESULT OnOwnerDraw(VLBINSTANCE *v, UINT msg, LPARAM lParam) {
 
 // --------------------------------------------------------- control messages --
 
-static void AskTotal(VLBINSTANCE *v) {
+// False when the parent destroyed the control meanwhile.
+static bool AskTotal(VLBINSTANCE *v) {
   if (AskParent(v, VLQ_TOTAL)) {
     v->lTotal = v->req.lIndex;
-  } else {
+  } else if (!Gone(v)) {
     v->lTotal = -1;
     v->wFlags |= VLF_BYVALUE;
   }
+  return !Gone(v);
 }
 
-static void DropAll(VLBINSTANCE *v) {
-  SendMessageA(v->hwndParent, VLN_ALLDROPPED, v->idSelf, 0);
+static bool DropAll(VLBINSTANCE *v) {
+  if (!Notify(v, VLN_ALLDROPPED, 0)) return false;
   EmptyRows(v);
   v->nRows = 0;
+  return true;
 }
 
 static LRESULT OnStart(VLBINSTANCE *v) {
@@ -208,7 +232,7 @@ static LRESULT OnStart(VLBINSTANCE *v) {
   // A 16-bit SetScrollRange with a non-empty range showed the bar; the
   // Win32 one need not, so show it here and let the thumb hide it again.
   if (!(v->dwStyle & VLBS_DISABLENOSCROLL)) ShowScrollBar(v->hwndList, SB_VERT, TRUE);
-  AskTotal(v);
+  if (!AskTotal(v)) return 0;
   if (v->dwStyle & VLBS_BYVALUE) v->wFlags |= VLF_BYVALUE;
   if (v->lTotal != 0 && v->nVisible != 0)
     GoFirst(v);
@@ -219,8 +243,7 @@ static LRESULT OnStart(VLBINSTANCE *v) {
 }
 
 static LRESULT OnReload(VLBINSTANCE *v) {
-  DropAll(v);
-  AskTotal(v);
+  if (!DropAll(v) || !AskTotal(v)) return 0;
   if (v->lTotal != 0 && v->nVisible != 0)
     GoFirst(v);
   else
@@ -230,10 +253,10 @@ static LRESULT OnReload(VLBINSTANCE *v) {
 }
 
 static LRESULT OnRefresh(VLBINSTANCE *v) {
-  AskTotal(v);
+  if (!AskTotal(v)) return -1;
   if (v->lTotal == 0) {
     // The list is empty now, whichever the keying: no row stays on show.
-    DropAll(v);
+    if (!DropAll(v)) return -1;
     v->lSelection = -1;
   }
   if (ByValue(v)) {
@@ -523,6 +546,8 @@ static LRESULT OnControlMessage(VLBINSTANCE *v, UINT msg, WPARAM wParam, LPARAM 
 
 // ------------------------------------------------------ window procedures --
 
+static LRESULT OnMessage(VLBINSTANCE *v, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LONG_PTR word = GetWindowLongPtrA(hwnd, 0);
   if (word == VLB_DESTROYED && msg != WM_NCCREATE) return 0;
@@ -532,7 +557,14 @@ extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, 
     if (msg == WM_NCDESTROY) return OnNcDestroy(hwnd, nullptr, wParam, lParam);
     return msg >= WM_USER ? 0 : DefWindowProcA(hwnd, msg, wParam, lParam);
   }
+  EnterCall(v);
+  LRESULT result = OnMessage(v, hwnd, msg, wParam, lParam);
+  LeaveCall(v);
+  return result;
+}
 
+// One handler per message of the control's window.
+static LRESULT OnMessage(VLBINSTANCE *v, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: return OnCreate(v, hwnd, reinterpret_cast<const CREATESTRUCTA *>(lParam));
     case WM_NCDESTROY: return OnNcDestroy(hwnd, v, wParam, lParam);
@@ -593,29 +625,43 @@ static void KeepHorizontalBar(VLBINSTANCE *v, UINT msg) {
   }
 }
 
+static LRESULT OnRowWindowMessage(VLBINSTANCE *v, HWND frame, WNDPROC next, HWND hwnd, UINT msg,
+                                  WPARAM wParam, LPARAM lParam);
+
+// The row window's messages pass here first; the frame's record is reached
+// through the row window's parent.
 extern "C" LRESULT CALLBACK LBSUBCLASSPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   HWND frame = GetParent(hwnd);
   VLBINSTANCE *v = frame ? RecordOf(frame) : nullptr;
   WNDPROC next = v && v->lpfnListProc ? v->lpfnListProc : g_listBoxProc;
-  if (v) {
-    switch (msg) {
-      case WM_VSCROLL:
-      case WM_MOUSEWHEEL: return SendMessageA(frame, msg, wParam, lParam);
-      case WM_TIMER:
-      case WM_SYSTIMER:
-        // The list box's auto-scroll timer runs while it holds the mouse
-        // capture and the pointer is beyond its top or bottom edge (Wine
-        // uses a system timer, Windows a WM_TIMER).
-        if (GetCapture() == hwnd) SendMessageA(frame, WM_SYSTIMER, wParam, lParam);
-        break;
-      case WM_SETFOCUS: v->wFlags |= VLF_HASFOCUS; break;
-      case WM_KILLFOCUS:
-        if ((HWND)wParam != frame) v->wFlags &= ~VLF_HASFOCUS;
-        break;
-    }
+  if (!v)
+    return next ? CallWindowProcA(next, hwnd, msg, wParam, lParam)
+                : DefWindowProcA(hwnd, msg, wParam, lParam);
+  EnterCall(v);
+  LRESULT result = OnRowWindowMessage(v, frame, next, hwnd, msg, wParam, lParam);
+  LeaveCall(v);
+  return result;
+}
+
+static LRESULT OnRowWindowMessage(VLBINSTANCE *v, HWND frame, WNDPROC next, HWND hwnd, UINT msg,
+                                  WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL: return SendMessageA(frame, msg, wParam, lParam);
+    case WM_TIMER:
+    case WM_SYSTIMER:
+      // The list box's auto-scroll timer runs while it holds the mouse
+      // capture and the pointer is beyond its top or bottom edge (Wine
+      // uses a system timer, Windows a WM_TIMER).
+      if (GetCapture() == hwnd) SendMessageA(frame, WM_SYSTIMER, wParam, lParam);
+      break;
+    case WM_SETFOCUS: v->wFlags |= VLF_HASFOCUS; break;
+    case WM_KILLFOCUS:
+      if ((HWND)wParam != frame) v->wFlags &= ~VLF_HASFOCUS;
+      break;
   }
   if (!next) return DefWindowProcA(hwnd, msg, wParam, lParam);
   LRESULT result = CallWindowProcA(next, hwnd, msg, wParam, lParam);
-  if (v) KeepHorizontalBar(v, msg);
+  if (!Gone(v)) KeepHorizontalBar(v, msg);
   return result;
 }

@@ -1,5 +1,7 @@
 #include "testparent.h"
 
+#include "vlbinst.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +48,27 @@ TestParent::TestParent(int64_t n) : total(n) {
 
 TestParent::~TestParent() {
   if (hwnd) DestroyWindow(hwnd);
+  for (auto *d : decoys_) delete d;
+}
+
+static const unsigned char kDecoyByte = 0xA5;
+
+void TestParent::DestroyControlAndReuseItsMemory() {
+  destroyed = true;
+  // Still being created (WM_MEASUREITEM), the control is not known by its handle yet.
+  DestroyWindow(control ? control : FindWindowExA(hwnd, nullptr, "Rollx", nullptr));
+  eventsAtDestruction = events.size();
+  // The heap hands a block just freed to the next request of its size (or
+  // of its size class): take blocks of sizes around the record's.
+  for (size_t size = sizeof(VLBINSTANCE) / 2; size <= sizeof(VLBINSTANCE) * 2; size += 4)
+    for (int i = 0; i < 4; ++i) decoys_.push_back(new std::vector<unsigned char>(size, kDecoyByte));
+}
+
+bool TestParent::FreedMemoryIntact() const {
+  for (const auto *d : decoys_)
+    for (unsigned char b : *d)
+      if (b != kDecoyByte) return false;
+  return true;
 }
 
 int TestParent::SystemRowHeight() {
@@ -111,6 +134,10 @@ LRESULT TestParent::OnRequest(UINT msg, VLBREQUEST *req) {
     case VLQ_ROWAFTER:
       i = KeyIndex(req);
       ok = i >= 0 && i + 1 < total;
+      if (ok && i == refuseAfterOnce) {
+        refuseAfterOnce = -1;
+        ok = false;
+      }
       i += 1;
       break;
     case VLQ_ROWBEFORE:
@@ -157,6 +184,13 @@ LRESULT TestParent::OnRequest(UINT msg, VLBREQUEST *req) {
 LRESULT CALLBACK TestParent::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto *self = (TestParent *)GetWindowLongPtrA(hwnd, GWLP_USERDATA);
   if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  LRESULT result = self->Handle(msg, wParam, lParam);
+  if (msg == self->destroyOn && !self->destroyed) self->DestroyControlAndReuseItsMemory();
+  return result;
+}
+
+LRESULT TestParent::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+  TestParent *self = this;
   if (msg >= VLQ_FINDMATCH && msg <= VLQ_ROWATPERCENT) return self->OnRequest(msg, (VLBREQUEST *)lParam);
   switch (msg) {
     case VLN_ROWDROPPED:
