@@ -92,9 +92,10 @@ LRESULT OnVKeyToItem(VLBINSTANCE *v, WPARAM wParam, LPARAM) {
     case VK_UP:
     case VK_DOWN: MoveSelection(v, vk); break;
     case VK_END: {
-      int t = v->nVisible - 1 < v->nRows - 1 ? v->nVisible - 1 : v->nRows - 1;
+      // The last row is the bottom one after GoLast, however many rows
+      // the window held before (a window partly filled near the end).
       GoLast(v);
-      SelectPosition(v, t);
+      SelectPosition(v, v->nRows - 1);
       SyncSelection(v);
       if (SelectedPosition(v) >= 0) UnparkFocus(v);
       break;

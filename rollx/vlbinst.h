@@ -91,7 +91,7 @@ LONG KeyAt(VLBINSTANCE *v, int pos);
 
 // The filling and scrolling operations (vlbrows.cpp).
 void GoFirst(VLBINSTANCE *v);
-void GoLast(VLBINSTANCE *v);
+bool GoLast(VLBINSTANCE *v);  // false when the parent refused the last row
 bool RefillAt(VLBINSTANCE *v, LONG key, bool newPosition);
 bool RefillAtPercent(VLBINSTANCE *v, LONG p);
 bool StepDown(VLBINSTANCE *v);

@@ -234,9 +234,9 @@ void GoFirst(VLBINSTANCE *v) {
   if (!Refill(v, {VLQ_FIRSTROW, true, 0, true, false})) UpdateThumb(v);
 }
 
-void GoLast(VLBINSTANCE *v) {
+bool GoLast(VLBINSTANCE *v) {
   SetRequestRow(v, 0);
-  Refill(v, {VLQ_LASTROW, true, v->lTotal, false, true});
+  return Refill(v, {VLQ_LASTROW, true, v->lTotal, false, true});
 }
 
 // The key's row ends at the top when enough rows follow it, and otherwise
@@ -360,20 +360,34 @@ bool StepUp(VLBINSTANCE *v) {
 // is still in view.
 static bool ScrollBy(VLBINSTANCE *v, Edge edge, int n) {
   bool down = edge == Edge::Bottom;
+  if (n > 0 && !ByValue(v) && v->lTotal > 0) {
+    // More than a window's rows with a known total: straight to the target
+    // row, so any n costs about one window of requests.
+    int64_t last = (int64_t)v->lTotal - v->nVisible;
+    if (last < 0) last = 0;
+    int64_t target = down ? (int64_t)v->lTop + v->nVisible + n : (int64_t)v->lTop - v->nVisible - n;
+    if (target > last) target = last;
+    if (target < 0) target = 0;
+    if (target == v->lTop) return false;  // already at that end
+    return RefillAt(v, (LONG)target, true);
+  }
   int mark = SelectedPosition(v);
   if (mark < 0) mark = -10000;
   SelectPosition(v, -1);
   ParkFocus(v);
   bool moved = false;
+  int refusedInARow = 0;
   const int64_t steps = (int64_t)v->nVisible + n;
   for (int64_t i = 0; i < steps; ++i) {
     if (!AskBeyond(v, edge)) {
       if (Gone(v)) return false;
-      // Past one window's steps a refusal ends the scroll: a client's
-      // huge n must not ask the parent again for ever at the end.
-      if (i == 0 || i >= v->nVisible) break;
+      // A refused row in mid-list is passed over, the next step asks
+      // again; a window's worth of refusals in a row is the end of the
+      // list, where a client's huge n must not ask on for ever.
+      if (i == 0 || ++refusedInARow >= v->nVisible) break;
       continue;
     }
+    refusedInARow = 0;
     if (i == 0) {
       RedrawOff(v);
       moved = true;

@@ -195,7 +195,12 @@ static T *AsFromControl(VLBINSTANCE *v, LPARAM lParam) {
 static LRESULT OnOwnerDraw(VLBINSTANCE *v, UINT msg, LPARAM lParam) {
   switch (msg) {
     case WM_DRAWITEM: AsFromControl<DRAWITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf; break;
-    case WM_DELETEITEM: AsFromControl<DELETEITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf; break;
+    case WM_DELETEITEM:
+      // Text rows carry item data, for which the list box reports each
+      // deleted row too; the parent hears of owner-drawn rows only.
+      if (!(v->dwStyle & VLBS_OWNERDRAWFIXED)) return TRUE;
+      AsFromControl<DELETEITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf;
+      break;
     case WM_COMPAREITEM: AsFromControl<COMPAREITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf; break;
     case WM_MEASUREITEM: {
       MEASUREITEMSTRUCT *m = AsFromControl<MEASUREITEMSTRUCT>(v, lParam);
@@ -234,21 +239,22 @@ static LRESULT OnStart(VLBINSTANCE *v) {
   if (!(v->dwStyle & VLBS_DISABLENOSCROLL)) ShowScrollBar(v->hwndList, SB_VERT, TRUE);
   if (!AskTotal(v)) return 0;
   if (v->dwStyle & VLBS_BYVALUE) v->wFlags |= VLF_BYVALUE;
+  v->lSelection = -1;
   if (v->lTotal != 0 && v->nVisible != 0)
     GoFirst(v);
   else
     UpdateThumb(v);
-  v->lSelection = -1;
   return 0;
 }
 
 static LRESULT OnReload(VLBINSTANCE *v) {
   if (!DropAll(v) || !AskTotal(v)) return 0;
+  // Cleared before the refill, which would highlight the old selected row.
+  v->lSelection = -1;
   if (v->lTotal != 0 && v->nVisible != 0)
     GoFirst(v);
   else
     UpdateThumb(v);
-  v->lSelection = -1;
   return 0;
 }
 
@@ -265,7 +271,8 @@ static LRESULT OnRefresh(VLBINSTANCE *v) {
       GoFirst(v);
       return 1;
     }
-    if (!RefillAt(v, (LONG)RowData(v, 0), false)) return -1;
+    // The top row is gone (the list shrank below it): show its end.
+    if (!RefillAt(v, (LONG)RowData(v, 0), false)) return GoLast(v) ? 1 : -1;
     return 1;
   }
   if (v->lTotal <= v->nVisible) {

@@ -183,3 +183,162 @@ INSTANTIATE_TEST_SUITE_P(Hostile, Destroyed, ::testing::ValuesIn(kCases),
                              name += std::isalnum((unsigned char)*q) ? *q : '_';
                            return name;
                          });
+
+// A reload shows the list from its first row with nothing highlighted: the
+// old selected row, now at the top, must not keep its highlight while the
+// control says nothing is selected.
+TEST(Hostile, ReloadLeavesNoGhostHighlight) {
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  ASSERT_EQ(p.Send(VLM_SELECTROW, VLQ_ROWAT, 2), 0);
+  ASSERT_EQ(p.ListSelection(), 2);
+  EXPECT_EQ(p.Send(VLM_RELOAD), 0);
+  EXPECT_EQ(p.Selection(), -1);
+  EXPECT_EQ(p.ListSelection(), -1);
+  // Without a selection the line keys do nothing, as after any reload.
+  p.Key(VK_DOWN);
+  EXPECT_EQ(p.Selection(), -1);
+  EXPECT_EQ(p.Top(), 0);
+}
+
+// End selects the last row of the list, also from a window that held only
+// the last rows (the thumb released near the end, no rows filled in above).
+TEST(Hostile, EndFromAPartlyFilledWindowSelectsTheLastRow) {
+  TestParent p(105);
+  p.byValue = true;
+  p.CreateControl(WS_VSCROLL | VLBS_BYVALUE, 10);
+  p.Start();
+  p.Scroll(SB_THUMBPOSITION, 99);
+  ASSERT_EQ(p.RowCount(), 2);  // rows 103 and 104
+  p.Key(VK_END);
+  EXPECT_EQ((DWORD)p.Selection(), TestParent::DataOf(104));
+  EXPECT_EQ(p.ListSelection(), 9);
+  EXPECT_EQ(p.RowText(9), "Row 104");
+}
+
+// A refresh after the list shrank below the top row shows the end of the
+// list in VALUE keying as in INDEX keying, instead of keeping rows that are
+// gone.
+TEST(Hostile, RefreshAfterTheListShrankBelowTheTopShowsItsEnd) {
+  for (bool byValue : {false, true}) {
+    TestParent p(1000);
+    p.byValue = byValue;
+    p.CreateControl(WS_VSCROLL | (byValue ? VLBS_BYVALUE : 0), 10);
+    p.Start();
+    p.Scroll(SB_THUMBPOSITION, 90);
+    ASSERT_GE(std::stoi(p.RowText(0).substr(4)), 891) << byValue;  // 891 (INDEX) or 900 (VALUE) at the top
+    p.total = 500;
+    EXPECT_EQ(p.Send(VLM_REFRESH), 1) << byValue;
+    EXPECT_EQ(p.RowCount(), 10) << byValue;
+    EXPECT_EQ(p.RowText(0), "Row 490") << byValue;
+    EXPECT_EQ(p.RowText(9), "Row 499") << byValue;
+  }
+}
+
+// The parent hears of deleted rows only for owner-drawn ones; text rows
+// carry item data, for which the list box reports every deletion too.
+TEST(Hostile, DeletedRowsAreToldOnlyWhenOwnerDrawn) {
+  for (DWORD style : {0ul, (DWORD)VLBS_OWNERDRAWFIXED}) {
+    TestParent p(1000);
+    p.CreateControl(WS_VSCROLL | style, 10);
+    p.Start();
+    size_t mark = p.Mark();
+    for (int i = 0; i < 10; ++i) p.Scroll(SB_PAGEDOWN);
+    EXPECT_EQ(p.Count(VLN_ROWDROPPED, mark), 100) << style;
+    if (style)
+      EXPECT_EQ(p.Count(WM_DELETEITEM, mark), 100);
+    else
+      EXPECT_EQ(p.Count(WM_DELETEITEM, mark), 0);
+  }
+}
+
+// A client's scroll by n rows beyond a window goes straight to the target
+// row when the total is known: any n costs about one window of requests.
+TEST(Hostile, FarScrollsCostOneWindow) {
+  const int64_t longest = 2147483647;
+  TestParent p(longest);
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  p.Send(VLM_SELECTROW, VLQ_ROWAT, 5);
+  struct Step {
+    UINT msg;
+    int n;
+    LONG top;
+  } steps[] = {
+      {VLM_SCROLLFORWARD, 200000, 200010},
+      {VLM_SCROLLBACK, 100000, 100000},
+      {VLM_SCROLLFORWARD, 0x7FFFFFF0, (LONG)(longest - 10)},
+      {VLM_SCROLLBACK, 0x7FFFFFF0, 0},
+  };
+  for (const Step &s : steps) {
+    size_t mark = p.Mark();
+    EXPECT_EQ(p.Send(s.msg, (WPARAM)s.n), 1);
+    EXPECT_EQ(p.Top(), s.top) << s.n;
+    EXPECT_EQ(p.RowCount(), 10) << s.n;
+    EXPECT_LE(p.RowRequests(mark), 12) << s.n;
+    EXPECT_EQ(p.RowText(0), TestParent::TextOf(s.top)) << s.n;
+  }
+  // The selection stayed on its row, highlighted again once back in view.
+  EXPECT_EQ(p.Selection(), 5);
+  EXPECT_EQ(p.ListSelection(), 5);
+  // At the end a far scroll moves nothing and asks nothing.
+  p.Send(VLM_SCROLLFORWARD, 0x7FFFFFF0);
+  size_t mark = p.Mark();
+  p.Send(VLM_SCROLLFORWARD, 50);
+  EXPECT_EQ(p.Top(), (LONG)(longest - 10));
+  EXPECT_EQ(p.RowRequests(mark), 0);
+}
+
+// A page loop passes over a row the parent refuses in mid-list and goes on
+// with the next step; a window's worth of refusals in a row ends it.
+TEST(Hostile, PageLoopGoesOnPastARefusedRowInMidList) {
+  TestParent p(1000);
+  p.byValue = true;
+  p.refuseTotal = true;  // VALUE keying: the loop is the only way
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  p.refuseAfterOnce = 24;  // asked at the 16th step of 35
+  size_t mark = p.Mark();
+  EXPECT_EQ(p.Send(VLM_SCROLLFORWARD, 25), 1);
+  EXPECT_EQ(p.RowText(0), "Row 34");  // 35 steps, one of them refused
+  EXPECT_EQ(p.AnsweredRowRequests(mark), 34);
+  // At the end of the list a huge n stops after a window of refusals.
+  mark = p.Mark();
+  p.Send(VLM_SCROLLFORWARD, 0x7FFFFFF0);
+  EXPECT_EQ(p.RowText(9), "Row 999");
+  EXPECT_LT(p.RowRequests(mark) - p.AnsweredRowRequests(mark), 11);
+}
+
+// Requests that cannot be told apart from success must fail: an unknown
+// selection mode, in either keying.
+TEST(Hostile, SelectRowWithAnUnknownModeFails) {
+  for (bool byValue : {false, true}) {
+    TestParent p(100);
+    p.byValue = byValue;
+    p.CreateControl(WS_VSCROLL | (byValue ? VLBS_BYVALUE : 0), 10);
+    p.Start();
+    EXPECT_EQ(p.Send(VLM_SELECTROW, 12345, 3), -1) << byValue;
+    EXPECT_EQ(p.Selection(), -1) << byValue;
+  }
+}
+
+// A reload of a control in which no row fits drops the old rows and asks
+// the total, but no row; the rows come when the window grows.
+TEST(Hostile, ReloadWithNoRowFittingHoldsNoRow) {
+  int cy = TestParent::SystemRowHeight();
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL | VLBS_NOINTEGRALHEIGHT, 0, 10 * cy);
+  p.Start();
+  int b = GetSystemMetrics(SM_CYBORDER);
+  SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, cy / 2 + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+  ASSERT_EQ(p.Send(VLM_GETVISIBLEROWS), 0);
+  size_t mark = p.Mark();
+  EXPECT_EQ(p.Send(VLM_RELOAD), 0);
+  EXPECT_EQ(p.Count(VLQ_TOTAL, mark), 1);
+  EXPECT_EQ(p.RowRequests(mark), 0);
+  EXPECT_EQ(p.RowCount(), 0);
+  SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, 4 * cy + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(p.RowCount(), 4);
+  EXPECT_EQ(p.RowText(0), "Row 0");
+}
