@@ -19,6 +19,11 @@ enum : WORD {
 // this value, and every later message is answered 0.
 #define VLB_DESTROYED ((LONG_PTR)-1)
 
+// The control's timer that scrolls while the mouse is held above or below
+// the rows, and its period.
+#define VLB_DRAGSCROLL_TIMER 1
+#define VLB_DRAGSCROLL_MS 50
+
 // Child id of the row window.
 #define VLB_ROWWINDOW_ID 100
 
@@ -46,6 +51,9 @@ struct VLBINSTANCE {
   int nRedraw;           // redraw nesting counter, starts at 1; the row window draws while it is above 0
   BOOL fHScroll;         // the row window's horizontal scroll bar is shown
   int wheelDelta;        // mouse wheel movement not yet turned into rows
+  BOOL fDragScroll;      // the auto-scroll timer runs: the row window holds the mouse capture and the
+                         // pointer is above or below its rows
+  int yDrag;             // the pointer's last height in the row window while it holds the capture
   int nCalls;            // calls into the control running now, nested (window and subclass procedures)
   BOOL fGone;            // the control is destroyed; the record lives on until the outermost call
                          // returns, and every operation stops at its next step
@@ -119,6 +127,9 @@ LRESULT OnEnable(VLBINSTANCE *v, WPARAM wParam);
 LRESULT OnSetRedraw(VLBINSTANCE *v, WPARAM wParam);
 LRESULT OnPaint(VLBINSTANCE *v, HWND hwnd);
 LRESULT OnAutoScrollTimer(VLBINSTANCE *v);
+void TrackDrag(VLBINSTANCE *v, int y);
+void StopDragScroll(VLBINSTANCE *v);
+LRESULT OnDragScrollTimer(VLBINSTANCE *v);
 LRESULT OnMouseWheel(VLBINSTANCE *v, WPARAM wParam);
 
 #endif

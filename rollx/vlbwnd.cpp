@@ -148,6 +148,7 @@ static LRESULT OnCreate(VLBINSTANCE *v, HWND hwnd, const CREATESTRUCTA *cs) {
 static LRESULT OnNcDestroy(HWND hwnd, VLBINSTANCE *v, WPARAM wParam, LPARAM lParam) {
   if (v) {
     // Freed by the outermost call into the control, when it returns.
+    StopDragScroll(v);
     v->fGone = TRUE;
     ReleaseColourTableRef();
   }
@@ -580,6 +581,9 @@ static LRESULT OnMessage(VLBINSTANCE *v, HWND hwnd, UINT msg, WPARAM wParam, LPA
     case WM_GETFONT: return (LRESULT)v->hFont;
     case WM_VSCROLL: return v->hwndList ? OnVScroll(v, wParam) : 0;
     case WM_SYSTIMER: return v->hwndList ? OnAutoScrollTimer(v) : 0;
+    case WM_TIMER:
+      if (wParam == VLB_DRAGSCROLL_TIMER) return v->hwndList ? OnDragScrollTimer(v) : 0;
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_MOUSEWHEEL: return v->hwndList ? OnMouseWheel(v, wParam) : 0;
     case WM_COMMAND: return OnCommand(v, wParam);
     case WM_DRAWITEM:
@@ -655,13 +659,8 @@ static LRESULT OnRowWindowMessage(VLBINSTANCE *v, HWND frame, WNDPROC next, HWND
   switch (msg) {
     case WM_VSCROLL:
     case WM_MOUSEWHEEL: return SendMessageA(frame, msg, wParam, lParam);
-    case WM_TIMER:
-    case WM_SYSTIMER:
-      // The list box's auto-scroll timer runs while it holds the mouse
-      // capture and the pointer is beyond its top or bottom edge (Wine
-      // uses a system timer, Windows a WM_TIMER).
-      if (GetCapture() == hwnd) SendMessageA(frame, WM_SYSTIMER, wParam, lParam);
-      break;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED: StopDragScroll(v); break;
     case WM_SETFOCUS: v->wFlags |= VLF_HASFOCUS; break;
     case WM_KILLFOCUS:
       if ((HWND)wParam != frame) v->wFlags &= ~VLF_HASFOCUS;
@@ -669,6 +668,10 @@ static LRESULT OnRowWindowMessage(VLBINSTANCE *v, HWND frame, WNDPROC next, HWND
   }
   if (!next) return DefWindowProcA(hwnd, msg, wParam, lParam);
   LRESULT result = CallWindowProcA(next, hwnd, msg, wParam, lParam);
-  if (!Gone(v)) KeepHorizontalBar(v, msg);
+  if (Gone(v)) return result;
+  // The list box takes the capture on a button press; from then on the
+  // pointer's height decides whether the control scrolls.
+  if (msg == WM_LBUTTONDOWN || msg == WM_MOUSEMOVE) TrackDrag(v, (short)HIWORD(lParam));
+  KeepHorizontalBar(v, msg);
   return result;
 }
