@@ -50,6 +50,8 @@ struct VLBINSTANCE {
   LONG lSelection;       // key of the selected row, -1 = none; kept while the row is out of view
   int nRedraw;           // redraw nesting counter, starts at 1; the row window draws while it is above 0
   BOOL fHScroll;         // the row window's horizontal scroll bar is shown
+  int xExtent;           // width of the rows in pixels, from VLM_SETSCROLLWIDTH
+  int xScroll;           // pixels the rows are scrolled to the left (the horizontal thumb)
   int wheelDelta;        // mouse wheel movement not yet turned into rows
   BOOL fDragScroll;      // the auto-scroll timer runs: the row window holds the mouse capture and the
                          // pointer is above or below its rows

@@ -482,12 +482,49 @@ static LRESULT OnScrollToRow(VLBINSTANCE *v, LONG key) {
   return 1;
 }
 
+// Sets the rows' horizontal position: the list box moves its rows, the
+// control the bar's thumb, which the list box created without the bar
+// leaves alone.
+static void SetHorizontalPos(VLBINSTANCE *v, int pos) {
+  RECT rc;
+  GetClientRect(v->hwndList, &rc);
+  int last = v->xExtent - rc.right;
+  if (pos > last) pos = last;
+  if (pos < 0) pos = 0;
+  if (pos > 0xFFFF) pos = 0xFFFF;
+  v->xScroll = pos;
+  if (v->lpfnListProc)
+    CallWindowProcA(v->lpfnListProc, v->hwndList, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
+  SetScrollPos(v->hwndList, SB_HORZ, pos, TRUE);
+}
+
+// WM_HSCROLL from the row window's bar: the new position as the list box
+// computes it (a pixel per line, the width of the rows' window per page).
+static LRESULT OnRowsHScroll(VLBINSTANCE *v, WPARAM wParam) {
+  RECT rc;
+  GetClientRect(v->hwndList, &rc);
+  int page = rc.right > 0 ? rc.right : 1;
+  int pos = v->xScroll;
+  switch (LOWORD(wParam)) {
+    case SB_LINELEFT: pos -= 1; break;
+    case SB_LINERIGHT: pos += 1; break;
+    case SB_PAGELEFT: pos -= page; break;
+    case SB_PAGERIGHT: pos += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = HIWORD(wParam); break;
+    case SB_LEFT: pos = 0; break;
+    case SB_RIGHT: pos = v->xExtent; break;
+    default: return 0;
+  }
+  SetHorizontalPos(v, pos);
+  return 0;
+}
+
 static LRESULT OnSetScrollWidth(VLBINSTANCE *v, WPARAM extent) {
-  RECT first = {0, 0, 0, 0};
-  SendMessageA(v->hwndList, LB_GETITEMRECT, 0, (LPARAM)&first);
   RECT client;
   GetClientRect(v->hwndList, &client);
-  int excess = (int)extent - client.right;
+  v->xExtent = extent > 0x7FFFFFFF ? 0x7FFFFFFF : (int)extent;
+  int excess = v->xExtent - client.right;
   if (excess < 0) excess = 0;
   bool disableNoScroll = (v->dwStyle & VLBS_DISABLENOSCROLL) != 0;
   // The list box leaves a bar it was not created with to the control:
@@ -499,7 +536,10 @@ static LRESULT OnSetScrollWidth(VLBINSTANCE *v, WPARAM extent) {
   si.nMax = extent > 0 ? (int)extent - 1 : 0;
   si.nPage = (UINT)client.right;
   SetScrollInfo(v->hwndList, SB_HORZ, &si, FALSE);
-  if (first.left != 0 || excess > 0) {
+  // The rows keep a sideways position only within their new width (it is
+  // pulled back below), so they are scrolled sideways exactly when they are
+  // wider than their window: then the bar is needed.
+  if (excess > 0) {
     if (disableNoScroll) {
       EnableScrollBar(v->hwndList, SB_HORZ, ESB_ENABLE_BOTH);
     } else if (!v->fHScroll) {
@@ -516,7 +556,10 @@ static LRESULT OnSetScrollWidth(VLBINSTANCE *v, WPARAM extent) {
       FitWindow(v);
     }
   }
-  return SendMessageA(v->hwndList, LB_SETHORIZONTALEXTENT, extent, 0);
+  LRESULT result = SendMessageA(v->hwndList, LB_SETHORIZONTALEXTENT, extent, 0);
+  // Narrower rows pull the position back within them, in the list box too.
+  SetHorizontalPos(v, v->xScroll);
+  return result;
 }
 
 static LRESULT OnControlMessage(VLBINSTANCE *v, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -623,17 +666,33 @@ static LRESULT OnMessage(VLBINSTANCE *v, HWND hwnd, UINT msg, WPARAM wParam, LPA
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-// The Win32 list box hides a horizontal scroll bar it was not created with
-// whenever it updates its scroll bars; the control owns that bar, so it is
-// shown again while the control wants it, and its thumb follows the rows.
-static void KeepHorizontalBar(VLBINSTANCE *v, UINT msg) {
+// The Win32 list box created without a horizontal bar hides that bar
+// whenever it updates its scroll bars, or, with LBS_DISABLENOSCROLL, sets
+// its range to nothing, which leaves it without a thumb.  The control owns
+// the bar: it is shown again while the control wants it, with the rows'
+// width as its range, their window as its page and the control's position.
+static void KeepHorizontalBar(VLBINSTANCE *v) {
   if (!v->hwndList || !v->fHScroll) return;
   if (!(GetWindowLongA(v->hwndList, GWL_STYLE) & WS_HSCROLL)) ShowScrollBar(v->hwndList, SB_HORZ, TRUE);
-  if (msg == WM_HSCROLL) {
-    RECT first = {0, 0, 0, 0};
-    SendMessageA(v->hwndList, LB_GETITEMRECT, 0, (LPARAM)&first);
-    SetScrollPos(v->hwndList, SB_HORZ, -first.left, TRUE);
-  }
+  // Without LBS_DISABLENOSCROLL the list box only hides the bar and keeps
+  // its range; with it, the bar stays and the range must be put back.
+  if (!(v->dwStyle & VLBS_DISABLENOSCROLL)) return;
+  RECT rc;
+  GetClientRect(v->hwndList, &rc);
+  SCROLLINFO want = {};
+  want.cbSize = sizeof want;
+  want.fMask =
+      SIF_RANGE | SIF_PAGE | SIF_POS | ((v->dwStyle & VLBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
+  want.nMax = v->xExtent > 0 ? v->xExtent - 1 : 0;
+  want.nPage = (UINT)rc.right;
+  want.nPos = v->xScroll;
+  SCROLLINFO now = {};
+  now.cbSize = sizeof now;
+  now.fMask = SIF_ALL;
+  if (GetScrollInfo(v->hwndList, SB_HORZ, &now) && now.nMin == 0 && now.nMax == want.nMax &&
+      now.nPage == want.nPage && now.nPos == want.nPos)
+    return;
+  SetScrollInfo(v->hwndList, SB_HORZ, &want, TRUE);
 }
 
 static LRESULT OnRowWindowMessage(VLBINSTANCE *v, HWND frame, WNDPROC next, HWND hwnd, UINT msg,
@@ -661,6 +720,10 @@ static LRESULT OnRowWindowMessage(VLBINSTANCE *v, HWND frame, WNDPROC next, HWND
     case WM_MOUSEWHEEL: return SendMessageA(frame, msg, wParam, lParam);
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED: StopDragScroll(v); break;
+    case WM_HSCROLL:
+      OnRowsHScroll(v, wParam);
+      KeepHorizontalBar(v);
+      return 0;
     case WM_SETFOCUS: v->wFlags |= VLF_HASFOCUS; break;
     case WM_KILLFOCUS:
       if ((HWND)wParam != frame) v->wFlags &= ~VLF_HASFOCUS;
@@ -672,6 +735,6 @@ static LRESULT OnRowWindowMessage(VLBINSTANCE *v, HWND frame, WNDPROC next, HWND
   // The list box takes the capture on a button press; from then on the
   // pointer's height decides whether the control scrolls.
   if (msg == WM_LBUTTONDOWN || msg == WM_MOUSEMOVE) TrackDrag(v, (short)HIWORD(lParam));
-  KeepHorizontalBar(v, msg);
+  KeepHorizontalBar(v);
   return result;
 }

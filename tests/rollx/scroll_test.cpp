@@ -481,3 +481,70 @@ TEST(Paint, SteppingUpLeavesNoStaleRow) {
     }
   }
 }
+
+// The horizontal scroll bar's thumb follows the rows as they scroll
+// sideways, and the rows move by as many pixels as the thumb says; with
+// VLBS_DISABLENOSCROLL the bar stays drawn, enabled with its thumb while the
+// rows are wider than the window.
+TEST(Horizontal, ThumbFollowsTheRowsSideways) {
+  const int width = 200, extent = 600;
+  for (DWORD style : {0ul, (DWORD)VLBS_DISABLENOSCROLL}) {
+    TestParent p(1000);
+    p.CreateControl(WS_VSCROLL | WS_HSCROLL | style, 10, 0, width);
+    p.Start();
+    p.Send(VLM_SETSCROLLWIDTH, extent);
+    HWND list = p.List();
+    RECT rc;
+    GetClientRect(list, &rc);
+    int page = rc.right, last = extent - rc.right;
+    ASSERT_GT(last, page);
+    UpdateWindow(list);
+    Pixels atZero = ClientPixels(list);
+    struct Step {
+      int code, pos, expected;
+    } steps[] = {
+        {SB_LINERIGHT, 0, 1},
+        {SB_LINERIGHT, 0, 2},
+        {SB_PAGERIGHT, 0, 2 + page},
+        {SB_LINELEFT, 0, 1 + page},
+        {SB_PAGELEFT, 0, 1},
+        {SB_PAGELEFT, 0, 0},
+        {SB_THUMBTRACK, 90, 90},
+        {SB_THUMBPOSITION, 120, 120},
+        {SB_RIGHT, 0, last},
+        {SB_LINERIGHT, 0, last},
+        {SB_LEFT, 0, 0},
+        {SB_THUMBPOSITION, 70, 70},
+    };
+    for (const Step &s : steps) {
+      SendMessageA(list, WM_HSCROLL, MAKEWPARAM(s.code, s.pos), 0);
+      EXPECT_EQ(GetScrollPos(list, SB_HORZ), s.expected) << style << " code " << s.code;
+    }
+    // The rows are drawn 70 pixels to the left of where they were.
+    UpdateWindow(list);
+    Pixels shifted = ClientPixels(list);
+    ASSERT_EQ(shifted.width, atZero.width);
+    int differing = 0;
+    for (int y = 0; y < 10 * TestParent::SystemRowHeight() && y < shifted.height; ++y)
+      for (int x = 0; x + 70 < page; ++x)
+        if (shifted.At(x, y) != atZero.At(x + 70, y)) ++differing;
+    EXPECT_EQ(differing, 0) << style;
+    SCROLLBARINFO sbi = {sizeof sbi};
+    ASSERT_TRUE(GetScrollBarInfo(list, OBJID_HSCROLL, &sbi));
+    EXPECT_FALSE(sbi.rgstate[0] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE)) << style;
+    EXPECT_LT(sbi.xyThumbTop, sbi.xyThumbBottom) << style;  // a thumb is drawn
+    int thumbAt70 = sbi.xyThumbTop;
+    SendMessageA(list, WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+    ASSERT_TRUE(GetScrollBarInfo(list, OBJID_HSCROLL, &sbi));
+    EXPECT_GT(sbi.xyThumbTop, thumbAt70) << style;
+    SaveScreenshot(p.control, style ? "hscroll-disablenoscroll" : "hscroll");
+    // Narrow rows again: the rows go back to the left edge with the thumb.
+    p.Send(VLM_SETSCROLLWIDTH, 50);
+    EXPECT_EQ(GetScrollPos(list, SB_HORZ), 0) << style;
+    if (style) {
+      ASSERT_TRUE(GetScrollBarInfo(list, OBJID_HSCROLL, &sbi));
+      EXPECT_FALSE(sbi.rgstate[0] & STATE_SYSTEM_INVISIBLE);
+      EXPECT_TRUE(sbi.rgstate[1] & STATE_SYSTEM_UNAVAILABLE);  // shown, disabled
+    }
+  }
+}
