@@ -194,6 +194,7 @@ TEST(Hostile, ReloadLeavesNoGhostHighlight) {
   ASSERT_EQ(p.Send(VLM_SELECTROW, VLQ_ROWAT, 2), 0);
   ASSERT_EQ(p.ListSelection(), 2);
   EXPECT_EQ(p.Send(VLM_RELOAD), 0);
+  SaveScreenshot(p.control, "reload-without-ghost-highlight");
   EXPECT_EQ(p.Selection(), -1);
   EXPECT_EQ(p.ListSelection(), -1);
   // Without a selection the line keys do nothing, as after any reload.
@@ -212,6 +213,7 @@ TEST(Hostile, EndFromAPartlyFilledWindowSelectsTheLastRow) {
   p.Scroll(SB_THUMBPOSITION, 99);
   ASSERT_EQ(p.RowCount(), 2);  // rows 103 and 104
   p.Key(VK_END);
+  SaveScreenshot(p.control, "end-from-a-partly-filled-window");
   EXPECT_EQ((DWORD)p.Selection(), TestParent::DataOf(104));
   EXPECT_EQ(p.ListSelection(), 9);
   EXPECT_EQ(p.RowText(9), "Row 104");
@@ -230,6 +232,8 @@ TEST(Hostile, RefreshAfterTheListShrankBelowTheTopShowsItsEnd) {
     ASSERT_GE(std::stoi(p.RowText(0).substr(4)), 891) << byValue;  // 891 (INDEX) or 900 (VALUE) at the top
     p.total = 500;
     EXPECT_EQ(p.Send(VLM_REFRESH), 1) << byValue;
+    SaveScreenshot(p.control,
+                   byValue ? "refresh-after-shrinking-by-value" : "refresh-after-shrinking-by-index");
     EXPECT_EQ(p.RowCount(), 10) << byValue;
     EXPECT_EQ(p.RowText(0), "Row 490") << byValue;
     EXPECT_EQ(p.RowText(9), "Row 499") << byValue;
@@ -282,6 +286,7 @@ TEST(Hostile, FarScrollsCostOneWindow) {
   // The selection stayed on its row, highlighted again once back in view.
   EXPECT_EQ(p.Selection(), 5);
   EXPECT_EQ(p.ListSelection(), 5);
+  SaveScreenshot(p.control, "far-scrolls-and-back");
   // At the end a far scroll moves nothing and asks nothing.
   p.Send(VLM_SCROLLFORWARD, 0x7FFFFFF0);
   size_t mark = p.Mark();
@@ -302,6 +307,7 @@ TEST(Hostile, PageLoopGoesOnPastARefusedRowInMidList) {
   size_t mark = p.Mark();
   EXPECT_EQ(p.Send(VLM_SCROLLFORWARD, 25), 1);
   EXPECT_EQ(p.RowText(0), "Row 34");  // 35 steps, one of them refused
+  SaveScreenshot(p.control, "page-past-a-refused-row");
   EXPECT_EQ(p.AnsweredRowRequests(mark), 34);
   // At the end of the list a huge n stops after a window of refusals.
   mark = p.Mark();
