@@ -681,8 +681,7 @@ static void KeepHorizontalBar(VLBINSTANCE *v) {
   GetClientRect(v->hwndList, &rc);
   SCROLLINFO want = {};
   want.cbSize = sizeof want;
-  want.fMask =
-      SIF_RANGE | SIF_PAGE | SIF_POS | ((v->dwStyle & VLBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
+  want.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
   want.nMax = v->xExtent > 0 ? v->xExtent - 1 : 0;
   want.nPage = (UINT)rc.right;
   want.nPos = v->xScroll;
