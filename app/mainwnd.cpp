@@ -11,7 +11,7 @@
 #include "app/dialog_entries.h"
 #include "app/layout.h"
 #include "common/prompts.h"
-#include "app/random.h"
+#include "dialogs/random.h"
 #include "app/rows.h"
 #include "common/settings.h"
 #include "app/shellrules.h"
@@ -23,7 +23,6 @@
 #include "resources/qwdesk_res.h"
 #include "resources/strings.h"
 #include "rollx/dlgrollx.h"
-
 
 namespace {
 
@@ -251,7 +250,8 @@ LRESULT OnInitMenu(HWND hwnd, HMENU menu) {
   EnableMenuItem(menu, CMD_NEW_JOKE, MF_BYCOMMAND | jokeItems);
   EnableMenuItem(menu, CMD_EDIT_JOKE, MF_BYCOMMAND | jokeItems);
   for (UINT id : needTable) EnableMenuItem(menu, id, MF_BYCOMMAND | (open ? MF_ENABLED : MF_GRAYED));
-  EnableMenuItem(menu, CMD_FULL_DATABASE, MF_BYCOMMAND | (open && QueryIsFiltered() ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(menu, CMD_FULL_DATABASE,
+                 MF_BYCOMMAND | (open && QueryIsFiltered() ? MF_ENABLED : MF_GRAYED));
   if (state->list && static_cast<LONG>(SendMessageA(state->list, VLM_GETSELECTION, 0, 0)) == -1)
     EnableMenuItem(menu, CMD_EDIT_JOKE, MF_BYCOMMAND | MF_GRAYED);
   return 0;
