@@ -304,8 +304,11 @@ bool PickRandomJoke() {
 void ShowCurrentJoke(HWND dlg) {
   char head[32];
   std::snprintf(head, sizeof head, "Joke #%d: ", static_cast<int>(shownJoke));
+  // The title without the blanks that pad it to the field's width: a
+  // static control would wrap the line on them and push the title's end
+  // out of sight.
   std::string title = head;
-  title += FieldString(Jokes.titl);
+  title += TrimTrailingBlanks(FieldString(Jokes.titl));
   SetDlgItemTextA(dlg, IDC_DISPLAY_TITLE, title.c_str());
   SetDlgItemTextA(dlg, IDC_DISPLAY_TEXT, MemoString(Jokes.text));
 }

@@ -10,3 +10,15 @@ if(WIN32)
   # One test copies to the clipboard and reads it back.
   set_tests_properties(newedit_dialogs_test PROPERTIES RESOURCE_LOCK wine_clipboard)
 endif()
+if(WIN32)
+  # The real program driven through the X server; the database files are
+  # checked with the native tree's qwdbf (beside this tree in build/).
+  find_program(XDOTOOL xdotool)
+  if(XDOTOOL AND TARGET qwdesk)
+    add_test(NAME newedit_e2e
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_newedit.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/../native
+              ${CMAKE_CURRENT_BINARY_DIR}/e2e)
+    # Real keys go to whatever window has the focus: nothing else may run.
+    set_tests_properties(newedit_e2e PROPERTIES TIMEOUT 400 FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
+  endif()
+endif()

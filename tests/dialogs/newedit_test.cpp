@@ -441,7 +441,7 @@ TEST_F(JokeDialogs, PreviousAndNextWithJokesOneToFive) {
   ASSERT_NE(OpenDisplay(3), nullptr);
   EXPECT_EQ(Caption(), "Tell Me a Joke");
   EXPECT_EQ(ShownNumber(), 3);
-  EXPECT_EQ(TrimTrailingBlanks(Text(IDC_DISPLAY_TITLE).c_str()), "Joke #3: Joke 3");
+  EXPECT_EQ(Text(IDC_DISPLAY_TITLE), "Joke #3: Joke 3");
   EXPECT_EQ(Text(IDC_DISPLAY_TEXT), "Text of joke 3");
   Command(CMD_PREVIOUS_JOKE);
   EXPECT_EQ(ShownNumber(), 2);
