@@ -378,7 +378,11 @@ int TableImpl::Append() {
   rc = WritePendingMemos();
   if (rc != e4ok) return rc;
   try {
-    records.reserve(records.size() + cur.size());
+    // Room for the new record is made before anything is written, so the
+    // insert below cannot fail; it grows by half again, not by one record,
+    // so a run of appends does not copy the whole table each time.
+    if (records.capacity() < records.size() + cur.size())
+      records.reserve(std::max(records.size() + cur.size(), records.size() + records.size() / 2));
   } catch (const std::bad_alloc &) {
     return e4memory;
   }

@@ -22,3 +22,13 @@ if(WIN32)
     set_tests_properties(newedit_e2e PROPERTIES TIMEOUT 400 FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
   endif()
 endif()
+if(WIN32)
+  # Benchmark of saving, deleting and stepping with a large database in the
+  # real main window (run by hand, see the file).
+  add_executable(newedit_bench bench_newedit.cpp ${CMAKE_SOURCE_DIR}/app/dialog_entries.cpp ${QWDESK_RC})
+  target_include_directories(newedit_bench PRIVATE ${CMAKE_SOURCE_DIR}/resources)
+  target_link_libraries(newedit_bench PRIVATE qwdeskcore qwnewedit)
+  if(TARGET rollx)
+    add_dependencies(newedit_bench rollx)
+  endif()
+endif()
