@@ -493,6 +493,9 @@ int TableImpl::Pack() {
   return e4ok;
 }
 
+// The block size of a memo file written afresh (as MemoFile::Create does).
+constexpr uint32_t kFreshMemoBlock = 512;
+
 int TableImpl::CompressMemo() {
   if (appending) {
     appending = false;
@@ -508,8 +511,13 @@ int TableImpl::CompressMemo() {
   // Every memo still referred to is copied, in record order, into a fresh
   // memo file of the same kind; the records get the new block numbers.
   const std::string tmp = dbtPath + ".tmp";
+  // A dBASE IV memo file is built whole in memory and written at once (one
+  // write per memo cost most of a large table's compression); a dBASE III
+  // one is appended to memo by memo.
+  const bool dbase3 = memo.Kind() == MemoKind::kDbase3;
   MemoFile fresh;
-  if (memo.Kind() == MemoKind::kDbase3) {
+  std::vector<uint8_t> image;
+  if (dbase3) {
     RawFile out;
     if (!out.Create(tmp)) return e4create;
     std::vector<uint8_t> h(512, 0);
@@ -521,8 +529,8 @@ int TableImpl::CompressMemo() {
     }
     out.Close();
     if (fresh.Open(tmp, false, MemoKind::kDbase3) != e4ok) return e4open;
-  } else if (fresh.Create(tmp, BaseName(dbfPath)) != e4ok) {
-    return e4create;
+  } else {
+    image = MemoFile::Dbase4Header(BaseName(dbfPath), 1);
   }
   std::vector<uint8_t> newRecords(records);
   std::string text;
@@ -535,10 +543,20 @@ int TableImpl::CompressMemo() {
       std::memset(r + f.offset, ' ', f.length);
       if (text.empty()) continue;
       uint32_t block = 0;
-      if (fresh.Append(text, &block) != e4ok) {
-        fresh.Close();
-        RemoveFile(tmp);
-        return e4write;
+      if (dbase3) {
+        if (fresh.Append(text, &block) != e4ok) {
+          fresh.Close();
+          RemoveFile(tmp);
+          return e4write;
+        }
+      } else {
+        block = static_cast<uint32_t>(image.size() / kFreshMemoBlock);
+        const std::vector<uint8_t> bytes = MemoFile::Dbase4Memo(text, kFreshMemoBlock);
+        try {
+          image.insert(image.end(), bytes.begin(), bytes.end());
+        } catch (const std::bad_alloc &) {
+          return e4memory;
+        }
       }
       char digits[16];
       int len = std::snprintf(digits, sizeof digits, "%u", block);
@@ -550,7 +568,19 @@ int TableImpl::CompressMemo() {
       std::memcpy(r + f.offset + f.length - len, digits, len);
     }
   }
-  fresh.Close();
+  if (dbase3) {
+    fresh.Close();
+  } else {
+    PutLE32(image.data(), static_cast<uint32_t>(image.size() / kFreshMemoBlock));
+    RawFile out;
+    if (!out.Create(tmp)) return e4create;
+    if (!out.WriteAt(0, image.data(), image.size())) {
+      out.Close();
+      RemoveFile(tmp);
+      return e4write;
+    }
+    out.Close();
+  }
   const std::string dbfTmp = dbfPath + ".tmp";
   std::vector<uint8_t> head;
   rc = WriteDbfCopy(dbfTmp, newRecords, count, &head);
