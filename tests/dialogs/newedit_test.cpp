@@ -434,6 +434,53 @@ TEST_F(JokeDialogs, ClosingFromOutsideAsksOnlyWhenSomethingWasTyped) {
   EXPECT_EQ(prompts.BoxCount(), 2);
 }
 
+TEST_F(JokeDialogs, AWriteTheEngineRefusesLeavesTheJokesAndTheDialogAsTheyWere) {
+  // A working copy the engine can only read: every write of a save or a
+  // delete fails as on a full disk.
+  CodeBase.readOnly = 1;
+  Open(Range(1, 3));
+  CodeBase.readOnly = 0;
+  const char kNotSaved[] =
+      "Unable to save the joke.  The disk may be full.  The database was left as it was, and the joke is "
+      "still in the editor.";
+  const char kNotDeleted[] =
+      "Unable to delete the joke.  The disk may be full.  The joke was left in the database.";
+
+  ASSERT_NE(OpenEditor(), nullptr);
+  Set(IDC_JOKE_TYPE, "Pun");
+  Set(IDC_JOKE_TITLE, "Will not fit");
+  Command(IDOK);
+  EXPECT_EQ(prompts.LastBoxText(), kNotSaved);
+  EXPECT_EQ(prompts.asked.back().caption, "Error");
+  EXPECT_TRUE(IsWindow(dlg));
+  EXPECT_EQ(Text(IDC_JOKE_TITLE), "Will not fit") << "the typing is kept";
+  Command(IDCANCEL);
+
+  ASSERT_NE(OpenEditor(2), nullptr);
+  Set(IDC_JOKE_TITLE, "Changed");
+  Set(IDC_JOKE_TEXT, "Changed text");
+  Command(IDOK);
+  EXPECT_EQ(prompts.LastBoxText(), kNotSaved);
+  EXPECT_TRUE(IsWindow(dlg));
+  Command(IDC_DELETE_JOKE);
+  EXPECT_EQ(prompts.LastBoxText(), kNotDeleted);
+  EXPECT_TRUE(IsWindow(dlg));
+  Command(IDCANCEL);
+
+  EXPECT_EQ(savedFlag, 1) << "nothing changed";
+  EXPECT_EQ(TableRecordCount(WorkingTable), 3);
+  EXPECT_EQ(Numbers(), (std::set<int32_t>{1, 2, 3}));
+  JokeEntry j;
+  ASSERT_TRUE(Stored(2, &j));
+  EXPECT_EQ(j.title, "Joke 2");
+  EXPECT_EQ(j.text, "Text of joke 2");
+  // The table is still open and moves freely: nothing is left pending.
+  ASSERT_TRUE(Stored(3, &j));
+  EXPECT_EQ(j.title, "Joke 3");
+  ASSERT_TRUE(Stored(1, &j));
+  EXPECT_EQ(TableFlush(WorkingTable), 0);
+}
+
 // ---- Display -----------------------------------------------------------------
 
 TEST_F(JokeDialogs, PreviousAndNextWithJokesOneToFive) {
