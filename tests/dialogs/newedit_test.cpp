@@ -604,6 +604,28 @@ TEST_F(JokeDialogs, TheDisplayKeepsItsPlaceAndItsMinimumSizeAndLaysOutInPixels) 
   EXPECT_EQ(r.right - r.left, 640);
 }
 
+TEST_F(JokeDialogs, TheJokeTextTakesTheFocusOnPaintOnlyWhileTheDisplayIsActive) {
+  Open(Range(1, 2));
+  ASSERT_NE(OpenDisplay(1), nullptr);
+  HWND text = GetDlgItem(dlg, IDC_DISPLAY_TEXT);
+  SetActiveWindow(dlg);
+  SetFocus(GetDlgItem(dlg, CMD_NEXT_JOKE));
+  SendMessageA(dlg, WM_PAINT, 0, 0);
+  EXPECT_EQ(GetFocus(), text) << "active: the joke text takes the focus";
+
+  // Another window of the program is active: a repaint of the display must
+  // not pull the display in front of it.
+  HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 600, 400, 80, 40, nullptr,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  SetActiveWindow(other);
+  ASSERT_EQ(GetActiveWindow(), other);
+  SendMessageA(dlg, WM_PAINT, 0, 0);
+  EXPECT_EQ(GetActiveWindow(), other);
+  EXPECT_NE(GetFocus(), text);
+  DestroyWindow(other);
+}
+
 TEST_F(JokeDialogs, DisplayMenuCopiesTheSelectedText) {
   Open(Range(1, 1));
   ASSERT_NE(OpenDisplay(1), nullptr);
