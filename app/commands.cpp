@@ -266,6 +266,17 @@ void OnHelpIndex(HWND hwnd) {
   WinHelpA(hwnd, path, HELP_INDEX, 0);
 }
 
+bool ReplacesWorkingTable(int id) {
+  switch (id) {
+    case CMD_NEW_DATABASE:
+    case CMD_OPEN_DATABASE:
+    case CMD_SAVE_DATABASE:
+    case CMD_SAVE_AS:
+    case CMD_IMPORT: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void HelpFilePath(char *out) {
@@ -283,6 +294,9 @@ bool OnMainCommand(HWND hwnd, WPARAM wParam, LRESULT *result) {
   int id = LOWORD(wParam);
   int code = HIWORD(wParam);
   *result = 0;
+  // These close or replace the working table: an open joke dialog goes
+  // first, so none is left with the field handles of a closed table.
+  if (ReplacesWorkingTable(id) && !CloseJokeDialog(true)) return true;
   switch (id) {
     case CMD_NEW_JOKE: OnNewJoke(hwnd); return true;
     case CMD_EDIT_JOKE: OnEditJoke(hwnd); return true;

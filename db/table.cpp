@@ -572,6 +572,9 @@ int TableImpl::Pack() {
   return e4ok;
 }
 
+// The block size of a memo file written afresh (as MemoFile::Create does).
+constexpr uint32_t kFreshMemoBlock = 512;
+
 int TableImpl::CompressMemo() {
   if (appending) {
     appending = false;
