@@ -497,9 +497,15 @@ void Load(const Options &o) {
   // A read error (a folder given as input, say) ends the lines like the end
   // of the input does; only the stream's error mark tells them apart.
   if (input.Failed()) Fail("standard input cannot be read");
-  long added = 0;
+  // The records go out a batch at a time; a batch that cannot be written
+  // is dropped whole, so the table ends with the batches before it.
+  auto failAppend = [&]() {
+    Fail(o.path + " " + Describe(s.Context()->error_code) + "; the table holds " +
+         std::to_string(TableRecordCount(t)) + " records");
+  };
+  if (TableBulkAppend(t, 1) != 0) failAppend();
   for (const PendingRecord &rec : records) {
-    if (TableAppendStart(t, 0) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+    if (TableAppendStart(t, 0) != 0) failAppend();
     TableBlank(t);
     TableRecall(t);
     for (const Assignment &a : rec.values) {
@@ -511,10 +517,9 @@ void Load(const Options &o) {
       }
     }
     if (rec.deleted) TableDelete(t);
-    if (TableAppend(t) != 0)
-      Fail(o.path + " " + Describe(s.Context()->error_code) + " after " + std::to_string(added) + " records");
-    ++added;
+    if (TableAppend(t) != 0) failAppend();
   }
+  if (TableBulkAppend(t, 0) != 0) failAppend();
   if (TableClose(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
 }
 

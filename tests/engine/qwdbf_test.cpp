@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -471,7 +473,8 @@ TEST_F(Qwdbf, DbaseFourMemosTakeAnyByteAndDbaseThreeMemosRefuseTheirEnd) {
 // Runs qwdbf in a child whose files may not grow past limit bytes, as on a
 // full disk; returns its exit status (-1 when it did not exit) and what it
 // wrote on standard error (through a pipe, which the limit does not touch).
-int RunWithFileSizeLimit(rlim_t limit, const std::vector<std::string> &args, std::string *err) {
+int RunWithFileSizeLimit(rlim_t limit, const std::vector<std::string> &args, std::string *err,
+                         const std::string &input = std::string()) {
   int fds[2];
   if (pipe(fds) != 0) return -2;
   pid_t pid = fork();
@@ -481,6 +484,10 @@ int RunWithFileSizeLimit(rlim_t limit, const std::vector<std::string> &args, std
     std::signal(SIGXFSZ, SIG_IGN);
     close(fds[0]);
     struct rlimit rl = {limit, limit};
+    if (!input.empty()) {
+      int in = open(input.c_str(), O_RDONLY);
+      if (in < 0 || dup2(in, 0) < 0) _exit(122);
+    }
     if (dup2(fds[1], 2) < 0 || setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(120);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(QWDBF_PATH));
@@ -512,6 +519,32 @@ TEST_F(Qwdbf, CreateOnAFullDiskLeavesNothingBehind) {
       left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{}) << limit;
   }
+}
+
+TEST_F(Qwdbf, LoadOnAFullDiskEndsWithAWholeTable) {
+  const std::string t = Path("j.dbf"), lines = Path("in.jsonl");
+  ASSERT_EQ(Run("create " + t).status, 0);
+  {
+    std::ofstream in(lines);
+    for (int i = 1; i <= 12000; ++i)
+      in << "{\"NUMB\": " << i << ", \"TITL\": \"Joke " << i << "\", \"TEXT\": \"" << std::string(300, 'x')
+         << "\"}\n";
+  }
+  std::string text;
+  // The memo file fills first, a batch or two in.
+  const int status = RunWithFileSizeLimit(3 << 20, {"load", t}, &text, lines);
+  EXPECT_GT(status, 0);
+  const size_t at = text.find("the table holds ");
+  ASSERT_NE(at, std::string::npos) << text;
+  const int held = std::atoi(text.c_str() + at + 16);
+  EXPECT_GT(held, 0);
+  EXPECT_LT(held, 12000);
+  // What the table says it holds is what it holds, to our reader and to a peer's.
+  Outcome count = Run("count " + t);
+  EXPECT_EQ(std::atoi(count.out.c_str()), held) << count.out;
+  Outcome dump = Run("dump " + t);
+  EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), held);
+  EXPECT_EQ(dump.out.find("memos cannot be read"), std::string::npos) << dump.err;
 }
 
 TEST_F(Qwdbf, CreateKeepsAMemoFileWithoutItsTable) {
