@@ -572,9 +572,6 @@ int TableImpl::Pack() {
   return e4ok;
 }
 
-// The block size of a memo file written afresh (as MemoFile::Create does).
-constexpr uint32_t kFreshMemoBlock = 512;
-
 int TableImpl::CompressMemo() {
   if (appending) {
     appending = false;
