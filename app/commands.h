@@ -9,6 +9,7 @@
 // window procedure's answer otherwise.
 bool OnMainCommand(HWND hwnd, WPARAM wParam, LPARAM lParam, LRESULT *result);
 
-// The file a help request opens: "qwdesk.hlp" when it can be found by name,
-// else the one beside the program.  out holds MAX_PATH characters.
+// The file a help request opens: "qwdesk.hlp" where it can be found by name
+// (its whole path), else the one beside the program.  out holds MAX_PATH
+// characters.
 void HelpFilePath(char *out);
