@@ -5,6 +5,9 @@
 //   helpdrive viewer SECONDS       waits for the viewer's window; prints its caption,
 //                                  then its screen rectangle: left top right bottom
 //   helpdrive text                 the text the viewer's page shows
+//   helpdrive index SECONDS        presses the viewer's Index button and prints the
+//                                  keywords its Index list shows, one a line; closes
+//                                  the Index window again
 //   helpdrive close CLASS SECONDS  closes the window of that class and waits until it is gone
 //
 // Exit status 0 when done, 1 when the window is not there.
@@ -88,6 +91,72 @@ int Text() {
   return text.empty() ? 1 : 0;
 }
 
+BOOL CALLBACK FindIndexButton(HWND child, LPARAM param) {
+  char cls[32], text[64];
+  GetClassNameA(child, cls, sizeof cls);
+  GetWindowTextA(child, text, sizeof text);
+  if (lstrcmpiA(cls, "Button") == 0 && lstrcmpiA(text, "&Index") == 0) {
+    *reinterpret_cast<HWND *>(param) = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK FindListBox(HWND child, LPARAM param) {
+  char cls[32];
+  GetClassNameA(child, cls, sizeof cls);
+  if (lstrcmpiA(cls, "ListBox") == 0 && IsWindowVisible(child)) {
+    *reinterpret_cast<HWND *>(param) = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct ListSearch {
+  DWORD process;
+  HWND list;
+};
+
+// A visible list box in a top-level window of the viewer's process.
+BOOL CALLBACK FindViewerList(HWND top, LPARAM param) {
+  ListSearch *s = reinterpret_cast<ListSearch *>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(top, &pid);
+  if (pid != s->process || !IsWindowVisible(top)) return TRUE;
+  EnumChildWindows(top, FindListBox, reinterpret_cast<LPARAM>(&s->list));
+  return s->list == nullptr;
+}
+
+int Index(int seconds) {
+  HWND w = Viewer();
+  if (!w) return 1;
+  HWND button = nullptr;
+  EnumChildWindows(w, FindIndexButton, reinterpret_cast<LPARAM>(&button));
+  if (!button) return 1;
+  PostMessageA(button, BM_CLICK, 0, 0);
+  ListSearch s = {0, nullptr};
+  GetWindowThreadProcessId(w, &s.process);
+  for (int i = 0; i < seconds * 10 && !s.list; ++i) {
+    Sleep(100);
+    EnumWindows(FindViewerList, reinterpret_cast<LPARAM>(&s));
+  }
+  if (!s.list) return 1;
+  Sleep(300);
+  LRESULT n = SendMessageW(s.list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    WCHAR wide[512];
+    LRESULT len = SendMessageW(s.list, LB_GETTEXTLEN, i, 0);
+    if (len < 0 || len >= 512) continue;
+    len = SendMessageW(s.list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide));
+    std::printf("%s\n", Narrow(wide, static_cast<int>(len)).c_str());
+  }
+  // Close the Index window again.
+  HWND sheet = GetAncestor(s.list, GA_ROOT);
+  PostMessageA(sheet, WM_CLOSE, 0, 0);
+  for (int i = 0; i < 50 && IsWindow(sheet) && IsWindowVisible(sheet); ++i) Sleep(100);
+  return n > 0 ? 0 : 1;
+}
+
 int Close(const char *cls, int seconds) {
   HWND w = FindWindowA(cls, nullptr);
   if (!w) return 0;
@@ -108,6 +177,7 @@ int main(int argc, char **argv) {
   if (cmd == "command" && argc == 4) return Command(argv[2], std::atoi(argv[3]));
   if (cmd == "viewer" && argc == 3) return WaitViewer(std::atoi(argv[2]));
   if (cmd == "text" && argc == 2) return Text();
+  if (cmd == "index" && argc == 3) return Index(std::atoi(argv[2]));
   if (cmd == "close" && argc == 4) return Close(argv[2], std::atoi(argv[3]));
   std::fprintf(stderr, "helpdrive: unknown command\n");
   return 2;

@@ -53,6 +53,7 @@ viewer_shows() {
   shift
   out=$(drive viewer 40) || fail "$name: the viewer's window did not appear"
   caption=$(echo "$out" | sed -n 1p)
+  CAPTION=$caption
   rect=$(echo "$out" | sed -n 2p)
   [[ $caption == *"Wine Help"* ]] || fail "$name: the viewer's caption is '$caption'"
   text=$(drive text) || fail "$name: the viewer shows no page"
@@ -89,7 +90,22 @@ QWPID=
 VIEWPID=$!
 viewer_shows help-import "Importing a text file" "The layout of the file" \
   "I used to be a banker," "but I lost interest."
+[[ $CAPTION == *"Quipworks Help"* ]] || fail "the viewer's caption lacks the help file's title: $CAPTION"
 pass "winhlp32 -i import_layout opens the import layout (screenshot $SHOTS/help-import.png)"
+
+# 3. The viewer's Index lists the keywords in the index's order (letters
+#    without case), among them those of the import and the settings.
+keywords=$(drive index 20) || fail "the viewer's Index shows no keywords"
+for k in "Import Text File" "qwdesk.ini" "working copy" "Tell me a joke" "LineLen"; do
+  grep -qxF "$k" <<<"$keywords" || fail "the Index lacks the keyword '$k'"
+done
+printf '%s\n' "$keywords" | python3 -c '
+import sys
+words = [w for w in sys.stdin.read().split("\n") if w]
+fold = lambda s: [ord(c.lower()) if "A" <= c <= "Z" else ord(c) for c in s]
+sys.exit(0 if words == sorted(words, key=fold) and len(words) == len(set(map(str.lower, words))) else 1)' ||
+  fail "the Index is not in keyword order: $(echo "$keywords" | head -5 | tr '\n' ',')"
+pass "the viewer's Index lists $(echo "$keywords" | wc -l) keywords in order"
 drive close MS_WINHELP 10 >/dev/null || fail "the viewer did not close"
 wait "$VIEWPID" 2>/dev/null
 VIEWPID=
