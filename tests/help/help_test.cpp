@@ -62,7 +62,7 @@ std::string FileData(const Compiled &c, const std::string &name) {
 
 // ---- Sources of the cases ---------------------------------------------------
 
-// The two-topic file of the format notes' worked example: the introduction's
+// A two-topic reference file whose bytes are known: the introduction's
 // heading and two paragraphs take 15 + 57 + 55 characters, so the second
 // topic sits at TOPICOFFSET 127.
 std::string PrototypeSource() {
@@ -341,14 +341,14 @@ TEST(HelpFileReadBack, TopicsTitlesContextsAndKeywordsAreAsWritten) {
   }
 }
 
-TEST(HelpFileReadBack, TheWorkedExampleOfTheFormatNotes) {
+TEST(HelpFileReadBack, MatchesTheKnownTwoTopicFile) {
   Compiled c = CompileSource(PrototypeSource());
   ASSERT_EQ(c.file.topics.size(), 2u);
   EXPECT_EQ(c.file.topics[0].topicOffset, 0u);
   EXPECT_EQ(c.file.topics[1].topicOffset, 0x7Fu);
   EXPECT_EQ(c.file.topics[0].topicPos, 0x0Cu);
   // |CONTEXT's leaf, |KWDATA and the keyword leaf hold exactly the bytes of
-  // the example.
+  // the reference file.
   std::string context = FileData(c, "|CONTEXT");
   ASSERT_GE(context.size(), 38u + 24u);
   EXPECT_EQ(Hex(context.substr(38 + 2, 22)),
