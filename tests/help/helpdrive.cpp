@@ -8,6 +8,7 @@
 //   helpdrive index SECONDS        presses the viewer's Index button and prints the
 //                                  keywords its Index list shows, one a line; closes
 //                                  the Index window again
+//   helpdrive index SECONDS KEYWORD    double-clicks that keyword in the Index list
 //   helpdrive close CLASS SECONDS  closes the window of that class and waits until it is gone
 //
 // Exit status 0 when done, 1 when the window is not there.
@@ -127,7 +128,9 @@ BOOL CALLBACK FindViewerList(HWND top, LPARAM param) {
   return s->list == nullptr;
 }
 
-int Index(int seconds) {
+// With a keyword: double-clicks it in the list instead, which jumps to its
+// topic and closes the Index window.
+int Index(int seconds, const char *keyword) {
   HWND w = Viewer();
   if (!w) return 1;
   HWND button = nullptr;
@@ -143,6 +146,18 @@ int Index(int seconds) {
   if (!s.list) return 1;
   Sleep(300);
   LRESULT n = SendMessageW(s.list, LB_GETCOUNT, 0, 0);
+  HWND sheet = GetAncestor(s.list, GA_ROOT);
+  if (keyword) {
+    LRESULT at =
+        SendMessageA(s.list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(keyword));
+    if (at == LB_ERR) return 1;
+    SendMessageA(s.list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    PostMessageA(GetParent(s.list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(s.list), LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(s.list));
+    for (int i = 0; i < seconds * 10 && IsWindow(sheet) && IsWindowVisible(sheet); ++i) Sleep(100);
+    Sleep(500);
+    return IsWindow(sheet) && IsWindowVisible(sheet) ? 1 : 0;
+  }
   for (LRESULT i = 0; i < n; ++i) {
     WCHAR wide[512];
     LRESULT len = SendMessageW(s.list, LB_GETTEXTLEN, i, 0);
@@ -151,7 +166,6 @@ int Index(int seconds) {
     std::printf("%s\n", Narrow(wide, static_cast<int>(len)).c_str());
   }
   // Close the Index window again.
-  HWND sheet = GetAncestor(s.list, GA_ROOT);
   PostMessageA(sheet, WM_CLOSE, 0, 0);
   for (int i = 0; i < 50 && IsWindow(sheet) && IsWindowVisible(sheet); ++i) Sleep(100);
   return n > 0 ? 0 : 1;
@@ -177,7 +191,8 @@ int main(int argc, char **argv) {
   if (cmd == "command" && argc == 4) return Command(argv[2], std::atoi(argv[3]));
   if (cmd == "viewer" && argc == 3) return WaitViewer(std::atoi(argv[2]));
   if (cmd == "text" && argc == 2) return Text();
-  if (cmd == "index" && argc == 3) return Index(std::atoi(argv[2]));
+  if (cmd == "index" && (argc == 3 || argc == 4))
+    return Index(std::atoi(argv[2]), argc == 4 ? argv[3] : nullptr);
   if (cmd == "close" && argc == 4) return Close(argv[2], std::atoi(argv[3]));
   std::fprintf(stderr, "helpdrive: unknown command\n");
   return 2;

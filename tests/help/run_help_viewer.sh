@@ -106,6 +106,13 @@ fold = lambda s: [ord(c.lower()) if "A" <= c <= "Z" else ord(c) for c in s]
 sys.exit(0 if words == sorted(words, key=fold) and len(words) == len(set(map(str.lower, words))) else 1)' ||
   fail "the Index is not in keyword order: $(echo "$keywords" | head -5 | tr '\n' ',')"
 pass "the viewer's Index lists $(echo "$keywords" | wc -l) keywords in order"
+
+# 4. A keyword of one topic jumps there (|KWDATA holds its topic offset).
+drive index 20 "qwdesk.ini" >/dev/null || fail "the keyword qwdesk.ini could not be chosen in the Index"
+text=$(drive text) || fail "no page after the keyword"
+[[ $text == *"The settings file"* && $text == *"%APPDATA%\Quipworks\qwdesk.ini"* ]] ||
+  fail "the keyword qwdesk.ini did not lead to the settings topic: $(echo "$text" | head -3)"
+pass "the keyword qwdesk.ini leads to the settings topic"
 drive close MS_WINHELP 10 >/dev/null || fail "the viewer did not close"
 wait "$VIEWPID" 2>/dev/null
 VIEWPID=
