@@ -8,6 +8,7 @@
 
 #include "common/common.h"
 #include "app/dialog_entries.h"
+#include "app/helpindex.h"
 #include "app/mainwnd.h"
 #include "common/prompts.h"
 #include "app/rows.h"
@@ -261,9 +262,10 @@ void OnFullDatabase() {
 }
 
 void OnHelpIndex(HWND hwnd) {
-  char path[MAX_PATH];
+  char path[MAX_PATH], page[MAX_PATH];
   HelpFilePath(path);
-  WinHelpA(hwnd, path, HELP_INDEX, 0);
+  if (!ProgramFolderFile("qwdesk.htm", page)) page[0] = '\0';
+  OpenHelpIndex(hwnd, path, page);
 }
 
 bool ReplacesWorkingTable(int id) {
@@ -283,7 +285,9 @@ void HelpFilePath(char *out) {
   OFSTRUCT of;
   std::memset(&of, 0, sizeof of);
   if (OpenFile("qwdesk.hlp", &of, OF_EXIST) != HFILE_ERROR) {
-    std::strcpy(out, "qwdesk.hlp");
+    // The viewer runs as a process of its own, in another folder: it gets
+    // the whole path of the file found.
+    std::strcpy(out, of.szPathName);
     return;
   }
   // Not found by name: the help file beside the program.

@@ -17,10 +17,11 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/ctl3d.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mainwnd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rows.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/commands.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/helpindex.cpp)
   target_include_directories(qwdeskcore PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
   target_link_libraries(qwdeskcore PUBLIC
-    qwdesklogic qwneweditlogic qwjokedb qwcommon qwcontrols qwengine comctl32 comdlg32 gdi32 user32 kernel32)
+    qwdesklogic qwneweditlogic qwjokedb qwcommon qwcontrols qwengine comctl32 comdlg32 shell32 gdi32 user32 kernel32)
 
   # The resources: menu, accelerators, icon, manifest and string tables.
   set(QWDESK_RC ${CMAKE_SOURCE_DIR}/resources/qwdesk.rc PARENT_SCOPE)
