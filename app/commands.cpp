@@ -259,6 +259,7 @@ void OnFullDatabase() {
   ClearSearchTypes();
   BuildQuery();
   ReloadList();
+  ShowRecordCount();  // the count pane shows every joke again
 }
 
 void OnHelpIndex(HWND hwnd) {

@@ -473,6 +473,7 @@ TEST_F(MainWindowTest, AFilterLettingThreeOfTenThroughGivesThreeRows) {
   Command(CMD_FULL_DATABASE);
   EXPECT_EQ(Ask(VLQ_TOTAL).r.lIndex, 10);
   EXPECT_TRUE(MenuState(CMD_FULL_DATABASE) & MF_GRAYED);
+  EXPECT_EQ(Pane(2), "10 of 10 recs") << "the count pane follows at once";
 }
 
 TEST_F(MainWindowTest, RowsShowNumberTypeNameAndTitle) {
