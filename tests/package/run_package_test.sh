@@ -79,7 +79,11 @@ PROGRAMFILES=$(winvar ProgramFiles)
 [ -n "$APPDATA_U" ] && [ -n "$PROGRAMDATA_U" ] && [ -n "$PROGRAMFILES" ] || fail "the prefix's folders are unknown"
 SHORTCUT=$PROGRAMDATA_U/Microsoft/Windows/Start\ Menu/Programs/Quipworks/Quipworks.lnk
 SETTINGS=$APPDATA_U/Quipworks
-rm -rf "$SETTINGS"
+# A run that failed half-way may have left an install behind, and a second
+# install goes where the first went: start from none.
+rm -rf "$SETTINGS" "$(dirname "$SHORTCUT")" "$(unixpath 'C:\Joke Apps')" "$(unixpath "$PROGRAMFILES\\Quipworks")"
+timeout 30 wine reg delete "$UNINST_KEY" /f >/dev/null 2>&1
+timeout 30 wine reg delete 'HKLM\Software\Quipworks' /f >/dev/null 2>&1
 
 # check_installed DIR: every packaged file is there, as in the zip.
 check_installed() {
@@ -106,7 +110,6 @@ check_removed() {
 # 2. The silent install into the default folder.
 INST_W="$PROGRAMFILES\\Quipworks"
 INST=$(unixpath "$INST_W")
-rm -rf "$INST"
 run_all "$SETUP" /S
 check_installed "$INST"
 [ -f "$SHORTCUT" ] || fail "no Start-menu shortcut at $SHORTCUT"
@@ -153,7 +156,6 @@ pass "the uninstaller removed what it installed and left the settings and the us
 #    into survives a second install over it and the uninstall.
 INST_W='C:\Joke Apps\Quipworks'
 INST=$(unixpath "$INST_W")
-rm -rf "$(dirname "$INST")"
 install_to "$INST_W"
 check_installed "$INST"
 [ "$(reg_value InstallLocation)" = "$INST_W" ] || fail "InstallLocation after /D: $(reg_value InstallLocation)"
