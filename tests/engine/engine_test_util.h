@@ -33,8 +33,8 @@ inline std::filesystem::path ScratchRoot() {
       return getpid();
 #endif
     }
-    std::filesystem::path path;
     long owner = Pid();
+    std::filesystem::path path;
     Root() : path(std::filesystem::temp_directory_path() / ("qwengine-tests-" + std::to_string(owner))) {}
     ~Root() {
       // A forked child that exits must not take its parent's folder along.
