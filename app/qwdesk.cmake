@@ -21,7 +21,7 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/commands.cpp)
   target_include_directories(qwdeskcore PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
   target_link_libraries(qwdeskcore PUBLIC
-    qwdesklogic qwjokedb qwcommon qwcontrols qwengine comctl32 comdlg32 gdi32 user32 kernel32)
+    qwdesklogic qwoutput qwjokedb qwcommon qwcontrols qwengine comctl32 comdlg32 gdi32 user32 kernel32)
 
   # The resources: menu, accelerators, icon, manifest and string tables.
   set(QWDESK_RC ${CMAKE_SOURCE_DIR}/resources/qwdesk.rc PARENT_SCOPE)
@@ -32,6 +32,9 @@ if(WIN32)
     ${CMAKE_SOURCE_DIR}/resources/strings.rc
     ${CMAKE_SOURCE_DIR}/resources/strings.h
     ${CMAKE_SOURCE_DIR}/resources/controls.rc
+    ${CMAKE_SOURCE_DIR}/resources/output.rc
+    ${CMAKE_SOURCE_DIR}/resources/output_res.h
+    ${CMAKE_SOURCE_DIR}/resources/strings_output.rc
     ${CMAKE_SOURCE_DIR}/resources/qwdesk.ico
     ${CMAKE_SOURCE_DIR}/resources/qwdesk.manifest)
 
