@@ -59,7 +59,10 @@ void ResetJob() {
   job.line = 0;
 }
 
+const char *faultyCall = nullptr;
+
 bool Checked(const char *call, int result) {
+  if (faultyCall && std::strcmp(call, faultyCall) == 0) result = SP_ERROR;
   return CheckPrintResult(call, result) == 0;
 }
 
@@ -72,6 +75,9 @@ bool StartJob() {
   DOCINFOA info;
   std::memset(&info, 0, sizeof info);
   info.cbSize = sizeof info;
+  // A document needs a name under Wine: its CUPS port takes the job's title
+  // from it and fails the job without one.
+  info.lpszDocName = "Quipworks";
   if (!Checked("StartDoc", StartDocA(job.dc, &info))) return false;
   job.docStarted = true;
   job.line = 0;
@@ -138,14 +144,20 @@ HWND PrintAbortDialog() {
   return job.abortDialog;
 }
 
+void SetPrintCallFault(const char *call) {
+  faultyCall = call;
+}
+
 HDC CreatePrinterDC(HGLOBAL devNames, HGLOBAL devMode) {
   if (!devNames) return nullptr;
   DEVNAMES *names = static_cast<DEVNAMES *>(GlobalLock(devNames));
   if (!names) return nullptr;
   DEVMODEA *mode = devMode ? static_cast<DEVMODEA *>(GlobalLock(devMode)) : nullptr;
   const char *base = reinterpret_cast<const char *>(names);
-  HDC dc =
-      CreateDCA(base + names->wDriverOffset, base + names->wDeviceOffset, base + names->wOutputOffset, mode);
+  // An empty port names none: the printer's own port is used.  Handed on
+  // as "", it would send the job to a port of that name, which is no port.
+  const char *port = base + names->wOutputOffset;
+  HDC dc = CreateDCA(base + names->wDriverOffset, base + names->wDeviceOffset, *port ? port : nullptr, mode);
   if (mode) GlobalUnlock(devMode);
   GlobalUnlock(devNames);
   return dc;

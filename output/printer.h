@@ -61,3 +61,8 @@ BOOL CALLBACK ABRTPROC(HDC dc, int code);
 
 // The abort dialog of the running job, or null (tests press its Cancel).
 HWND PrintAbortDialog();
+
+// Tests: the spooler call named `call` ("StartDoc", "StartPage", "EndPage",
+// "EndDoc") answers SP_ERROR from now on, as a failing spooler would.  Null
+// turns the fault off.
+void SetPrintCallFault(const char *call);
