@@ -61,7 +61,7 @@ const char *PartName(ImportPart part) {
 // Adds one record to the working table as joke `number`.  False when an
 // engine step failed; the record is then not added.
 bool AddRecord(int32_t number, const ImportRecord &r) {
-  if (TableAppendStart(WorkingTable, 0) != 0) return false;
+  if (EngineStepFails() || TableAppendStart(WorkingTable, 0) != 0) return false;
   TableRecall(WorkingTable);
   TableBlank(WorkingTable);
   FieldAssignLong(Jokes.numb, number);
@@ -70,9 +70,9 @@ bool AddRecord(int32_t number, const ImportRecord &r) {
   FieldAssignInt(Jokes.type, type < 0 ? 0 : type);
   FieldAssignInt(Jokes.subj, 0);
   FieldAssignString(Jokes.titl, r.title.c_str());
-  if (MemoAssign(Jokes.text, r.text.c_str()) != 0) return false;
-  if (MemoAssign(Jokes.memo, r.memo.c_str()) != 0) return false;
-  return TableAppend(WorkingTable) == 0;
+  if (EngineStepFails() || MemoAssign(Jokes.text, r.text.c_str()) != 0) return false;
+  if (EngineStepFails() || MemoAssign(Jokes.memo, r.memo.c_str()) != 0) return false;
+  return !EngineStepFails() && TableAppend(WorkingTable) == 0;
 }
 
 void ShowImportError(ImportStatus status, const ImportReader &reader) {

@@ -420,3 +420,83 @@ TEST_F(Import, CancelInTheImportDialogDoesNothing) {
 }
 
 }  // namespace
+
+// ---- A failing engine step -----------------------------------------------------
+
+namespace {
+
+const char kThreeRecords[] =
+    "Type\nPun\nTitle\nOne\nText\na\nMemo\nType\nPun\nTitle\nTwo\nText\nb\nMemo\nType\nPun\nTitle\nThree\nTex"
+    "t\n"
+    "c\nMemo\n";
+
+struct FaultOff {
+  ~FaultOff() { SetEngineStepFault(0); }
+};
+
+}  // namespace
+
+using EngineFailure = OutputTest;
+
+TEST_F(EngineFailure, ImportStopsWithoutAHalfAddedRecord) {
+  // Four steps a record: the second record fails at each of its steps.
+  for (int step = 5; step <= 8; ++step) {
+    CloseDatabase();
+    prompts.fileAnswers.push_back(folder.File("new" + std::to_string(step) + ".dbf"));
+    ASSERT_TRUE(CreateAndOpenDatabase(nullptr));
+    std::string file = folder.File("three.txt");
+    WriteText(file, kThreeRecords);
+    FaultOff off;
+    SetEngineStepFault(step);
+    EXPECT_FALSE(ImportTextFileInto(file.c_str())) << step;
+    SetEngineStepFault(0);
+    EXPECT_NE(prompts.LastBoxText().find("Unable to add record 2"), std::string::npos)
+        << prompts.LastBoxText();
+    std::vector<JokeRecord> jokes = WorkingJokes();
+    ASSERT_EQ(jokes.size(), 1u) << step;
+    EXPECT_EQ(Trimmed(jokes[0].titl), "One");
+    EXPECT_EQ(CountQueryRows(), 1);
+    EXPECT_EQ(savedFlag, 0);
+    // The table takes further jokes afterwards.
+    WriteText(file, "Type\nPun\nTitle\nLater\nText\nx\nMemo\n");
+    EXPECT_TRUE(ImportTextFileInto(file.c_str()));
+    EXPECT_EQ(WorkingJokes().size(), 2u);
+  }
+}
+
+TEST_F(EngineFailure, AppendKeepsTheJokesBeforeTheFailureOnly) {
+  for (int step = 5; step <= 8; ++step) {
+    CloseDatabase();
+    OpenWorking("work" + std::to_string(step) + ".dbf", NumberedJokes(2));
+    std::string source = folder.File("source.dbf");
+    ASSERT_TRUE(WriteJokeDatabase(source, NumberedJokes(3)));
+    prompts.fileAnswers.push_back(source);
+    FaultOff off;
+    SetEngineStepFault(step);
+    EXPECT_FALSE(AppendFromDatabase(nullptr)) << step;
+    SetEngineStepFault(0);
+    EXPECT_NE(prompts.LastBoxText().find("Unable to append every joke"), std::string::npos);
+    std::vector<JokeRecord> jokes = WorkingJokes();
+    ASSERT_EQ(jokes.size(), 3u) << step;  // two of its own and the first copy
+    EXPECT_EQ(jokes[2].numb, 3);
+    EXPECT_EQ(savedFlag, 0);
+  }
+}
+
+TEST_F(EngineFailure, ExportLeavesTheOtherDatabaseWithoutTheJoke) {
+  std::string target = folder.File("other.dbf");
+  ASSERT_TRUE(WriteJokeDatabase(target, NumberedJokes(4)));
+  ExportedJoke joke = {"Pun", "t", "x", "m"};
+  for (int step = 1; step <= 4; ++step) {
+    prompts.fileAnswers.push_back(target);
+    FaultOff off;
+    SetEngineStepFault(step);
+    EXPECT_FALSE(ExportJoke(nullptr, joke)) << step;
+    SetEngineStepFault(0);
+    EXPECT_NE(prompts.LastBoxText().find("Unable to add the joke"), std::string::npos);
+    EXPECT_EQ(JokesOnDisk(target).size(), 4u) << step;
+  }
+  prompts.fileAnswers.push_back(target);
+  EXPECT_TRUE(ExportJoke(nullptr, joke));
+  EXPECT_EQ(JokesOnDisk(target).size(), 5u);
+}
