@@ -296,6 +296,20 @@ TEST_F(Print, AFailingSpoolerCallAbandonsTheWholeJob) {
   EXPECT_TRUE(HasLine(Lines(NextPrintout(before)), "after"));
 }
 
+TEST_F(Print, PrintJokesOfAnEmptyListStartsAndEndsAJobWithoutAPage) {
+  OpenWorking("empty.dbf", {});
+  size_t before = TextFiles().size();
+  PrintJokeList(ListRows, nullptr);
+  // The ended document comes out as a PDF without text.
+  std::string printed = NextPrintout(before);
+  EXPECT_EQ(TextFiles().size(), before + 1);
+  EXPECT_EQ(printed.find_first_not_of(" \f\r\n"), std::string::npos) << printed;
+  EXPECT_EQ(std::count(traces.begin(), traces.end(), "Sending StartDoc"), 1);
+  EXPECT_EQ(std::count(traces.begin(), traces.end(), "Sending StartPage"), 0);
+  EXPECT_EQ(std::count(traces.begin(), traces.end(), "Sending EndDoc"), 1);
+  EXPECT_EQ(prompts.BoxCount(), 0) << prompts.LastBoxText();
+}
+
 TEST_F(Print, NoPrinterPrintsNothingAndSaysNothing) {
   GlobalFree(PrinterSetup.devNames);
   PrinterSetup.devNames = nullptr;
