@@ -42,11 +42,14 @@ HGLOBAL MakeDevNames(const char *device) {
   return h;
 }
 
-// The folder the PDF texts arrive in, as a Windows path.
+// The folder the PDF texts arrive in, as a Windows path: "text" beside the
+// server's socket, which wine-run names in CUPS_SERVER.
 std::string TextFolder() {
-  char dir[MAX_PATH] = "";
-  GetEnvironmentVariableA("QW_CUPS_DIR", dir, sizeof dir);
-  std::string path = std::string("Z:") + dir + "/text";
+  char socket[MAX_PATH] = "";
+  GetEnvironmentVariableA("CUPS_SERVER", socket, sizeof socket);
+  std::string dir = socket;
+  dir = dir.substr(0, dir.find_last_of('/') + 1);
+  std::string path = "Z:" + dir + "text";
   std::replace(path.begin(), path.end(), '/', '\\');
   return path;
 }
