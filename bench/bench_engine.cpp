@@ -17,8 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine.h"
-#include "jokegen.h"
+#include "db/engine.h"
+#include "bench/jokegen.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "jokegen.h"
+#include "bench/jokegen.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "engine.h"
+#include "db/engine.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "joke_layout.h"
+#include "db/joke_layout.h"
 
 // The joke with index i (0-based) of a generated table.
 void GenerateJoke(uint32_t i, JokeRecord *out);

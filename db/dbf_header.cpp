@@ -1,11 +1,11 @@
-#include "dbf_header.h"
+#include "db/dbf_header.h"
 
 #include <cctype>
 #include <cstring>
 #include <ctime>
 
-#include "engine.h"
-#include "name_compare.h"
+#include "db/engine.h"
+#include "db/name_compare.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dbf_io.h"
+#include "db/dbf_io.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // The public table, field, memo and raw-file operations of engine.h.
-#include "engine.h"
+#include "db/engine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <limits>
 #include <new>
 
-#include "name_compare.h"
-#include "table.h"
+#include "db/name_compare.h"
+#include "db/table.h"
 
 namespace {
 

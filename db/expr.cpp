@@ -6,7 +6,7 @@
 // folded.  Every node owns a scratch buffer for its string result, reused
 // from record to record, so evaluation allocates nothing once the buffers
 // have grown.
-#include "expr.h"
+#include "db/expr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine.h"
-#include "name_compare.h"
+#include "db/engine.h"
+#include "db/name_compare.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "memo_file.h"
+#include "db/memo_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "engine.h"
+#include "db/engine.h"
 
 namespace {
 const uint32_t kDbase3Block = 512;

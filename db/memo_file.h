@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dbf_header.h"
-#include "dbf_io.h"
+#include "db/dbf_header.h"
+#include "db/dbf_io.h"
 
 class MemoFile {
  public:

@@ -1,9 +1,9 @@
-#include "pair_replace.h"
+#include "db/pair_replace.h"
 
 #include <vector>
 
-#include "dbf_io.h"
-#include "table_paths.h"
+#include "db/dbf_io.h"
+#include "db/table_paths.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "engine.h"
-#include "expr.h"
-#include "name_compare.h"
-#include "table.h"
+#include "db/engine.h"
+#include "db/expr.h"
+#include "db/name_compare.h"
+#include "db/table.h"
 
 namespace {
 

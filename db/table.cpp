@@ -1,4 +1,4 @@
-#include "table.h"
+#include "db/table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "expr.h"
-#include "table_paths.h"
+#include "db/expr.h"
+#include "db/table_paths.h"
 
 void SetError(EngineContext *ctx, int code) {
   if (!ctx) return;

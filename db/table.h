@@ -9,11 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dbf_header.h"
-#include "dbf_io.h"
-#include "engine.h"
-#include "memo_file.h"
-#include "pair_replace.h"
+#include "db/dbf_header.h"
+#include "db/dbf_io.h"
+#include "db/engine.h"
+#include "db/memo_file.h"
+#include "db/pair_replace.h"
 
 struct TableImpl;
 

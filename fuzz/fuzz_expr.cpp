@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "expr.h"
-#include "filterexpr.h"
+#include "db/expr.h"
+#include "db/filterexpr.h"
 
 namespace {
 

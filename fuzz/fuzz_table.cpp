@@ -11,8 +11,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine.h"
-#include "joke_layout.h"
+#include "db/engine.h"
+#include "db/joke_layout.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Library start and exit of rollx.dll: the "Rollx" class and the colour
 // table shared by every control of the process.
-#include "vlbinst.h"
-#include "vlbcore.h"
-#include "ctlinfo.h"
+#include "rollx/vlbinst.h"
+#include "rollx/vlbcore.h"
+#include "rollx/ctlinfo.h"
 
 HINSTANCE g_hinstLibrary;
 static ATOM g_classAtom;

@@ -1,4 +1,4 @@
-#include "vlbcore.h"
+#include "rollx/vlbcore.h"
 
 #include <cstring>
 

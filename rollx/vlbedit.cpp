@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "vlbinst.h"
-#include "vlbcore.h"
-#include "ctlinfo.h"
+#include "rollx/vlbinst.h"
+#include "rollx/vlbcore.h"
+#include "rollx/ctlinfo.h"
 
 #define STYLE_PROP MAKEINTATOM(1)
 

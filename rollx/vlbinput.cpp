@@ -1,6 +1,6 @@
 // Keys, focus, enabling, redraw and the sunken frame of the Rollx list
 // control.
-#include "vlbinst.h"
+#include "rollx/vlbinst.h"
 
 static void NotifySelectionMoved(VLBINSTANCE *v) {
   SendMessageA(v->hwndParent, WM_COMMAND, MAKEWPARAM(v->idSelf, LBN_SELCHANGE), (LPARAM)v->hwndSelf);

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "dlgrollx.h"
+#include "rollx/dlgrollx.h"
 
 // State bits of VLBINSTANCE::wFlags.
 enum : WORD {

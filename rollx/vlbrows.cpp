@@ -1,8 +1,8 @@
 // Filling, stepping, paging and refilling the row window of the Rollx list
 // control.  The row window holds only the rows in view; every row that
 // comes into view is asked of the parent with one request.
-#include "vlbinst.h"
-#include "vlbcore.h"
+#include "rollx/vlbinst.h"
+#include "rollx/vlbcore.h"
 
 // ---------------------------------------------------------------- parent --
 

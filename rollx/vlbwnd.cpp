@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "vlbinst.h"
-#include "vlbcore.h"
+#include "rollx/vlbinst.h"
+#include "rollx/vlbcore.h"
 
 // The list box's automatic-scroll timer message, as the control receives it.
 #ifndef WM_SYSTIMER

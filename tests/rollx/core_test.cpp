@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "vlbcore.h"
+#include "rollx/vlbcore.h"
 
 using namespace rollx;
 
@@ -20,8 +20,9 @@ TEST(ThumbPosition, MatchesTheSmallListFormula) {
   for (const Case &c : cases) {
     EXPECT_EQ(ThumbPosition(c.top, c.total, c.visible), c.thumb) << c.top;
     // Wherever the 32-bit product does not overflow, the result is the same.
-    if (c.top > 0 && c.top < c.total - c.visible)
+    if (c.top > 0 && c.top < c.total - c.visible) {
       EXPECT_EQ(ThumbPosition(c.top, c.total, c.visible), c.top * 100 / (c.total - c.visible + 1));
+    }
   }
 }
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "ctlinfo.h"
-#include "testparent.h"
+#include "rollx/ctlinfo.h"
+#include "tests/rollx/testparent.h"
 
 namespace {
 

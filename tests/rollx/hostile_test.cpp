@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "testparent.h"
+#include "tests/rollx/testparent.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "testparent.h"
+#include "tests/rollx/testparent.h"
 
 static int SelectionNotices(const TestParent &p, size_t from) {
   int n = 0;

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "ctlinfo.h"
-#include "testparent.h"
+#include "rollx/ctlinfo.h"
+#include "tests/rollx/testparent.h"
 
 TEST(Library, ExportsByNameAndOrdinal) {
   HMODULE lib = RollxLibrary();

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "testparent.h"
+#include "tests/rollx/testparent.h"
 
 TEST(Protocol, NothingIsAskedBeforeStart) {
   TestParent p(1000);
@@ -17,7 +17,9 @@ TEST(Protocol, NothingIsAskedBeforeStart) {
   EXPECT_EQ(p.Selection(), -1);
   // Every request names the asking control.
   for (const Event &e : p.events)
-    if (e.msg >= VLQ_FINDMATCH && e.msg <= VLQ_ROWATPERCENT) EXPECT_EQ(e.req.wCtlId, 160);
+    if (e.msg >= VLQ_FINDMATCH && e.msg <= VLQ_ROWATPERCENT) {
+      EXPECT_EQ(e.req.wCtlId, 160);
+    }
   // The first row is asked with a cleared record, the next ones from it.
   ASSERT_GE(p.events.size(), 3u);
   EXPECT_EQ(p.events[0].msg, (UINT)VLQ_TOTAL);

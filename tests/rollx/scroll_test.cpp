@@ -2,7 +2,7 @@
 // up to 2^31 - 1 rows.
 #include <gtest/gtest.h>
 
-#include "testparent.h"
+#include "tests/rollx/testparent.h"
 
 static const int64_t kLongest = 2147483647;  // 2^31 - 1
 

@@ -1,6 +1,6 @@
-#include "testparent.h"
+#include "tests/rollx/testparent.h"
 
-#include "vlbinst.h"
+#include "rollx/vlbinst.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dlgrollx.h"
+#include "rollx/dlgrollx.h"
 
 // rollx.dll, loaded once for the whole test program.
 HMODULE RollxLibrary();

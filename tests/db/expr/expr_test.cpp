@@ -1,7 +1,7 @@
 // The expression language over a fake joke record: results of the forms the
 // program builds and of what a person may type, and refusal of malformed
 // expressions.
-#include "expr.h"
+#include "db/expr.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
+#include "db/engine.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The joke layout: the layout test, binding by name and the new table.
 #include <cstring>
 
-#include "engine_test_util.h"
+#include "tests/db/engine/engine_test_util.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "db/joke_layout.h"
-#include "tests/jokedb/wine_env.h"
+#include "tests/db/jokedb/wine_env.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <functional>
 
-#include "engine_test_util.h"
+#include "tests/db/engine/engine_test_util.h"
 
 namespace {
 

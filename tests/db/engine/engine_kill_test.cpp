@@ -8,9 +8,9 @@
 
 #include <functional>
 
-#include "dbf_io.h"
-#include "engine_test_util.h"
-#include "pair_replace.h"
+#include "db/dbf_io.h"
+#include "tests/db/engine/engine_test_util.h"
+#include "db/pair_replace.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "db/joke_layout.h"
 #include "resources/strings.h"
-#include "tests/jokedb/wine_env.h"
+#include "tests/db/jokedb/wine_env.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "expr.h"
-#include "filterexpr.h"
+#include "db/engine.h"
+#include "db/expr.h"
+#include "db/filterexpr.h"
 
 namespace {
 

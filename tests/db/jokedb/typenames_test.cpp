@@ -3,7 +3,7 @@
 
 #include "common/settings.h"
 #include "db/typenames.h"
-#include "tests/jokedb/wine_env.h"
+#include "tests/db/jokedb/wine_env.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "engine_test_util.h"
+#include "tests/db/engine/engine_test_util.h"
 
 namespace {
 

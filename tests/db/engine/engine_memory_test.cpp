@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine_test_util.h"
+#include "tests/db/engine/engine_test_util.h"
 
 namespace {
 long g_allocationsLeft = -1;  // -1: never fail

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "engine_test_util.h"
+#include "tests/db/engine/engine_test_util.h"
 
 namespace {
 

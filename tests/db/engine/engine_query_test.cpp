@@ -2,8 +2,8 @@
 // lookup and refused expressions.
 #include <cstdio>
 
-#include "engine_test_util.h"
-#include "table.h"
+#include "tests/db/engine/engine_test_util.h"
+#include "db/table.h"
 
 namespace {
 

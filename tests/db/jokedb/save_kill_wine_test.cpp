@@ -12,7 +12,7 @@
 #include "db/dbf_io.h"
 #include "db/joke_layout.h"
 #include "resources/strings.h"
-#include "tests/jokedb/wine_env.h"
+#include "tests/db/jokedb/wine_env.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/jokedb/wine_env.h"
+#include "tests/db/jokedb/wine_env.h"
 
 #include <cstdio>
 #include <fstream>

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine_test_util.h"
+#include "tests/db/engine/engine_test_util.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine_test_util.h"
+#include "tests/db/engine/engine_test_util.h"
 #include "tools/qwdbf_codepage.h"
 #include "tools/qwdbf_text.h"
 
