@@ -214,6 +214,54 @@ TEST_F(Killed, ADamagedMarkerRefusesTheTableAndSaysWhy) {
   EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"jokes.dbf", "jokes.dbt"}));
 }
 
+// A marker is planted or damaged, not written by a replacement: whatever it
+// names, the open renames and removes nothing but the pair's own files and
+// their new files, and the other files of the folder and of the folders
+// around it stay as they were.
+TEST_F(Killed, AMarkerNamingOtherFilesTouchesNoneOfThem) {
+  const std::string folder = Path("t");
+  fs::create_directories(folder);
+  const std::string path = folder + "/jokes.dbf";
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableClose(t), 0);
+  const std::vector<std::string> before = Contents(path);
+  const std::vector<uint8_t> other = {'k', 'e', 'e', 'p'};
+  struct Case {
+    const char *what;
+    std::string marker;
+  };
+  const Case cases[] = {
+      {"a neighbour over the table", "QWPAIR 1\nvictim.txt\njokes.dbf\nEND\n"},
+      {"the new table over a neighbour", "QWPAIR 1\njokes.dbf.new\nvictim.txt\nEND\n"},
+      {"the memo file over a neighbour", "QWPAIR 1\njokes.dbt\nvictim.txt\nEND\n"},
+      {"a neighbour's new file over it", "QWPAIR 1\nvictim.txt.new\nvictim.txt\nEND\n"},
+      {"the table over its memo file", "QWPAIR 1\njokes.dbf\njokes.dbt\nEND\n"},
+      {"the parent folder", "QWPAIR 1\njokes.dbf.new\n..\nEND\n"},
+      {"one target twice", "QWPAIR 1\njokes.dbf.new\njokes.dbf\njokes.dbf.new\njokes.dbf\nEND\n"},
+      {"a path outside", "QWPAIR 1\n../outside.txt\njokes.dbf\nEND\n"},
+      {"an absolute path", "QWPAIR 1\njokes.dbf.new\n/tmp/x\nEND\n"},
+      {"garbage", std::string("\x01\xff\nQWPAIR\n\n", 10)},
+  };
+  for (const Case &c : cases) {
+    WriteBytes(folder + "/victim.txt", other);
+    WriteBytes(folder + "/victim.txt.new", other);
+    WriteBytes(folder + "/jokes.dbf.new", other);
+    WriteBytes(dir + "/outside.txt", other);
+    WriteBytes(PairMarkerPath(path), std::vector<uint8_t>(c.marker.begin(), c.marker.end()));
+    TableHandle *opened = TableOpen(&ctx, path.c_str());
+    if (opened) TableClose(opened);
+    EXPECT_EQ(opened, nullptr) << c.what << ": a marker that names other files is damaged";
+    EXPECT_EQ(ReadBytes(folder + "/victim.txt"), other) << c.what;
+    EXPECT_EQ(ReadBytes(folder + "/victim.txt.new"), other) << c.what;
+    EXPECT_EQ(ReadBytes(dir + "/outside.txt"), other) << c.what;
+    EXPECT_TRUE(fs::exists(PairMarkerPath(path))) << c.what << ": the marker is kept for a person to look at";
+    fs::remove(PairMarkerPath(path));
+    EXPECT_EQ(Contents(path), before) << c.what;
+  }
+}
+
 std::vector<size_t> g_writes;
 bool CountWrites(IoStep step, const std::string &, size_t bytes) {
   if (step == IoStep::kWrite) g_writes.push_back(bytes);
