@@ -478,6 +478,14 @@ class LineReader {
   bool end_ = false, failed_ = false;
 };
 
+// What a load that failed part-way kept: the whole batches written before
+// the failure.
+std::string Kept(TableHandle *t, int32_t before) {
+  const int32_t now = TableRecordCount(t);
+  return "; " + std::to_string(now - before) + " of the new records were added before it (the table holds " +
+         std::to_string(now) + ")";
+}
+
 void Load(const Options &o) {
   Session s;
   TableHandle *t = s.Open(o.path, false);
@@ -497,7 +505,10 @@ void Load(const Options &o) {
   // A read error (a folder given as input, say) ends the lines like the end
   // of the input does; only the stream's error mark tells them apart.
   if (input.Failed()) Fail("standard input cannot be read");
-  long added = 0;
+  // The records go out a megabyte at a time, each batch whole; a failure
+  // keeps the batches written before it.
+  if (TableBulkAppend(t, 1) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+  const int32_t before = TableRecordCount(t);
   for (const PendingRecord &rec : records) {
     if (TableAppendStart(t, 0) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
     TableBlank(t);
@@ -511,10 +522,9 @@ void Load(const Options &o) {
       }
     }
     if (rec.deleted) TableDelete(t);
-    if (TableAppend(t) != 0)
-      Fail(o.path + " " + Describe(s.Context()->error_code) + " after " + std::to_string(added) + " records");
-    ++added;
+    if (TableAppend(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code) + Kept(t, before));
   }
+  if (TableBulkAppend(t, 0) != 0) Fail(o.path + " " + Describe(s.Context()->error_code) + Kept(t, before));
   if (TableClose(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
 }
 
