@@ -3,9 +3,12 @@
 // goes to the file in one write.  POSIX only: the steps are counted by the
 // file layer's probe (built into this test's engine only), and a child
 // process ends itself at the chosen step.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
 
 #include "dbf_io.h"
@@ -262,6 +265,82 @@ TEST_F(Killed, AMarkerNamingOtherFilesTouchesNoneOfThem) {
   }
 }
 
+// What dbfread, which ignores the header's count and reads records up to an
+// end-of-file byte at a record's start or the end of the file, makes of a
+// table: one line per record it shows.
+std::vector<std::string> DbfreadRecords(const std::string &path) {
+  std::vector<std::string> lines;
+  const std::string command =
+      "/usr/bin/python3 " + std::string(QW_INTEROP_DIR) + "/dbfread_read.py " + path + " 2>&1";
+  FILE *p = popen(command.c_str(), "r");
+  if (!p) return {"cannot run dbfread"};
+  char buf[65536];
+  while (std::fgets(buf, sizeof buf, p)) lines.push_back(buf);
+  const int status = pclose(p);
+  if (status != 0) lines.push_back("dbfread failed");
+  return lines;
+}
+
+bool g_recordsWritten = false;
+// Lets the first write of records through (the size limit cuts it short),
+// then ends the process at the next write, as a kill in the middle of the
+// write would.
+bool EndAfterAShortWrite(IoStep step, const std::string &, size_t bytes) {
+  if (step != IoStep::kWrite) return true;
+  if (g_recordsWritten) _exit(42);
+  g_recordsWritten = bytes > 1;
+  return true;
+}
+
+// A process killed while the records of an append were on their way to the
+// file, after only part of them had reached it: no reader sees a part of a
+// record, neither one that trusts the header's count nor one, like
+// dbfread, that reads up to the end-of-file byte.  The part that reached
+// the file is made here by a limit on the file's size, which cuts the
+// write short; the process then ends at its next write.
+TEST_F(Killed, AnAppendCutShortByAKillShowsNoPartOfARecord) {
+  for (const bool bulk : {false, true}) {
+    const std::string path = Path(bulk ? "bulk.dbf" : "single.dbf");
+    TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    AddSample(t);
+    ASSERT_EQ(TableClose(t), 0);
+    const std::vector<std::string> ours = Contents(path);
+    const std::vector<std::string> theirs = DbfreadRecords(path);
+    ASSERT_EQ(theirs.size(), 4u);
+    const uint64_t size = fs::file_size(path);
+    pid_t pid = fork();
+    if (pid == 0) {
+      EngineContext c;
+      EngineStart(&c);
+      TableHandle *h = TableOpen(&c, path.c_str());
+      if (!h || (bulk && TableBulkAppend(h, 1) != 0)) _exit(3);
+      // Records without memos: only the table file is written.
+      for (int n = 1; n <= (bulk ? 20 : 1); ++n) {
+        if (n == (bulk ? 20 : 1)) {
+          // The next write reaches the file only up to half way through the
+          // new record (the second new one when bulk appending).
+          std::signal(SIGXFSZ, SIG_IGN);
+          const rlim_t limit = size + (bulk ? 293 : 0) + 150;
+          struct rlimit rl = {limit, limit};
+          if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(4);
+          SetIoProbe(EndAfterAShortWrite);
+        }
+        if (AddJoke(h, 100 + n, 1, "Appended " + std::to_string(n), "", "") != 0) _exit(5);
+      }
+      if (bulk) TableBulkAppend(h, 0);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 42) << (bulk ? "bulk" : "single");
+    EXPECT_GT(fs::file_size(path), size + 100) << "the write was cut short, not left out";
+    EXPECT_EQ(DbfreadRecords(path), theirs) << (bulk ? "bulk" : "single");
+    EXPECT_EQ(Contents(path), ours) << (bulk ? "bulk" : "single");
+  }
+}
+
 std::vector<size_t> g_writes;
 bool CountWrites(IoStep step, const std::string &, size_t bytes) {
   if (step == IoStep::kWrite) g_writes.push_back(bytes);
@@ -287,8 +366,9 @@ TEST_F(Killed, ARecordAcrossAPageBoundaryGoesOutInOneWrite) {
   const int rc = AddJoke(t, ++n, 1, "Across", "", "");
   SetIoProbe(nullptr);
   ASSERT_EQ(rc, 0);
-  // The record with its end-of-file byte, then the header's count and date.
-  EXPECT_EQ(g_writes, (std::vector<size_t>{width + 1, 7}));
+  // The record after its flag byte with the end-of-file byte, in one write;
+  // the flag over the old end-of-file byte; then the header's count and date.
+  EXPECT_EQ(g_writes, (std::vector<size_t>{width, 1, 7}));
   // Changing it rewrites it with one write as well.
   JokeFields f;
   ASSERT_EQ(BindJokeFields(t, &f), 1);
