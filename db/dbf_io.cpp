@@ -173,6 +173,21 @@ bool RemoveFile(const std::string &path) {
   return DeleteFileA(path.c_str()) != 0;
 }
 
+bool CanReplace(const std::string &path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    return false;
+  // Renaming over a file needs the right to delete it, which another
+  // program's handle without FILE_SHARE_DELETE takes away.
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
 #else  // POSIX
 
 bool RawFile::Open(const std::string &path, bool readOnly) {
@@ -277,6 +292,11 @@ bool RenameOver(const std::string &source, const std::string &target) {
 bool RemoveFile(const std::string &path) {
   QW_PROBE(IoStep::kRemove, path, 0);
   return ::unlink(path.c_str()) == 0;
+}
+
+bool CanReplace(const std::string &path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
 }
 
 #endif

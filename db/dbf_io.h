@@ -78,6 +78,11 @@ bool RenameOver(const std::string &source, const std::string &target);
 bool RemoveFile(const std::string &path);
 // Opens path, pushes its bytes to the disk and closes it.
 bool FlushFile(const std::string &path);
+// Whether the existing file at path may be replaced: not marked read-only
+// (not writable), and on Windows not held open by a program that forbids
+// renaming it over.  A replacement asks before it starts, so that a file it
+// could not rename over is found before any other file of a pair is.
+bool CanReplace(const std::string &path);
 
 // Test builds only (QW_IO_PROBE): a function called before every change the
 // layer makes to the file system: every write, flush, creation, rename and

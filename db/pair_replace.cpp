@@ -159,6 +159,11 @@ bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::s
     if (NamePart(m.from).find('\n') != std::string::npos || NamePart(m.to).find('\n') != std::string::npos)
       return giveUp("a file name holds a line break");
   }
+  // A target that cannot be renamed over would stop the replacement half
+  // way, after the other file of the pair was replaced; it is found first.
+  for (const Move &m : moves)
+    if (FileExists(m.to) && !CanReplace(m.to))
+      return giveUp(m.to + " is read-only or in use by another program");
   // The new files reach the disk before anything names them.
   for (const Move &m : moves)
     if (!FlushFile(m.from)) return giveUp("cannot write " + m.from + " to the disk");
