@@ -606,6 +606,21 @@ TEST_F(Qwdbf, ADiskThatFillsLeavesAWholeTable) {
   }
 }
 
+// Where the engine knows why a table cannot be opened or packed, the one
+// line says it; the files are left as they were.
+TEST_F(Qwdbf, FailuresTellTheEnginesReason) {
+  const std::string t = Path("j.dbf");
+  ASSERT_EQ(Run("create " + t).status, 0);
+  ASSERT_EQ(Run("load " + t, kJokes).status, 0);
+  const std::vector<uint8_t> dbf = ReadBytes(t);
+  WriteBytes(t + ".pair", {'Q', 'W', '\n'});
+  ExpectFailure(Run("dump " + t), "j.dbf cannot be opened: the record of an unfinished replacement");
+  ExpectFailure(Run("pack " + t), "is damaged");
+  EXPECT_EQ(ReadBytes(t), dbf);
+  EXPECT_TRUE(std::filesystem::exists(t + ".pair"));
+  std::filesystem::remove(t + ".pair");
+}
+
 TEST_F(Qwdbf, CreateKeepsAMemoFileWithoutItsTable) {
   const std::vector<uint8_t> texts(1024, 'm');
   WriteBytes(Path("j.dbt"), texts);
