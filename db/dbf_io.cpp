@@ -80,8 +80,9 @@ bool RawFile::Open(const std::string &path, bool readOnly) {
 bool RawFile::Create(const std::string &path) {
   Close();
   QW_PROBE(IoStep::kCreate, path, 0);
+  DeleteFileA(path.c_str());
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = h;
   readOnly_ = false;
@@ -208,7 +209,8 @@ bool RawFile::Open(const std::string &path, bool readOnly) {
 bool RawFile::Create(const std::string &path) {
   Close();
   QW_PROBE(IoStep::kCreate, path, 0);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  ::unlink(path.c_str());
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   handle_ = fd;
   readOnly_ = false;

@@ -17,7 +17,10 @@ class RawFile {
 
   // Opens an existing file; read-only when readOnly, else for update.
   bool Open(const std::string &path, bool readOnly);
-  // Creates the file (emptying an existing one) for update.
+  // Creates path as a new file for update.  Whatever the name held before
+  // (a file left over, a link planted there) is removed first, never
+  // written through: the file is made exclusively, so a link to another
+  // file cannot turn the write into a write of that file.
   bool Create(const std::string &path);
   void Close();
   bool IsOpen() const { return handle_ != kNoHandle; }

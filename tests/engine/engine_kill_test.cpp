@@ -341,6 +341,36 @@ TEST_F(Killed, AnAppendCutShortByAKillShowsNoPartOfARecord) {
   }
 }
 
+// A link planted under the name of a new file while the table is open (by
+// someone else with a hand in the folder) is replaced, not written
+// through: the file it points to stays as it was.
+TEST_F(Killed, ALinkUnderANewFilesNameIsNotWrittenThrough) {
+  const std::string path = Path("jokes.dbf");
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableClose(t), 0);
+  const std::vector<uint8_t> other = {'k', 'e', 'e', 'p'};
+  WriteBytes(Path("victim.txt"), other);
+  const struct {
+    const char *name;
+    int (*run)(TableHandle *);
+  } cases[] = {
+      {"jokes.dbf.new", TablePack}, {"jokes.dbt.new", TableCompressMemo}, {"jokes.dbf.pair.new", TablePack}};
+  for (const auto &c : cases) {
+    t = TableOpen(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    fs::create_symlink(Path("victim.txt"), Path(c.name));
+    EXPECT_EQ(c.run(t), 0) << c.name;
+    ASSERT_EQ(TableClose(t), 0);
+    EXPECT_EQ(ReadBytes(Path("victim.txt")), other) << c.name;
+    EXPECT_FALSE(fs::is_symlink(path)) << c.name;
+    EXPECT_FALSE(fs::is_symlink(Path("jokes.dbt"))) << c.name;
+    EXPECT_EQ(Contents(path).size(), 4u) << c.name;
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"jokes.dbf", "jokes.dbt", "victim.txt"})) << c.name;
+  }
+}
+
 std::vector<size_t> g_writes;
 bool CountWrites(IoStep step, const std::string &, size_t bytes) {
   if (step == IoStep::kWrite) g_writes.push_back(bytes);
