@@ -174,6 +174,12 @@ bool RemoveFile(const std::string &path) {
   return DeleteFileA(path.c_str()) != 0;
 }
 
+bool IsPlainFile(const std::string &path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
+}
+
 bool CanReplace(const std::string &path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
@@ -294,6 +300,11 @@ bool RenameOver(const std::string &source, const std::string &target) {
 bool RemoveFile(const std::string &path) {
   QW_PROBE(IoStep::kRemove, path, 0);
   return ::unlink(path.c_str()) == 0;
+}
+
+bool IsPlainFile(const std::string &path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool CanReplace(const std::string &path) {

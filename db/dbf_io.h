@@ -81,6 +81,9 @@ bool RenameOver(const std::string &source, const std::string &target);
 bool RemoveFile(const std::string &path);
 // Opens path, pushes its bytes to the disk and closes it.
 bool FlushFile(const std::string &path);
+// Whether path names a plain file itself (not a folder, nor a link to
+// something else).
+bool IsPlainFile(const std::string &path);
 // Whether the existing file at path may be replaced: not marked read-only
 // (not writable), and on Windows not held open by a program that forbids
 // renaming it over.  A replacement asks before it starts, so that a file it

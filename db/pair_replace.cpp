@@ -112,6 +112,13 @@ bool WriteMarker(const std::string &marker, const std::vector<Move> &moves) {
 
 // Finishes the moves of a marker that is in place, then removes it.
 bool Finish(const std::string &marker, const std::vector<Move> &moves, std::string *error) {
+  // Only plain files are moved into the pair's place: a link there would
+  // lead every later write of the table to the file it points to.
+  for (const Move &m : moves)
+    if (FileExists(m.from) && !IsPlainFile(m.from)) {
+      Say(error, m.from + " is not a plain file");
+      return false;
+    }
   for (const Move &m : moves) {
     if (FileExists(m.from)) {
       if (!RenameOver(m.from, m.to)) {

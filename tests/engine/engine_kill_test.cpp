@@ -369,6 +369,17 @@ TEST_F(Killed, ALinkUnderANewFilesNameIsNotWrittenThrough) {
     EXPECT_EQ(Contents(path).size(), 4u) << c.name;
     EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"jokes.dbf", "jokes.dbt", "victim.txt"})) << c.name;
   }
+  // A marker that would move such a link into the pair's place is refused.
+  const std::vector<uint8_t> dbf = ReadBytes(path);
+  fs::create_symlink(Path("victim.txt"), Path("jokes.dbf.new"));
+  const std::string marker = "QWPAIR 1\njokes.dbf.new\njokes.dbf\nEND\n";
+  WriteBytes(PairMarkerPath(path), std::vector<uint8_t>(marker.begin(), marker.end()));
+  EXPECT_EQ(TableOpen(&ctx, path.c_str()), nullptr);
+  EXPECT_NE(std::string(EngineErrorText(&ctx)).find("not a plain file"), std::string::npos)
+      << EngineErrorText(&ctx);
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_EQ(ReadBytes(path), dbf);
+  EXPECT_EQ(ReadBytes(Path("victim.txt")), other);
 }
 
 std::vector<size_t> g_writes;
