@@ -484,14 +484,6 @@ class LineReader {
   bool end_ = false, failed_ = false;
 };
 
-// What a load that failed part-way kept: the whole batches written before
-// the failure.
-std::string Kept(TableHandle *t, int32_t before) {
-  const int32_t now = TableRecordCount(t);
-  return "; " + std::to_string(now - before) + " of the new records were added before it (the table holds " +
-         std::to_string(now) + ")";
-}
-
 void Load(const Options &o) {
   Session s;
   TableHandle *t = s.Open(o.path, false);
@@ -511,12 +503,15 @@ void Load(const Options &o) {
   // A read error (a folder given as input, say) ends the lines like the end
   // of the input does; only the stream's error mark tells them apart.
   if (input.Failed()) Fail("standard input cannot be read");
-  // The records go out a megabyte at a time, each batch whole; a failure
-  // keeps the batches written before it.
-  if (TableBulkAppend(t, 1) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
-  const int32_t before = TableRecordCount(t);
+  // The records go out a batch at a time; a batch that cannot be written
+  // is dropped whole, so the table ends with the batches before it.
+  auto failAppend = [&]() {
+    Fail(o.path + " " + Describe(s.Context()->error_code) + "; the table holds " +
+         std::to_string(TableRecordCount(t)) + " records");
+  };
+  if (TableBulkAppend(t, 1) != 0) failAppend();
   for (const PendingRecord &rec : records) {
-    if (TableAppendStart(t, 0) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+    if (TableAppendStart(t, 0) != 0) failAppend();
     TableBlank(t);
     TableRecall(t);
     for (const Assignment &a : rec.values) {
@@ -528,9 +523,9 @@ void Load(const Options &o) {
       }
     }
     if (rec.deleted) TableDelete(t);
-    if (TableAppend(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code) + Kept(t, before));
+    if (TableAppend(t) != 0) failAppend();
   }
-  if (TableBulkAppend(t, 0) != 0) Fail(o.path + " " + Describe(s.Context()->error_code) + Kept(t, before));
+  if (TableBulkAppend(t, 0) != 0) failAppend();
   if (TableClose(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
 }
 

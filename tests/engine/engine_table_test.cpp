@@ -354,7 +354,9 @@ TEST_F(Table, PackAndCompressThatCannotWriteLeaveTheTableAsItWas) {
   // the new .dbt, and the record of the replacement.
   for (const char *blocker : {"safe.dbf.new", "safe.dbt.new", "safe.dbf.pair.new"}) {
     std::filesystem::create_directory(Path(blocker));
-    if (std::string(blocker) != "safe.dbt.new") EXPECT_NE(TablePack(t), 0);
+    if (std::string(blocker) != "safe.dbt.new") {
+      EXPECT_NE(TablePack(t), 0);
+    }
     EXPECT_NE(TableCompressMemo(t), 0) << blocker;
     EXPECT_LT(ctx.error_code, 0);
     std::filesystem::remove(Path(blocker));

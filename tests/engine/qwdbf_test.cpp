@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -473,7 +474,7 @@ TEST_F(Qwdbf, DbaseFourMemosTakeAnyByteAndDbaseThreeMemosRefuseTheirEnd) {
 // full disk; returns its exit status (-1 when it did not exit) and what it
 // wrote on standard error (through a pipe, which the limit does not touch).
 int RunWithFileSizeLimit(rlim_t limit, const std::vector<std::string> &args, std::string *err,
-                         const std::string &input = "/dev/null") {
+                         const std::string &input = std::string()) {
   int fds[2];
   if (pipe(fds) != 0) return -2;
   pid_t pid = fork();
@@ -483,8 +484,11 @@ int RunWithFileSizeLimit(rlim_t limit, const std::vector<std::string> &args, std
     std::signal(SIGXFSZ, SIG_IGN);
     close(fds[0]);
     struct rlimit rl = {limit, limit};
-    const int in = open(input.c_str(), O_RDONLY);
-    if (in < 0 || dup2(in, 0) < 0 || dup2(fds[1], 2) < 0 || setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(120);
+    if (!input.empty()) {
+      int in = open(input.c_str(), O_RDONLY);
+      if (in < 0 || dup2(in, 0) < 0) _exit(122);
+    }
+    if (dup2(fds[1], 2) < 0 || setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(120);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(QWDBF_PATH));
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -517,6 +521,32 @@ TEST_F(Qwdbf, CreateOnAFullDiskLeavesNothingBehind) {
   }
 }
 
+TEST_F(Qwdbf, LoadOnAFullDiskEndsWithAWholeTable) {
+  const std::string t = Path("j.dbf"), lines = Path("in.jsonl");
+  ASSERT_EQ(Run("create " + t).status, 0);
+  {
+    std::ofstream in(lines);
+    for (int i = 1; i <= 12000; ++i)
+      in << "{\"NUMB\": " << i << ", \"TITL\": \"Joke " << i << "\", \"TEXT\": \"" << std::string(300, 'x')
+         << "\"}\n";
+  }
+  std::string text;
+  // The memo file fills first, a batch or two in.
+  const int status = RunWithFileSizeLimit(3 << 20, {"load", t}, &text, lines);
+  EXPECT_GT(status, 0);
+  const size_t at = text.find("the table holds ");
+  ASSERT_NE(at, std::string::npos) << text;
+  const int held = std::atoi(text.c_str() + at + 16);
+  EXPECT_GT(held, 0);
+  EXPECT_LT(held, 12000);
+  // What the table says it holds is what it holds, to our reader and to a peer's.
+  Outcome count = Run("count " + t);
+  EXPECT_EQ(std::atoi(count.out.c_str()), held) << count.out;
+  Outcome dump = Run("dump " + t);
+  EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), held);
+  EXPECT_EQ(dump.out.find("memos cannot be read"), std::string::npos) << dump.err;
+}
+
 // Joke lines numbered from first, each with a memo of textBytes letters.
 std::string JokeLines(int first, int count, size_t textBytes) {
   std::string lines;
@@ -547,7 +577,7 @@ TEST_F(Qwdbf, ADiskThatFillsLeavesAWholeTable) {
     const char *words;
   } cases[] = {
       {"load", 2500 * 1024, "cannot be written; "},  // the second batch's memos do not fit
-      {"load", 100 * 1024, "cannot be written; 0 of the new records were added"},
+      {"load", 100 * 1024, "cannot be written; the table holds 50 records"},
       {"pack", 1000, "cannot be "},       // the packed table does not fit
       {"pack", 20 * 1024, "cannot be "},  // the packed table fits, its compressed memos do not
   };
@@ -577,7 +607,7 @@ TEST_F(Qwdbf, ADiskThatFillsLeavesAWholeTable) {
       const std::string &all = dump.out;
       ASSERT_EQ(all.compare(0, before.size(), before), 0) << what;
       const size_t added = std::count(all.begin() + before.size(), all.end(), '\n');
-      EXPECT_NE(err.find("; " + std::to_string(added) + " of the new records were added"), std::string::npos)
+      EXPECT_NE(err.find("; the table holds " + std::to_string(50 + added) + " records"), std::string::npos)
           << what << ": " << err;
       EXPECT_LT(added, 8000u) << what;
       std::string expected;
