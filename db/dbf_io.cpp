@@ -80,8 +80,9 @@ bool RawFile::Open(const std::string &path, bool readOnly) {
 bool RawFile::Create(const std::string &path) {
   Close();
   QW_PROBE(IoStep::kCreate, path, 0);
+  DeleteFileA(path.c_str());
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = h;
   readOnly_ = false;
@@ -173,6 +174,27 @@ bool RemoveFile(const std::string &path) {
   return DeleteFileA(path.c_str()) != 0;
 }
 
+bool IsPlainFile(const std::string &path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
+}
+
+bool CanReplace(const std::string &path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    return false;
+  // Renaming over a file needs the right to delete it, which another
+  // program's handle without FILE_SHARE_DELETE takes away.
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
 #else  // POSIX
 
 bool RawFile::Open(const std::string &path, bool readOnly) {
@@ -193,7 +215,8 @@ bool RawFile::Open(const std::string &path, bool readOnly) {
 bool RawFile::Create(const std::string &path) {
   Close();
   QW_PROBE(IoStep::kCreate, path, 0);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  ::unlink(path.c_str());
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   handle_ = fd;
   readOnly_ = false;
@@ -277,6 +300,16 @@ bool RenameOver(const std::string &source, const std::string &target) {
 bool RemoveFile(const std::string &path) {
   QW_PROBE(IoStep::kRemove, path, 0);
   return ::unlink(path.c_str()) == 0;
+}
+
+bool IsPlainFile(const std::string &path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool CanReplace(const std::string &path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
 }
 
 #endif

@@ -17,7 +17,10 @@ class RawFile {
 
   // Opens an existing file; read-only when readOnly, else for update.
   bool Open(const std::string &path, bool readOnly);
-  // Creates the file (emptying an existing one) for update.
+  // Creates path as a new file for update.  Whatever the name held before
+  // (a file left over, a link planted there) is removed first, never
+  // written through: the file is made exclusively, so a link to another
+  // file cannot turn the write into a write of that file.
   bool Create(const std::string &path);
   void Close();
   bool IsOpen() const { return handle_ != kNoHandle; }
@@ -78,6 +81,14 @@ bool RenameOver(const std::string &source, const std::string &target);
 bool RemoveFile(const std::string &path);
 // Opens path, pushes its bytes to the disk and closes it.
 bool FlushFile(const std::string &path);
+// Whether path names a plain file itself (not a folder, nor a link to
+// something else).
+bool IsPlainFile(const std::string &path);
+// Whether the existing file at path may be replaced: not marked read-only
+// (not writable), and on Windows not held open by a program that forbids
+// renaming it over.  A replacement asks before it starts, so that a file it
+// could not rename over is found before any other file of a pair is.
+bool CanReplace(const std::string &path);
 
 // Test builds only (QW_IO_PROBE): a function called before every change the
 // layer makes to the file system: every write, flush, creation, rename and

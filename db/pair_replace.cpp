@@ -1,5 +1,6 @@
 #include "db/pair_replace.h"
 
+#include <cctype>
 #include <vector>
 
 #include "db/dbf_io.h"
@@ -33,8 +34,41 @@ std::string MarkerText(const std::vector<Move> &moves) {
   return text + kMarkerEnd + "\n";
 }
 
-// Reads the moves of the marker at path; false when it is not a whole marker.
-bool ReadMarker(const std::string &path, const std::string &folder, std::vector<Move> *moves) {
+bool SameName(const std::string &a, const std::string &b) {
+#if defined(_WIN32)
+  // Windows names are the same in any letter case; the table may be opened
+  // under another spelling than the one its marker was written for.
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+#else
+  return a == b;
+#endif
+}
+
+// The names a replacement of the pair at dbf may put in place: the .dbf
+// itself and its memo file, named either by the table's extension (jokes.dbt
+// beside jokes.dbf) or by the pair's last three characters (JODBT beside
+// JODBF), in either case.
+std::vector<std::string> PairTargets(const std::string &dbf) {
+  const std::string name = NamePart(dbf);
+  std::vector<std::string> targets = {name, NamePart(MemoPathOf(dbf, false)),
+                                      NamePart(MemoPathOf(dbf, true))};
+  if (name.size() >= 3) {
+    targets.push_back(name.substr(0, name.size() - 3) + "dbt");
+    targets.push_back(name.substr(0, name.size() - 3) + "DBT");
+  }
+  return targets;
+}
+
+// Reads the moves of the marker at path beside the table dbf; false when it
+// is not a whole marker, or names anything but new files of the pair's own
+// (target + ".new") going over the pair's own files.  A marker is only ever
+// acted on within these names, so a planted or damaged one can neither
+// rename nor remove any other file.
+bool ReadMarker(const std::string &path, const std::string &dbf, std::vector<Move> *moves) {
   RawFile f;
   if (!f.Open(path, true) || f.Size() > 64 * 1024) return false;
   std::string text(static_cast<size_t>(f.Size()), '\0');
@@ -46,15 +80,19 @@ bool ReadMarker(const std::string &path, const std::string &folder, std::vector<
   if (start != text.size() || lines.size() < 2 || lines.front() != kMarkerMagic ||
       lines.back() != kMarkerEnd || lines.size() % 2 != 0)
     return false;
+  const std::string folder = FolderPart(dbf);
+  const std::vector<std::string> targets = PairTargets(dbf);
   moves->clear();
   for (size_t i = 1; i + 1 < lines.size(); i += 2) {
     const std::string &from = lines[i], &to = lines[i + 1];
-    if (from.empty() || to.empty() || from.find_first_of("/\\") != std::string::npos ||
-        to.find_first_of("/\\") != std::string::npos)
-      return false;
+    bool ours = false;
+    for (const std::string &t : targets) ours = ours || SameName(to, t);
+    if (!ours || !SameName(from, PairNewPath(to))) return false;
+    for (const Move &m : *moves)
+      if (SameName(NamePart(m.to), to)) return false;
     moves->push_back({folder + from, folder + to});
   }
-  return !moves->empty();
+  return !moves->empty() && moves->size() <= 2;
 }
 
 // Writes the marker safely: as a new file, flushed, then renamed into place.
@@ -74,6 +112,13 @@ bool WriteMarker(const std::string &marker, const std::vector<Move> &moves) {
 
 // Finishes the moves of a marker that is in place, then removes it.
 bool Finish(const std::string &marker, const std::vector<Move> &moves, std::string *error) {
+  // Only plain files are moved into the pair's place: a link there would
+  // lead every later write of the table to the file it points to.
+  for (const Move &m : moves)
+    if (FileExists(m.from) && !IsPlainFile(m.from)) {
+      Say(error, m.from + " is not a plain file");
+      return false;
+    }
   for (const Move &m : moves) {
     if (FileExists(m.from)) {
       if (!RenameOver(m.from, m.to)) {
@@ -121,6 +166,11 @@ bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::s
     if (NamePart(m.from).find('\n') != std::string::npos || NamePart(m.to).find('\n') != std::string::npos)
       return giveUp("a file name holds a line break");
   }
+  // A target that cannot be renamed over would stop the replacement half
+  // way, after the other file of the pair was replaced; it is found first.
+  for (const Move &m : moves)
+    if (FileExists(m.to) && !CanReplace(m.to))
+      return giveUp(m.to + " is read-only or in use by another program");
   // The new files reach the disk before anything names them.
   for (const Move &m : moves)
     if (!FlushFile(m.from)) return giveUp("cannot write " + m.from + " to the disk");
@@ -140,7 +190,7 @@ bool RecoverPair(const std::string &dbf, std::string *error) {
   if (FileExists(markerNew)) RemoveFile(markerNew);  // never took effect
   if (FileExists(marker)) {
     std::vector<Move> moves;
-    if (!ReadMarker(marker, FolderPart(dbf), &moves)) {
+    if (!ReadMarker(marker, dbf, &moves)) {
       Say(error, "the record of an unfinished replacement (" + marker + ") is damaged");
       return false;
     }

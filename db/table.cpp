@@ -339,7 +339,7 @@ int TableImpl::WriteBulk() {
     std::vector<uint8_t> bytes(to - from + 1);
     std::memcpy(bytes.data(), records.data() + from, to - from);
     bytes.back() = kEndOfFile;
-    rc = dbf.WriteAt(pos, bytes.data(), bytes.size()) ? e4ok : e4write;
+    rc = WriteBehindEnd(pos, bytes);
     if (rc == e4ok) rc = WriteHeaderCount(count);
   }
   if (rc != e4ok) {
@@ -349,6 +349,19 @@ int TableImpl::WriteBulk() {
   }
   onDisk = count;
   return e4ok;
+}
+
+int TableImpl::WriteBehindEnd(uint64_t pos, const std::vector<uint8_t> &bytes) {
+  // Until the last step the end-of-file byte stays where the new records
+  // start, so a reader that reads up to it (dbfread, which ignores the
+  // header's count) sees none of them; and one write cut short (a full
+  // disk, the process killed in the middle of it) leaves only bytes behind
+  // that byte.  The first byte, the first new record's flag, then puts the
+  // records, all of them whole, in front of the end.
+  if (!endWritten && !dbf.WriteAt(pos, &kEndOfFile, 1)) return e4write;
+  endWritten = true;
+  if (!dbf.WriteAt(pos + 1, bytes.data() + 1, bytes.size() - 1)) return e4write;
+  return dbf.WriteAt(pos, bytes.data(), 1) ? e4ok : e4write;
 }
 
 void TableImpl::DropBulk() {
@@ -461,7 +474,7 @@ int TableImpl::Append() {
   // count, is hidden again behind the end-of-file byte, so a reader that
   // looks for that byte rather than trusting the count sees no such record.
   const uint8_t eof = kEndOfFile;
-  if (!dbf.WriteAt(pos, bytes.data(), bytes.size())) {
+  if (WriteBehindEnd(pos, bytes) != e4ok) {
     dbf.WriteAt(pos, &eof, 1);
     return e4write;
   }
@@ -531,6 +544,7 @@ int TableImpl::ReplaceTable(const std::vector<uint8_t> &head, const std::string 
   if (!reopened) return e4open;
   header = head;
   headerDated = true;
+  endWritten = true;
   return e4ok;
 }
 

@@ -72,6 +72,9 @@ struct TableImpl {
   bool appending = false;
   uint32_t recno = 0;        // 0: none (or appending)
   bool headerDated = false;  // today's date written in this session
+  // The end-of-file byte is known to follow the records written (it was
+  // written in this session; a table of another tool may lack it).
+  bool endWritten = false;
 
   uint64_t generation = 0;  // bumped by every change of the data
   std::vector<std::unique_ptr<FieldHandle>> fields;
@@ -117,6 +120,9 @@ struct TableImpl {
   int FlushRecord();
   void DropBulk();
   int WriteHeaderCount(uint32_t n);  // with today's date
+  // Writes bytes (records, then the end-of-file byte) at pos, where the
+  // end-of-file byte stands, so that no reader sees part of them.
+  int WriteBehindEnd(uint64_t pos, const std::vector<uint8_t> &bytes);
   int WritePendingMemos();
   void ResetFieldState();
   void IndexUpdate(uint32_t n, const uint8_t *oldRecord, const uint8_t *newRecord);

@@ -116,12 +116,18 @@ class Session {
     EngineCleanup();
   }
   EngineContext *Context() { return &ctx_; }
+  // The last failure in words, with the engine's own reason when it has one
+  // (a damaged record of an unfinished replacement, a file in the way).
+  std::string Failure() {
+    const std::string why = EngineErrorText(&ctx_);
+    return Describe(ctx_.error_code) + (why.empty() ? "" : ": " + why);
+  }
 
   TableHandle *Open(const std::string &path, bool readOnly) {
     if (!Exists(path)) Fail(path + ": no such file");
     ctx_.readOnly = readOnly ? 1 : 0;
     TableHandle *t = TableOpen(&ctx_, path.c_str());
-    if (!t) Fail(path + " " + (ctx_.error_code == e4data ? NotATable(path) : Describe(ctx_.error_code)));
+    if (!t) Fail(path + " " + (ctx_.error_code == e4data ? NotATable(path) : Failure()));
     page_ = CodePageOfDriver(TableLanguageDriver(t));
     if (!page_) {
       std::fprintf(stderr,
@@ -526,8 +532,8 @@ void Load(const Options &o) {
 void Pack(const Options &o) {
   Session s;
   TableHandle *t = s.Open(o.path, false);
-  if (TablePack(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
-  if (TableCompressMemo(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+  if (TablePack(t) != 0) Fail(o.path + " " + s.Failure());
+  if (TableCompressMemo(t) != 0) Fail(o.path + " " + s.Failure());
   if (TableClose(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
 }
 

@@ -817,15 +817,22 @@ TEST_F(MainWindowTest, StartUpFinishesASaveOfTheDefaultDatabaseLeftHalfDone) {
   FieldAssignString(Jokes.titl, "Added");
   ASSERT_EQ(TableAppend(WorkingTable), 0);
   SetSaved(0);
-  ASSERT_TRUE(DeleteFileA(path.c_str()));
-  ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
-  prompts.boxAnswers = {IDYES};  // replace the database although it changed
-  Command(CMD_SAVE_DATABASE);
-  EXPECT_EQ(savedFlag, 0);
-  EXPECT_EQ(prompts.LastBoxText(), LoadText(IDS_SAVE_UNFINISHED));
+  // What a Save ended between its two renames leaves: the new memo file in
+  // place, the new data file beside the old one, and the record naming both.
+  const std::string dbt = path.substr(0, path.size() - 3) + "dbt";
+  const std::string working = workingName;
+  ASSERT_TRUE(CopyFileA((working.substr(0, working.size() - 3) + "dbt").c_str(), dbt.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA(working.c_str(), (path + ".new").c_str(), FALSE));
+  const auto name = [](const std::string &p) { return p.substr(p.find_last_of("\\/") + 1); };
+  const std::string record =
+      "QWPAIR 1\n" + name(dbt) + ".new\n" + name(dbt) + "\n" + name(path) + ".new\n" + name(path) + "\nEND\n";
+  HANDLE h = CreateFileA((path + ".pair").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD put = 0;
+  WriteFile(h, record.data(), static_cast<DWORD>(record.size()), &put, nullptr);
+  CloseHandle(h);
   DestroyWindow(hwnd);  // the program ends with the changes unsaved
   Pump();
-  ASSERT_TRUE(RemoveDirectoryA(path.c_str()));
 
   Start();
   ASSERT_NE(WorkingTable, nullptr);

@@ -547,6 +547,110 @@ TEST_F(Qwdbf, LoadOnAFullDiskEndsWithAWholeTable) {
   EXPECT_EQ(dump.out.find("memos cannot be read"), std::string::npos) << dump.err;
 }
 
+// Joke lines numbered from first, each with a memo of textBytes letters.
+std::string JokeLines(int first, int count, size_t textBytes) {
+  std::string lines;
+  for (int n = first; n < first + count; ++n)
+    lines += "{\"NUMB\": " + std::to_string(n) + ", \"TITL\": \"Joke " + std::to_string(n) +
+             "\", \"TEXT\": \"" + std::string(textBytes, char('a' + n % 26)) + "\"" +
+             (n % 4 == 0 ? ", \"_deleted\": true" : "") + "}\n";
+  return lines;
+}
+
+// A disk that fills during a load, a pack or a memo compression: the
+// command fails with one line saying so, and the table reads as a whole
+// table: as it was, or (a load) with whole batches of the new jokes and no
+// others, or (a pack whose compression failed) packed with every memo; no
+// file is left beside it.
+TEST_F(Qwdbf, ADiskThatFillsLeavesAWholeTable) {
+  const std::string t = Path("j.dbf");
+  const std::string start = JokeLines(1, 50, 1000);
+  ASSERT_EQ(Run("create " + t).status, 0);
+  ASSERT_EQ(Run("load " + t, start).status, 0);
+  const std::string before = Run("dump " + t + " --deleted").out;
+  const std::vector<uint8_t> dbf = ReadBytes(t), dbt = ReadBytes(Path("j.dbt"));
+  const std::string more = JokeLines(51, 8000, 300);
+  WriteBytes(Path("more.jsonl"), std::vector<uint8_t>(more.begin(), more.end()));
+  const struct {
+    const char *command;
+    rlim_t limit;
+    const char *words;
+  } cases[] = {
+      {"load", 2500 * 1024, "cannot be written; "},  // the second batch's memos do not fit
+      {"load", 100 * 1024, "cannot be written; the table holds 50 records"},
+      {"pack", 1000, "cannot be "},       // the packed table does not fit
+      {"pack", 20 * 1024, "cannot be "},  // the packed table fits, its compressed memos do not
+  };
+  for (const auto &c : cases) {
+    WriteBytes(t, dbf);
+    WriteBytes(Path("j.dbt"), dbt);
+    std::string err;
+    const int status = RunWithFileSizeLimit(
+        c.limit, {c.command, t}, &err, c.command == std::string("load") ? Path("more.jsonl") : "/dev/null");
+    const std::string what = std::string(c.command) + " " + std::to_string(c.limit);
+    EXPECT_GT(status, 0) << what;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << what << ": " << err;
+    EXPECT_NE(err.find(c.words), std::string::npos) << what << ": " << err;
+    std::vector<std::string> files;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+      files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"err.txt", "in.txt", "j.dbf", "j.dbt", "more.jsonl", "out.txt"}))
+        << what;
+    const Outcome dump = Run("dump " + t + " --deleted");
+    EXPECT_EQ(dump.status, 0) << what << ": " << dump.err;
+    const Outcome count = Run("count " + t + " --deleted");
+    EXPECT_EQ(count.out, std::to_string(std::count(dump.out.begin(), dump.out.end(), '\n')) + "\n") << what;
+    if (c.command == std::string("load")) {
+      // The old jokes, then the new ones in order, as many as the message says.
+      const std::string &all = dump.out;
+      ASSERT_EQ(all.compare(0, before.size(), before), 0) << what;
+      const size_t added = std::count(all.begin() + before.size(), all.end(), '\n');
+      EXPECT_NE(err.find("; the table holds " + std::to_string(50 + added) + " records"), std::string::npos)
+          << what << ": " << err;
+      EXPECT_LT(added, 8000u) << what;
+      std::string expected;
+      for (size_t n = 0, at = 0; n < added; ++n) {
+        const size_t nl = more.find('\n', at);
+        expected += more.substr(at, nl + 1 - at);
+        at = nl + 1;
+      }
+      ASSERT_EQ(Run("create " + Path("again.dbf")).status, 0);
+      ASSERT_EQ(Run("load " + Path("again.dbf"), start + expected).status, 0);
+      EXPECT_EQ(all, Run("dump " + Path("again.dbf") + " --deleted").out) << what;
+      std::filesystem::remove(Path("again.dbf"));
+      std::filesystem::remove(Path("again.dbt"));
+    } else if (c.limit == 1000) {
+      EXPECT_EQ(ReadBytes(t), dbf) << what;
+      EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt) << what;
+    } else {
+      // Packed, every live joke with its own memo.
+      std::string live;
+      for (size_t at = 0, nl; (nl = before.find('\n', at)) != std::string::npos; at = nl + 1)
+        if (before.substr(at, nl - at).find("\"_deleted\":false") != std::string::npos)
+          live += before.substr(at, nl + 1 - at);
+      EXPECT_EQ(dump.out, live) << what;
+      EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt) << what << ": the memo file stays as it was";
+    }
+  }
+}
+
+// Where the engine knows why a table cannot be opened or packed, the one
+// line says it; the files are left as they were.
+TEST_F(Qwdbf, FailuresTellTheEnginesReason) {
+  const std::string t = Path("j.dbf");
+  ASSERT_EQ(Run("create " + t).status, 0);
+  ASSERT_EQ(Run("load " + t, kJokes).status, 0);
+  const std::vector<uint8_t> dbf = ReadBytes(t);
+  WriteBytes(t + ".pair", {'Q', 'W', '\n'});
+  ExpectFailure(Run("dump " + t), "j.dbf cannot be opened: the record of an unfinished replacement");
+  ExpectFailure(Run("pack " + t), "is damaged");
+  EXPECT_EQ(ReadBytes(t), dbf);
+  EXPECT_TRUE(std::filesystem::exists(t + ".pair"));
+  std::filesystem::remove(t + ".pair");
+}
+
 TEST_F(Qwdbf, CreateKeepsAMemoFileWithoutItsTable) {
   const std::vector<uint8_t> texts(1024, 'm');
   WriteBytes(Path("j.dbt"), texts);

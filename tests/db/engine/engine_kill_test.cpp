@@ -3,9 +3,12 @@
 // goes to the file in one write.  POSIX only: the steps are counted by the
 // file layer's probe (built into this test's engine only), and a child
 // process ends itself at the chosen step.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
 
 #include "db/dbf_io.h"
@@ -214,6 +217,171 @@ TEST_F(Killed, ADamagedMarkerRefusesTheTableAndSaysWhy) {
   EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"jokes.dbf", "jokes.dbt"}));
 }
 
+// A marker is planted or damaged, not written by a replacement: whatever it
+// names, the open renames and removes nothing but the pair's own files and
+// their new files, and the other files of the folder and of the folders
+// around it stay as they were.
+TEST_F(Killed, AMarkerNamingOtherFilesTouchesNoneOfThem) {
+  const std::string folder = Path("t");
+  fs::create_directories(folder);
+  const std::string path = folder + "/jokes.dbf";
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableClose(t), 0);
+  const std::vector<std::string> before = Contents(path);
+  const std::vector<uint8_t> other = {'k', 'e', 'e', 'p'};
+  struct Case {
+    const char *what;
+    std::string marker;
+  };
+  const Case cases[] = {
+      {"a neighbour over the table", "QWPAIR 1\nvictim.txt\njokes.dbf\nEND\n"},
+      {"the new table over a neighbour", "QWPAIR 1\njokes.dbf.new\nvictim.txt\nEND\n"},
+      {"the memo file over a neighbour", "QWPAIR 1\njokes.dbt\nvictim.txt\nEND\n"},
+      {"a neighbour's new file over it", "QWPAIR 1\nvictim.txt.new\nvictim.txt\nEND\n"},
+      {"the table over its memo file", "QWPAIR 1\njokes.dbf\njokes.dbt\nEND\n"},
+      {"the parent folder", "QWPAIR 1\njokes.dbf.new\n..\nEND\n"},
+      {"one target twice", "QWPAIR 1\njokes.dbf.new\njokes.dbf\njokes.dbf.new\njokes.dbf\nEND\n"},
+      {"a path outside", "QWPAIR 1\n../outside.txt\njokes.dbf\nEND\n"},
+      {"an absolute path", "QWPAIR 1\njokes.dbf.new\n/tmp/x\nEND\n"},
+      {"garbage", std::string("\x01\xff\nQWPAIR\n\n", 10)},
+  };
+  for (const Case &c : cases) {
+    WriteBytes(folder + "/victim.txt", other);
+    WriteBytes(folder + "/victim.txt.new", other);
+    WriteBytes(folder + "/jokes.dbf.new", other);
+    WriteBytes(dir + "/outside.txt", other);
+    WriteBytes(PairMarkerPath(path), std::vector<uint8_t>(c.marker.begin(), c.marker.end()));
+    TableHandle *opened = TableOpen(&ctx, path.c_str());
+    if (opened) TableClose(opened);
+    EXPECT_EQ(opened, nullptr) << c.what << ": a marker that names other files is damaged";
+    EXPECT_EQ(ReadBytes(folder + "/victim.txt"), other) << c.what;
+    EXPECT_EQ(ReadBytes(folder + "/victim.txt.new"), other) << c.what;
+    EXPECT_EQ(ReadBytes(dir + "/outside.txt"), other) << c.what;
+    EXPECT_TRUE(fs::exists(PairMarkerPath(path))) << c.what << ": the marker is kept for a person to look at";
+    fs::remove(PairMarkerPath(path));
+    EXPECT_EQ(Contents(path), before) << c.what;
+  }
+}
+
+// What dbfread, which ignores the header's count and reads records up to an
+// end-of-file byte at a record's start or the end of the file, makes of a
+// table: one line per record it shows.
+std::vector<std::string> DbfreadRecords(const std::string &path) {
+  std::vector<std::string> lines;
+  const std::string command =
+      "/usr/bin/python3 " + std::string(QW_INTEROP_DIR) + "/dbfread_read.py " + path + " 2>&1";
+  FILE *p = popen(command.c_str(), "r");
+  if (!p) return {"cannot run dbfread"};
+  char buf[65536];
+  while (std::fgets(buf, sizeof buf, p)) lines.push_back(buf);
+  const int status = pclose(p);
+  if (status != 0) lines.push_back("dbfread failed");
+  return lines;
+}
+
+bool g_recordsWritten = false;
+// Lets the first write of records through (the size limit cuts it short),
+// then ends the process at the next write, as a kill in the middle of the
+// write would.
+bool EndAfterAShortWrite(IoStep step, const std::string &, size_t bytes) {
+  if (step != IoStep::kWrite) return true;
+  if (g_recordsWritten) _exit(42);
+  g_recordsWritten = bytes > 1;
+  return true;
+}
+
+// A process killed while the records of an append were on their way to the
+// file, after only part of them had reached it: no reader sees a part of a
+// record, neither one that trusts the header's count nor one, like
+// dbfread, that reads up to the end-of-file byte.  The part that reached
+// the file is made here by a limit on the file's size, which cuts the
+// write short; the process then ends at its next write.
+TEST_F(Killed, AnAppendCutShortByAKillShowsNoPartOfARecord) {
+  for (const bool bulk : {false, true}) {
+    const std::string path = Path(bulk ? "bulk.dbf" : "single.dbf");
+    TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    AddSample(t);
+    ASSERT_EQ(TableClose(t), 0);
+    const std::vector<std::string> ours = Contents(path);
+    const std::vector<std::string> theirs = DbfreadRecords(path);
+    ASSERT_EQ(theirs.size(), 4u);
+    const uint64_t size = fs::file_size(path);
+    pid_t pid = fork();
+    if (pid == 0) {
+      EngineContext c;
+      EngineStart(&c);
+      TableHandle *h = TableOpen(&c, path.c_str());
+      if (!h || (bulk && TableBulkAppend(h, 1) != 0)) _exit(3);
+      // Records without memos: only the table file is written.
+      for (int n = 1; n <= (bulk ? 20 : 1); ++n) {
+        if (n == (bulk ? 20 : 1)) {
+          // The next write reaches the file only up to half way through the
+          // new record (the second new one when bulk appending).
+          std::signal(SIGXFSZ, SIG_IGN);
+          const rlim_t limit = size + (bulk ? 293 : 0) + 150;
+          struct rlimit rl = {limit, limit};
+          if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(4);
+          SetIoProbe(EndAfterAShortWrite);
+        }
+        if (AddJoke(h, 100 + n, 1, "Appended " + std::to_string(n), "", "") != 0) _exit(5);
+      }
+      if (bulk) TableBulkAppend(h, 0);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 42) << (bulk ? "bulk" : "single");
+    EXPECT_GT(fs::file_size(path), size + 100) << "the write was cut short, not left out";
+    EXPECT_EQ(DbfreadRecords(path), theirs) << (bulk ? "bulk" : "single");
+    EXPECT_EQ(Contents(path), ours) << (bulk ? "bulk" : "single");
+  }
+}
+
+// A link planted under the name of a new file while the table is open (by
+// someone else with a hand in the folder) is replaced, not written
+// through: the file it points to stays as it was.
+TEST_F(Killed, ALinkUnderANewFilesNameIsNotWrittenThrough) {
+  const std::string path = Path("jokes.dbf");
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableClose(t), 0);
+  const std::vector<uint8_t> other = {'k', 'e', 'e', 'p'};
+  WriteBytes(Path("victim.txt"), other);
+  const struct {
+    const char *name;
+    int (*run)(TableHandle *);
+  } cases[] = {
+      {"jokes.dbf.new", TablePack}, {"jokes.dbt.new", TableCompressMemo}, {"jokes.dbf.pair.new", TablePack}};
+  for (const auto &c : cases) {
+    t = TableOpen(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    fs::create_symlink(Path("victim.txt"), Path(c.name));
+    EXPECT_EQ(c.run(t), 0) << c.name;
+    ASSERT_EQ(TableClose(t), 0);
+    EXPECT_EQ(ReadBytes(Path("victim.txt")), other) << c.name;
+    EXPECT_FALSE(fs::is_symlink(path)) << c.name;
+    EXPECT_FALSE(fs::is_symlink(Path("jokes.dbt"))) << c.name;
+    EXPECT_EQ(Contents(path).size(), 4u) << c.name;
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"jokes.dbf", "jokes.dbt", "victim.txt"})) << c.name;
+  }
+  // A marker that would move such a link into the pair's place is refused.
+  const std::vector<uint8_t> dbf = ReadBytes(path);
+  fs::create_symlink(Path("victim.txt"), Path("jokes.dbf.new"));
+  const std::string marker = "QWPAIR 1\njokes.dbf.new\njokes.dbf\nEND\n";
+  WriteBytes(PairMarkerPath(path), std::vector<uint8_t>(marker.begin(), marker.end()));
+  EXPECT_EQ(TableOpen(&ctx, path.c_str()), nullptr);
+  EXPECT_NE(std::string(EngineErrorText(&ctx)).find("not a plain file"), std::string::npos)
+      << EngineErrorText(&ctx);
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_EQ(ReadBytes(path), dbf);
+  EXPECT_EQ(ReadBytes(Path("victim.txt")), other);
+}
+
 std::vector<size_t> g_writes;
 bool CountWrites(IoStep step, const std::string &, size_t bytes) {
   if (step == IoStep::kWrite) g_writes.push_back(bytes);
@@ -239,8 +407,9 @@ TEST_F(Killed, ARecordAcrossAPageBoundaryGoesOutInOneWrite) {
   const int rc = AddJoke(t, ++n, 1, "Across", "", "");
   SetIoProbe(nullptr);
   ASSERT_EQ(rc, 0);
-  // The record with its end-of-file byte, then the header's count and date.
-  EXPECT_EQ(g_writes, (std::vector<size_t>{width + 1, 7}));
+  // The record after its flag byte with the end-of-file byte, in one write;
+  // the flag over the old end-of-file byte; then the header's count and date.
+  EXPECT_EQ(g_writes, (std::vector<size_t>{width, 1, 7}));
   // Changing it rewrites it with one write as well.
   JokeFields f;
   ASSERT_EQ(BindJokeFields(t, &f), 1);

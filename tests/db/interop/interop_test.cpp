@@ -294,4 +294,80 @@ TEST_F(Interop, PythonDbfDbase3TablesReadAndExtendInTheEngine) {
   }
 }
 
+// A Perl XBase dBASE IV table whose memo file uses 1024-byte blocks (its
+// header says so; Perl's XBase honours it when appending): the engine reads
+// every memo, and what it appends Perl's XBase reads back.
+TEST_F(Interop, MemoBlocksOfAnotherSizeReadAndExtend) {
+  const std::string path = Path("b1k.dbf");
+  RunTool("/usr/bin/perl " + kDir + "/xbase_write.pl create 139 " + path + " " + RowsFile({}));
+  std::vector<uint8_t> dbt = ReadBytes(Path("b1k.dbt"));
+  ASSERT_GE(dbt.size(), 22u);
+  dbt.resize(1024, 0);
+  dbt[0] = 1, dbt[1] = dbt[2] = dbt[3] = 0;
+  dbt[20] = 0x00, dbt[21] = 0x04;  // 1024
+  WriteBytes(Path("b1k.dbt"), dbt);
+  RunTool("/usr/bin/perl " + kDir + "/xbase_write.pl append " + path + " " + RowsFile(kRows));
+  ASSERT_EQ(ReadBytes(Path("b1k.dbt")).size() % 1024, 0u);
+  ReadAndExtendWithEngine(path, kRows, 0x8B);
+  std::vector<Row> rows = Extended(kRows);
+  ExpectXBaseSees(RunTool("/usr/bin/perl " + kDir + "/xbase_read.pl " + path), rows,
+                  std::vector<bool>(rows.size(), false));
+}
+
+// Variants of other tools' tables that every reader takes as the same
+// table: padding after the descriptors (header length one more), no
+// end-of-file byte, bytes after it.  The engine, dbfread and Perl's XBase
+// each read every variant as they read the table itself.
+TEST_F(Interop, HeaderAndEndVariantsReadAsTheTableItself) {
+  const std::string py = Path("py3.dbf"), px = Path("px8b.dbf");
+  RunTool("/usr/bin/python3 " + kDir + "/pydbf_write.py create " + py + " " + RowsFile(kRows));
+  RunTool("/usr/bin/perl " + kDir + "/xbase_write.pl create 139 " + px + " " + RowsFile(kRows));
+  auto engineRows = [this](const std::string &path) {
+    std::vector<std::string> out;
+    TableHandle *t = TableOpen(&ctx, path.c_str());
+    if (!t) return std::vector<std::string>{"cannot open"};
+    for (int rc = TableGoFirst(t); rc == 0; rc = TableSkip(t, 1)) {
+      std::string row = TableDeleted(t) ? "*" : " ";
+      for (int i = 0; i < TableFieldCount(t); ++i) {
+        FieldHandle *f = TableFieldByIndex(t, i);
+        row += "|" +
+               (FieldType(f) == 'M' ? std::string(MemoData(f), MemoLength(f)) : std::string(FieldString(f)));
+      }
+      out.push_back(row);
+    }
+    TableClose(t);
+    return out;
+  };
+  auto readers = [&](const std::string &path) {
+    std::vector<std::string> all = engineRows(path);
+    all.push_back(RunTool("/usr/bin/python3 " + kDir + "/dbfread_read.py " + path));
+    all.push_back(RunTool("/usr/bin/perl " + kDir + "/xbase_read.pl " + path));
+    return all;
+  };
+  for (const std::string &base : {py, px}) {
+    const std::vector<std::string> want = readers(base);
+    ASSERT_EQ(want.size(), kRows.size() + 2);
+    const std::vector<uint8_t> dbf = ReadBytes(base);
+    const std::string memo = base.substr(0, base.size() - 3) + "dbt";
+    const size_t hl = dbf[8] | dbf[9] << 8;
+    std::vector<uint8_t> padded(dbf.begin(), dbf.begin() + hl);
+    padded.push_back(0);
+    padded.insert(padded.end(), dbf.begin() + hl, dbf.end());
+    padded[8] = static_cast<uint8_t>(hl + 1), padded[9] = static_cast<uint8_t>((hl + 1) >> 8);
+    std::vector<uint8_t> noEnd(dbf.begin(), dbf.end() - 1), junk = dbf;
+    ASSERT_EQ(dbf.back(), 0x1A);
+    for (char c : std::string("JUNK")) junk.push_back(static_cast<uint8_t>(c));
+    const struct {
+      const char *what;
+      const std::vector<uint8_t> &bytes;
+    } variants[] = {{"padded header", padded}, {"no end byte", noEnd}, {"bytes after the end", junk}};
+    for (const auto &v : variants) {
+      const std::string path = Path("variant.dbf");
+      WriteBytes(path, v.bytes);
+      WriteBytes(Path("variant.dbt"), ReadBytes(memo));
+      EXPECT_EQ(readers(path), want) << base << ": " << v.what;
+    }
+  }
+}
+
 }  // namespace

@@ -324,37 +324,33 @@ TEST_F(WorkingCopyTest, FailedCopyBackLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(ReadFile(Path("a.dbf")), ReadFile(workingName));
 }
 
-// Should the data file's rename fail after the memo file's, the new pair is
-// already the database (its record says so): Save says the replacement is
-// unfinished and keeps the changes open, and the next open of the database
-// finishes it, so the pair reads wholly new.
-TEST_F(WorkingCopyTest, ReplacementStoppedHalfWayIsFinishedByTheNextOpen) {
+// A file that cannot be renamed over (here a folder in the data file's
+// place) is found before anything is replaced: Save says the database was
+// left as it was, the old memo file is untouched and nothing is left beside
+// it, and the changes stay open; once the obstacle is gone Save writes them.
+// (A rename that fails after the check, half way through the pair, is
+// finished by the next open: the kill tests cover that.)
+TEST_F(WorkingCopyTest, AnObstacleToTheReplacementIsFoundBeforeAnythingIsReplaced) {
   MakeDatabase(Path("a.dbf"), 4);
+  const std::string memos = ReadFile(Path("a.dbt"));
   ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
   const std::string added(2000, 'q');
   AddJoke(5, 2, "Added", added.c_str());
-  // A directory of the data file's name cannot be replaced by a file.
   ASSERT_TRUE(DeleteFileA(Path("a.dbf").c_str()));
   ASSERT_TRUE(CreateDirectoryA(Path("a.dbf").c_str(), nullptr));
   prompts.boxAnswers = {IDYES};  // the database has changed: replace it all the same
   EXPECT_EQ(SaveDatabase(), 0);
-  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_SAVE_UNFINISHED));
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_REPLACE_FILE));
   std::vector<std::string> files = FilesIn(root);
   std::sort(files.begin(), files.end());
-  // The new memo file is in place; the new data file waits beside its record.
-  EXPECT_EQ(files, (std::vector<std::string>{"a.dbf.new", "a.dbf.pair", "a.dbt"}));
-  EXPECT_TRUE(ReadFile(Path("a.dbt")) == ReadFile(temp + "\\qwk0.dbt"));
+  EXPECT_EQ(files, (std::vector<std::string>{"a.dbt"}));  // files only: the folder is not listed
+  EXPECT_TRUE(ReadFile(Path("a.dbt")) == memos);
   ASSERT_NE(WorkingTable, nullptr);
   EXPECT_EQ(savedFlag, 0);
-  // What the unfinished Save wrote is no other program's change: a Save
-  // again asks nothing, and cannot finish the replacement while the
-  // obstacle stays.
-  prompts.asked.clear();
-  EXPECT_EQ(SaveDatabase(), 0);
-  EXPECT_EQ(prompts.BoxCount(), 1);
-  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_RECOVER));
 
   RemoveDirectoryA(Path("a.dbf").c_str());
+  prompts.boxAnswers = {IDYES};
+  EXPECT_EQ(SaveDatabase(), 1);
   CloseDatabase();
   ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
   files = FilesIn(root);
@@ -634,6 +630,65 @@ TEST_F(WorkingCopyTest, SaveAsksBeforeReplacingADatabaseChangedElsewhere) {
       EXPECT_EQ(prompts.BoxCount(), 1);
     }
     CloseDatabase();
+  }
+}
+
+// The database becomes one the program cannot replace (its file marked
+// read-only, its folder gone) or disappears, between the open and Save:
+// Save says so, writes nothing, leaves the user's files as they are, and
+// the working copy stays open and modified, ready for Save As.
+TEST_F(WorkingCopyTest, SaveThatCannotWriteTheDatabaseKeepsTheChanges) {
+  struct Case {
+    const char *what;
+    int answer;  // to the question about another program's change, 0: none asked
+  } cases[] = {{"read-only file", 0}, {"folder gone", IDYES}, {"files deleted", IDNO}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    prompts.asked.clear();
+    const std::string folder = Path("db");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string dbf = folder + "\\a.dbf", dbt = folder + "\\a.dbt";
+    MakeDatabase(dbf, 3);
+    ASSERT_EQ(OpenDatabase(dbf.c_str()), 1);
+    AddJoke(4, 1, "Mine", "My change");
+    if (c.what == std::string("read-only file")) {
+      ASSERT_TRUE(SetFileAttributesA(dbf.c_str(), FILE_ATTRIBUTE_READONLY));
+    } else {
+      ASSERT_TRUE(DeleteFileA(dbf.c_str()));
+      ASSERT_TRUE(DeleteFileA(dbt.c_str()));
+      if (c.what == std::string("folder gone")) {
+        ASSERT_TRUE(RemoveDirectoryA(folder.c_str()));
+      }
+    }
+    const std::string before = ReadFile(dbf), memos = ReadFile(dbt);
+    if (c.answer) prompts.boxAnswers = {c.answer};
+    EXPECT_EQ(SaveDatabase(), 0);
+    // The question (when the files changed), then what went wrong; on No
+    // nothing else.
+    ASSERT_EQ(prompts.BoxCount(), (c.answer ? 1 : 0) + (c.answer == IDNO ? 0 : 1));
+    if (c.answer) {
+      EXPECT_EQ(prompts.asked[0].text, Text(IDS_CHANGED_ELSEWHERE));
+    }
+    EXPECT_TRUE(ReadFile(dbf) == before);
+    EXPECT_TRUE(ReadFile(dbt) == memos);
+    if (Exists(folder)) {
+      std::vector<std::string> left = FilesIn(folder);
+      for (const std::string &name : left)
+        EXPECT_TRUE(name == "a.dbf" || name == "a.dbt") << name << " left beside the database";
+    }
+    ASSERT_NE(WorkingTable, nullptr);
+    EXPECT_EQ(savedFlag, 0);
+    EXPECT_EQ(panes.text[1], "Modified");
+    EXPECT_EQ(TableRecordCount(WorkingTable), 4);
+    EXPECT_TRUE(GetJokeByNum(WorkingTable, 4));
+    // The changes are still there to be saved elsewhere.
+    ASSERT_EQ(SaveDatabaseAs(Path("elsewhere.dbf").c_str()), 1);
+    EXPECT_EQ(TableRecordCount(WorkingTable), 4);
+    CloseDatabase();
+    SetFileAttributesA(dbf.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(dbf.c_str());
+    DeleteFileA(dbt.c_str());
+    RemoveDirectoryA(folder.c_str());
   }
 }
 
