@@ -387,6 +387,10 @@ LRESULT OnClose(HWND hwnd) {
   if (savedFlag == 0 &&
       PromptMessageBox(hwnd, "Database not saved!  Lose changes?", "Warning", MB_YESNO) != IDYES)
     return 0;
+  // A joke typed in the editor but not saved is not in the database yet:
+  // the editor asks before it is lost, and Cancel goes back to it.  Asked
+  // after the database question, so a No there keeps the editor as it is.
+  if (!CloseJokeDialog(true)) return 0;
   DestroyWindow(hwnd);
   return 0;
 }
