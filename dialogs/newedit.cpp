@@ -229,9 +229,17 @@ INT_PTR OnEditorDelete(HWND dlg) {
   return 1;
 }
 
+// The dialog manager turns Enter into Save when no button is the default,
+// whatever has the focus.  The editor has no default button: Enter in the
+// title or the type field (one-line fields, where it types nothing) must not
+// save a joke half typed.  Enter on the Save button itself still saves.
+bool EnterAwayFromSave(HWND dlg) {
+  return (GetKeyState(VK_RETURN) & 0x8000) && GetFocus() != GetDlgItem(dlg, IDOK);
+}
+
 INT_PTR OnEditorCommand(HWND dlg, int id) {
   switch (id) {
-    case IDOK: return OnEditorSave(dlg);
+    case IDOK: return EnterAwayFromSave(dlg) ? 1 : OnEditorSave(dlg);
     case IDCANCEL: CloseDialog(dlg); return 1;
     case IDC_DELETE_JOKE: return OnEditorDelete(dlg);
     case CMD_PRINT_SETUP:
@@ -336,8 +344,7 @@ INT_PTR OnDisplayInit(HWND dlg, LPARAM lParam) {
   SetDlgItemTextA(dlg, IDC_DISPLAY_TEXT, MemoString(Jokes.text));
   SetFocus(GetDlgItem(dlg, IDC_DISPLAY_TEXT));
   SetWindowPos(dlg, HWND_TOP, ReadSettingInt(Key::DispLeft), ReadSettingInt(Key::DispTop),
-               ReadSettingInt(Key::DispWidth), ReadSettingInt(Key::DispHeight),
-               SWP_FRAMECHANGED);
+               ReadSettingInt(Key::DispWidth), ReadSettingInt(Key::DispHeight), SWP_FRAMECHANGED);
   ShowCurrentJoke(dlg);
   return 1;
 }

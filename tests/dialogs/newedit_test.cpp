@@ -404,6 +404,53 @@ TEST_F(JokeDialogs, EnterTypesALineBreakWhereTheCaretIs) {
   EXPECT_EQ(prompts.BoxCount(), 0);
 }
 
+// Enter pressed as the dialog manager sees it: the key is down while its
+// WM_KEYDOWN goes through IsDialogMessage from the focus window.
+void PressEnter(HWND dlg) {
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  BYTE saved = keys[VK_RETURN];
+  keys[VK_RETURN] = 0x80;
+  SetKeyboardState(keys);
+  MSG msg = {};
+  msg.hwnd = GetFocus();
+  msg.message = WM_KEYDOWN;
+  msg.wParam = VK_RETURN;
+  msg.lParam = 1;
+  if (!IsDialogMessageA(dlg, &msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  keys[VK_RETURN] = saved;
+  SetKeyboardState(keys);
+}
+
+TEST_F(JokeDialogs, EnterInTheTitleOrTheTypeDoesNotSaveButOnTheSaveButtonItDoes) {
+  Open(Range(1, 1));
+  ASSERT_NE(OpenEditor(1), nullptr);
+  Set(IDC_JOKE_TITLE, "Half a title");
+  HWND combo = GetDlgItem(dlg, IDC_JOKE_TYPE);
+  HWND comboEdit = GetWindow(combo, GW_CHILD);
+  for (HWND field : {GetDlgItem(dlg, IDC_JOKE_TITLE), comboEdit}) {
+    ASSERT_NE(field, nullptr);
+    SetFocus(field);
+    PressEnter(dlg);
+    EXPECT_TRUE(IsWindow(dlg)) << "Enter in a one-line field keeps the editor";
+    EXPECT_EQ(hJokeDlg, dlg);
+  }
+  JokeEntry j;
+  ASSERT_TRUE(Stored(1, &j));
+  EXPECT_EQ(j.title, "Joke 1") << "nothing saved";
+  EXPECT_EQ(savedFlag, 1);
+  EXPECT_EQ(prompts.BoxCount(), 0);
+
+  SetFocus(GetDlgItem(dlg, IDOK));
+  PressEnter(dlg);
+  EXPECT_FALSE(IsWindow(dlg)) << "Enter on Save saves";
+  ASSERT_TRUE(Stored(1, &j));
+  EXPECT_EQ(j.title, "Half a title");
+}
+
 TEST_F(JokeDialogs, ClosingFromOutsideAsksOnlyWhenSomethingWasTyped) {
   Open(Range(1, 2));
   ASSERT_NE(OpenEditor(2), nullptr);
