@@ -120,6 +120,10 @@ void GrayCommandsToCome(HMENU menu) {
 
 void FillTypeList(HWND dlg) {
   HWND combo = GetDlgItem(dlg, IDC_JOKE_TYPE);
+  // Emptying the list empties the edit field too: what it holds is put back.
+  std::string typed = ItemText(dlg, IDC_JOKE_TYPE);
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  SetWindowTextA(combo, typed.c_str());
   for (int i = 0; i < nTypes; ++i) {
     const char *name = TypeNameTable[i];
     if (!name || lstrcmpA(name, "Reserved") == 0) continue;
@@ -237,8 +241,14 @@ bool EnterAwayFromSave(HWND dlg) {
   return (GetKeyState(VK_RETURN) & 0x8000) && GetFocus() != GetDlgItem(dlg, IDOK);
 }
 
-INT_PTR OnEditorCommand(HWND dlg, int id) {
+INT_PTR OnEditorCommand(HWND dlg, int id, int code) {
   switch (id) {
+    case IDC_JOKE_TYPE:
+      // Type names may have been added or renamed (Type Name Maintenance
+      // runs from the main window while the editor is open): the list is
+      // made again each time it drops down.
+      if (code == CBN_DROPDOWN) FillTypeList(dlg);
+      return 0;
     case IDOK: return EnterAwayFromSave(dlg) ? 1 : OnEditorSave(dlg);
     case IDCANCEL: CloseDialog(dlg); return 1;
     case IDC_DELETE_JOKE: return OnEditorDelete(dlg);
@@ -438,7 +448,7 @@ HWND CreateJokeDialog(const char *tmpl, HWND owner, DLGPROC proc, const JokeDlgP
 INT_PTR CALLBACK JOKEDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG: return OnEditorInit(dlg, lParam);
-    case WM_COMMAND: return OnEditorCommand(dlg, LOWORD(wParam));
+    case WM_COMMAND: return OnEditorCommand(dlg, LOWORD(wParam), HIWORD(wParam));
     case WM_INITMENU: return OnEditorInitMenu(reinterpret_cast<HMENU>(wParam));
     case DM_GETDEFID: return OnEditorGetDefId(dlg);
     case WM_DESTROY: ClearSlot(dlg); return 0;

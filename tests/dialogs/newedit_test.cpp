@@ -281,6 +281,35 @@ TEST_F(JokeDialogs, SavingANewJokeChecksTheTypeThenAddsExactlyOneRecord) {
   EXPECT_EQ(Numbers(), (std::set<int32_t>{1, 2, 3, 4}));
 }
 
+TEST_F(JokeDialogs, TheTypeListFollowsNamesAddedOrRenamedWhileTheEditorIsOpen) {
+  Open(Range(1, 2));
+  ASSERT_NE(OpenEditor(2), nullptr);
+  // Type Name Maintenance can run from the main window meanwhile.
+  ASSERT_GE(AddTypeName("Shaggy Dog"), 0);
+  ASSERT_GE(RenameTypeName("Pun", "Puns"), 0);
+  Set(IDC_JOKE_TYPE, "Typed by hand");
+  HWND combo = GetDlgItem(dlg, IDC_JOKE_TYPE);
+  SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  std::vector<std::string> items;
+  for (LRESULT i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
+    char item[64] = "";
+    SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+    items.push_back(item);
+  }
+  const std::vector<std::string> expected{"Knock Knock", "Limerick", "List",       "Other", "Puns",
+                                          "Ques & Ans",  "Quote",    "Shaggy Dog", "Story"};
+  EXPECT_EQ(items, expected);
+  EXPECT_EQ(Text(IDC_JOKE_TYPE), "Typed by hand") << "the typed text stays";
+  // The new name can be chosen and saved.
+  SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Shaggy Dog"));
+  Command(IDOK);
+  EXPECT_FALSE(IsWindow(dlg));
+  JokeEntry j;
+  ASSERT_TRUE(Stored(2, &j));
+  EXPECT_EQ(j.type, FindTypeByName("Shaggy Dog"));
+}
+
 TEST_F(JokeDialogs, EditingShowsTheStoredJokeAndSavesTheChange) {
   std::vector<JokeEntry> jokes = Range(1, 3);
   jokes[1].title = "Padded   ";
