@@ -35,6 +35,12 @@ if(WIN32)
     ${CMAKE_SOURCE_DIR}/resources/dialogs.rc
     ${CMAKE_SOURCE_DIR}/resources/dialogs_res.h
     ${CMAKE_SOURCE_DIR}/resources/strings_dialogs.rc
+    ${CMAKE_SOURCE_DIR}/resources/newedit.rc
+    ${CMAKE_SOURCE_DIR}/resources/newedit_res.h
+    ${CMAKE_SOURCE_DIR}/resources/strings_newedit.rc
+    ${CMAKE_SOURCE_DIR}/resources/strings_spell.rc
+    ${CMAKE_SOURCE_DIR}/resources/strings_spell.h
+    ${CMAKE_SOURCE_DIR}/resources/controls_res.h
     ${CMAKE_SOURCE_DIR}/resources/qwdesk.ico
     ${CMAKE_SOURCE_DIR}/resources/qwdesk.manifest)
 

@@ -189,6 +189,12 @@ INT_PTR OnEditorSave(HWND dlg) {
     ErrorBox(LoadText(IDS_JOKE_TOO_LONG));
     return 1;
   }
+  // The table would cut a longer title to its field's width; the user is
+  // told instead, and the editor keeps the whole title.
+  if (entry.title.size() > static_cast<size_t>(FieldLength(Jokes.titl))) {
+    ErrorBox(LoadText(IDS_TITLE_TOO_LONG));
+    return 1;
+  }
   Trace("Entering Joke #%ld (%s)", static_cast<long>(entry.number), entry.title.c_str());
 
   StoreResult result;

@@ -310,6 +310,42 @@ TEST_F(JokeDialogs, TheTypeListFollowsNamesAddedOrRenamedWhileTheEditorIsOpen) {
   EXPECT_EQ(j.type, FindTypeByName("Shaggy Dog"));
 }
 
+TEST_F(JokeDialogs, ATitleLongerThanTheFieldIsToldAndKeptInsteadOfCut) {
+  Open(Range(1, 2));
+  const std::string longest(FieldLength(Jokes.titl), 'x');
+  struct Case {
+    int32_t edit;  // the joke edited, 0 for a new one
+    std::string title;
+    bool saved;
+  };
+  const Case cases[] = {{0, longest + "yz", false}, {2, longest + "y", false}, {0, longest, true}};
+  for (const Case &c : cases) {
+    ASSERT_NE(OpenEditor(c.edit), nullptr);
+    Set(IDC_JOKE_TYPE, "Pun");
+    Set(IDC_JOKE_TITLE, c.title);
+    int boxes = prompts.BoxCount();
+    Command(IDOK);
+    if (c.saved) {
+      EXPECT_FALSE(IsWindow(dlg));
+      EXPECT_EQ(prompts.BoxCount(), boxes);
+      JokeEntry j;
+      ASSERT_TRUE(Stored(3, &j));
+      EXPECT_EQ(j.title, c.title);
+      continue;
+    }
+    ASSERT_EQ(prompts.BoxCount(), boxes + 1) << c.title.size();
+    EXPECT_EQ(prompts.LastBoxText(), "The title is too long to be saved (254 characters at most).");
+    EXPECT_TRUE(IsWindow(dlg)) << "the editor stays with the whole title";
+    EXPECT_EQ(Text(IDC_JOKE_TITLE).size(), c.title.size());
+    Command(IDCANCEL);
+    EXPECT_EQ(TableRecordCount(WorkingTable), 2);
+    JokeEntry j;
+    ASSERT_TRUE(Stored(2, &j));
+    EXPECT_EQ(j.title, "Joke 2");
+  }
+  EXPECT_EQ(TableRecordCount(WorkingTable), 3);
+}
+
 TEST_F(JokeDialogs, EditingShowsTheStoredJokeAndSavesTheChange) {
   std::vector<JokeEntry> jokes = Range(1, 3);
   jokes[1].title = "Padded   ";
