@@ -7,6 +7,13 @@ int MisformedCharacters(const std::string &text) {
   return bad;
 }
 
+bool FoldWidthFits(const std::string &digits) {
+  size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return true;
+  const std::string significant = digits.substr(first);
+  return significant.size() < 5 || (significant.size() == 5 && significant <= "65535");
+}
+
 StartupOutcome CheckStartupChoice(const StartupChoice &choice) {
   StartupOutcome out;
   const bool haveDatabase = !choice.database.empty();

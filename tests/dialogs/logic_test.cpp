@@ -19,6 +19,17 @@ TEST(MisformedCharacters, CountsEveryCharacterThatIsNotADigit) {
   for (const Case &c : cases) EXPECT_EQ(MisformedCharacters(c.text), c.bad) << '"' << c.text << '"';
 }
 
+TEST(FoldWidthFits, DigitsUpTo65535Fit) {
+  struct Case {
+    const char *text;
+    bool fits;
+  } cases[] = {
+      {"", true},           {"0", true},      {"60", true},           {"65535", true},
+      {"0000065535", true}, {"65536", false}, {"99999999999", false}, {"100000", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(FoldWidthFits(c.text), c.fits) << '"' << c.text << '"';
+}
+
 StartupChoice Choice(bool one, bool every, const char *db, const char *minutes) {
   StartupChoice c;
   c.tellAtStart = one;
