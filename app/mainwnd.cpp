@@ -403,7 +403,12 @@ LRESULT OnTimer(HWND hwnd, WPARAM id) {
     KillTimer(hwnd, kJokeTimerId);
     return 0;
   }
-  if (step.tellJoke && WorkingTable) SendMessageA(hwnd, WM_COMMAND, CMD_TELL_JOKE, 0);
+  // A modal dialog (a file dialog, a message box, the search or an option
+  // dialog) disables the main window while it is up: no joke pops up over
+  // it, and none is left open on a table the dialog goes on to replace.
+  // This tick's joke is skipped; the next comes as usual.
+  if (step.tellJoke && WorkingTable && IsWindowEnabled(hwnd))
+    SendMessageA(hwnd, WM_COMMAND, CMD_TELL_JOKE, 0);
   return 0;
 }
 

@@ -226,6 +226,39 @@ TEST_F(JokeDialogsInMainWindow, ClosingTheProgramWithTypingInTheEditorAsksFirst)
   }
 }
 
+// A file dialog that stays up across a tick of the joke timer.  Like the
+// real one it disables its owner while it is shown.
+struct FileDialogAcrossATick : ScriptedPrompts {
+  HWND main = nullptr;
+  BOOL GetOpenFileName(OPENFILENAMEA *ofn) override {
+    EnableWindow(main, FALSE);
+    SendMessageA(main, WM_TIMER, kJokeTimerId, 0);
+    EnableWindow(main, TRUE);
+    return ScriptedPrompts::GetOpenFileName(ofn);
+  }
+};
+
+TEST_F(JokeDialogsInMainWindow, NoJokeIsToldWhileAModalDialogIsUp) {
+  WriteSetting(Key::OptAutoRand, "1");
+  StartWith(3);
+  // Open Database: the timer ticks while the file dialog is up, then the
+  // table is replaced by the one chosen.
+  FileDialogAcrossATick ticking;
+  ticking.main = hwnd;
+  ticking.fileAnswers.push_back(folder + "\\jokes.dbf");
+  {
+    ScopedPromptResponder inner(&ticking);
+    Command(hwnd, CMD_OPEN_DATABASE);
+  }
+  EXPECT_EQ(hJokeDlg, nullptr) << "no display left showing a joke of the table closed";
+  EXPECT_EQ(FindWindowA(nullptr, "Tell Me a Joke"), nullptr);
+  EXPECT_NE(WorkingTable, nullptr);
+  // With no modal dialog up, the next tick tells a joke.
+  SendMessageA(hwnd, WM_TIMER, kJokeTimerId, 0);
+  EXPECT_NE(FindWindowA(nullptr, "Tell Me a Joke"), nullptr);
+  KillTimer(hwnd, kJokeTimerId);
+}
+
 TEST_F(JokeDialogsInMainWindow, SavingThroughTheEditorRefreshesTheCountPane) {
   StartWith(2);
   Command(hwnd, CMD_NEW_JOKE);
