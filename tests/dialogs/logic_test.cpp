@@ -74,6 +74,19 @@ TEST(CheckStartupChoice, AcceptedChoicesGiveTheSettingsAndTheTimer) {
   EXPECT_FALSE(once.restartTimer);
 }
 
+TEST(CheckStartupChoice, MinutesAreStoredWithoutLeadingZeros) {
+  // The timer reads "0" as off and any other text by its number: "00"
+  // must not become a joke every minute.
+  struct Case {
+    const char *typed, *stored;
+  } cases[] = {{"00", "0"}, {"000", "0"}, {"007", "7"}, {"0060", "60"}, {"60", "60"}, {"0", "0"}};
+  for (const Case &c : cases) {
+    StartupOutcome out = CheckStartupChoice(Choice(false, true, "C:\\j.dbf", c.typed));
+    EXPECT_TRUE(out.accepted) << c.typed;
+    EXPECT_EQ(out.optAutoRand, c.stored) << c.typed;
+  }
+}
+
 TEST(CheckStartupChoice, TheMinutesMustBeANumber) {
   StartupOutcome letters = CheckStartupChoice(Choice(false, true, "C:\\j.dbf", "1x2y"));
   EXPECT_EQ(letters.misformedMinutes, 2);
