@@ -346,6 +346,32 @@ TEST_F(JokeDialogs, ATitleLongerThanTheFieldIsToldAndKeptInsteadOfCut) {
   EXPECT_EQ(TableRecordCount(WorkingTable), 3);
 }
 
+// The width a control's text takes in the control's font, and the room the
+// control gives it.
+bool TextFits(HWND control) {
+  char text[64] = "";
+  GetWindowTextA(control, text, sizeof text);
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text, lstrlenA(text), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  RECT room;
+  GetClientRect(control, &room);
+  return size.cx <= room.right - room.left;
+}
+
+TEST_F(JokeDialogs, TheJokeNumberIsShownWholeUpToTheWidestTheFieldHolds) {
+  Open(Numbered({1, 100001, 2147483647}));
+  for (int32_t n : {100001, 2147483647}) {
+    ASSERT_NE(OpenEditor(n), nullptr);
+    EXPECT_EQ(Text(IDC_JOKE_NUMBER), std::to_string(n));
+    EXPECT_TRUE(TextFits(GetDlgItem(dlg, IDC_JOKE_NUMBER))) << n << " is cut off";
+    Command(IDCANCEL);
+  }
+}
+
 TEST_F(JokeDialogs, EditingShowsTheStoredJokeAndSavesTheChange) {
   std::vector<JokeEntry> jokes = Range(1, 3);
   jokes[1].title = "Padded   ";
