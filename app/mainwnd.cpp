@@ -387,6 +387,10 @@ LRESULT OnClose(HWND hwnd) {
   if (savedFlag == 0 &&
       PromptMessageBox(hwnd, "Database not saved!  Lose changes?", "Warning", MB_YESNO) != IDYES)
     return 0;
+  // A joke typed in the editor but not saved is not in the database yet:
+  // the editor asks before it is lost, and Cancel goes back to it.  Asked
+  // after the database question, so a No there keeps the editor as it is.
+  if (!CloseJokeDialog(true)) return 0;
   DestroyWindow(hwnd);
   return 0;
 }
@@ -399,7 +403,12 @@ LRESULT OnTimer(HWND hwnd, WPARAM id) {
     KillTimer(hwnd, kJokeTimerId);
     return 0;
   }
-  if (step.tellJoke && WorkingTable) SendMessageA(hwnd, WM_COMMAND, CMD_TELL_JOKE, 0);
+  // A modal dialog (a file dialog, a message box, the search or an option
+  // dialog) disables the main window while it is up: no joke pops up over
+  // it, and none is left open on a table the dialog goes on to replace.
+  // This tick's joke is skipped; the next comes as usual.
+  if (step.tellJoke && WorkingTable && IsWindowEnabled(hwnd))
+    SendMessageA(hwnd, WM_COMMAND, CMD_TELL_JOKE, 0);
   return 0;
 }
 

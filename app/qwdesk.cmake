@@ -38,6 +38,12 @@ if(WIN32)
     ${CMAKE_SOURCE_DIR}/resources/output.rc
     ${CMAKE_SOURCE_DIR}/resources/output_res.h
     ${CMAKE_SOURCE_DIR}/resources/strings_output.rc
+    ${CMAKE_SOURCE_DIR}/resources/newedit.rc
+    ${CMAKE_SOURCE_DIR}/resources/newedit_res.h
+    ${CMAKE_SOURCE_DIR}/resources/strings_newedit.rc
+    ${CMAKE_SOURCE_DIR}/resources/strings_spell.rc
+    ${CMAKE_SOURCE_DIR}/resources/strings_spell.h
+    ${CMAKE_SOURCE_DIR}/resources/controls_res.h
     ${CMAKE_SOURCE_DIR}/resources/qwdesk.ico
     ${CMAKE_SOURCE_DIR}/resources/qwdesk.manifest)
 

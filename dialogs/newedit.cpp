@@ -138,6 +138,10 @@ bool OnOutputCommand(HWND dlg, int id, int textId) {
 
 void FillTypeList(HWND dlg) {
   HWND combo = GetDlgItem(dlg, IDC_JOKE_TYPE);
+  // Emptying the list empties the edit field too: what it holds is put back.
+  std::string typed = ItemText(dlg, IDC_JOKE_TYPE);
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  SetWindowTextA(combo, typed.c_str());
   for (int i = 0; i < nTypes; ++i) {
     const char *name = TypeNameTable[i];
     if (!name || lstrcmpA(name, "Reserved") == 0) continue;
@@ -203,6 +207,12 @@ INT_PTR OnEditorSave(HWND dlg) {
     ErrorBox(LoadText(IDS_JOKE_TOO_LONG));
     return 1;
   }
+  // The table would cut a longer title to its field's width; the user is
+  // told instead, and the editor keeps the whole title.
+  if (entry.title.size() > static_cast<size_t>(FieldLength(Jokes.titl))) {
+    ErrorBox(LoadText(IDS_TITLE_TOO_LONG));
+    return 1;
+  }
   Trace("Entering Joke #%ld (%s)", static_cast<long>(entry.number), entry.title.c_str());
 
   StoreResult result;
@@ -247,9 +257,23 @@ INT_PTR OnEditorDelete(HWND dlg) {
   return 1;
 }
 
-INT_PTR OnEditorCommand(HWND dlg, int id) {
+// The dialog manager turns Enter into Save when no button is the default,
+// whatever has the focus.  The editor has no default button: Enter in the
+// title or the type field (one-line fields, where it types nothing) must not
+// save a joke half typed.  Enter on the Save button itself still saves.
+bool EnterAwayFromSave(HWND dlg) {
+  return (GetKeyState(VK_RETURN) & 0x8000) && GetFocus() != GetDlgItem(dlg, IDOK);
+}
+
+INT_PTR OnEditorCommand(HWND dlg, int id, int code) {
   switch (id) {
-    case IDOK: return OnEditorSave(dlg);
+    case IDC_JOKE_TYPE:
+      // Type names may have been added or renamed (Type Name Maintenance
+      // runs from the main window while the editor is open): the list is
+      // made again each time it drops down.
+      if (code == CBN_DROPDOWN) FillTypeList(dlg);
+      return 0;
+    case IDOK: return EnterAwayFromSave(dlg) ? 1 : OnEditorSave(dlg);
     case IDCANCEL: CloseDialog(dlg); return 1;
     case IDC_DELETE_JOKE: return OnEditorDelete(dlg);
     case CMD_PRINT_SETUP:
@@ -458,7 +482,7 @@ HWND CreateJokeDialog(const char *tmpl, HWND owner, DLGPROC proc, const JokeDlgP
 INT_PTR CALLBACK JOKEDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG: return OnEditorInit(dlg, lParam);
-    case WM_COMMAND: return OnEditorCommand(dlg, LOWORD(wParam));
+    case WM_COMMAND: return OnEditorCommand(dlg, LOWORD(wParam), HIWORD(wParam));
     case WM_INITMENU: return OnEditorInitMenu(reinterpret_cast<HMENU>(wParam));
     case DM_GETDEFID: return OnEditorGetDefId(dlg);
     case WM_DESTROY: ClearSlot(dlg); return 0;

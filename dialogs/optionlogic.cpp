@@ -7,6 +7,24 @@ int MisformedCharacters(const std::string &text) {
   return bad;
 }
 
+bool FoldWidthFits(const std::string &digits) {
+  size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return true;
+  const std::string significant = digits.substr(first);
+  return significant.size() < 5 || (significant.size() == 5 && significant <= "65535");
+}
+
+namespace {
+
+// "007" as "7", "00" as "0"; "" stays "".
+std::string WithoutLeadingZeros(const std::string &digits) {
+  size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return digits.empty() ? digits : "0";
+  return digits.substr(first);
+}
+
+}  // namespace
+
 StartupOutcome CheckStartupChoice(const StartupChoice &choice) {
   StartupOutcome out;
   const bool haveDatabase = !choice.database.empty();
@@ -16,7 +34,9 @@ StartupOutcome CheckStartupChoice(const StartupChoice &choice) {
     if (!haveDatabase) ++out.noDatabase;
     out.misformedMinutes = MisformedCharacters(choice.minutes);
     out.minutesMissing = choice.minutes.empty();
-    out.optAutoRand = choice.minutes;
+    // Stored without leading zeros: the timer takes "0" as off and any
+    // other text by its number, so "00" would tell a joke every minute.
+    out.optAutoRand = WithoutLeadingZeros(choice.minutes);
     out.restartTimer = true;
   } else {
     out.optAutoRand = "0";

@@ -9,6 +9,11 @@
 // none.
 int MisformedCharacters(const std::string &text);
 
+// True when a fold width of digits only (as MisformedCharacters passes it)
+// is at most 65535, the widest the folding takes: a larger one would wrap
+// to a small width when used.  "" fits (it is stored as typed).
+bool FoldWidthFits(const std::string &digits);
+
 // What the Startup Options dialog was given when OK was pressed.
 struct StartupChoice {
   bool tellAtStart = false;  // "Tell me one joke upon startup"

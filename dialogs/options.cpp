@@ -85,6 +85,11 @@ void OnOutputOk(HWND dlg) {
     BackToField(dlg, IDC_OUTPUT_WIDTH);
     return;
   }
+  if (!FoldWidthFits(width)) {
+    ErrorBox(LoadText(IDS_WIDTH_TOO_LARGE));
+    BackToField(dlg, IDC_OUTPUT_WIDTH);
+    return;
+  }
   if (!SettingsWritable() || !WriteSetting(Key::LineLen, width.c_str())) {
     ErrorBox(LoadText(IDS_CANT_WRITE_SETTINGS));
     BackToField(dlg, IDC_OUTPUT_WIDTH);
@@ -99,8 +104,7 @@ BOOL OnStartupInit(HWND dlg) {
   SendDlgItemMessageA(dlg, IDC_STARTUP_DATABASE, EM_LIMITTEXT, MAX_PATH - 1, 0);
   SendDlgItemMessageA(dlg, IDC_STARTUP_MINUTES, EM_LIMITTEXT, kMinutesMax, 0);
   SetDlgItemTextA(dlg, IDC_STARTUP_DATABASE, ReadSetting(Key::OptDefDB).c_str());
-  CheckDlgButton(dlg, IDC_STARTUP_TELLONE,
-                 ReadSetting(Key::OptGenRand) == "1" ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dlg, IDC_STARTUP_TELLONE, ReadSetting(Key::OptGenRand) == "1" ? BST_CHECKED : BST_UNCHECKED);
   // With no setting yet the dialog offers a joke every hour, ticked.
   std::string minutes = SettingPresent(Key::OptAutoRand) ? ReadSetting(Key::OptAutoRand) : "60";
   if (minutes.size() > static_cast<size_t>(kMinutesMax)) minutes.resize(kMinutesMax);

@@ -59,7 +59,6 @@ void RawWrite(const char *name, const char *value) {
   WritePrivateProfileStringA("QWDESK", name, value, SettingsPath());
 }
 
-
 std::vector<std::string> fatalChecks;
 void RecordFatal(const char *message) {
   fatalChecks.push_back(message);
@@ -531,6 +530,30 @@ TEST_F(DialogTest, OutputOptionsStoresAnEmptyWidthAndCancelStoresNothing) {
   EXPECT_EQ(emptied, 1);
   EXPECT_EQ(RawSetting("LineLen", "?"), "");
   EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(DialogTest, OutputOptionsRefusesAWidthTooLargeToFoldWith) {
+  RawWrite("LineLen", "60");
+  std::vector<std::string> kept;
+  INT_PTR result = PlayDialog([&] { return ShowOutputOptions(owner); },
+                              [&](HWND dlg) {
+                                for (const char *huge : {"65536", "99999999999"}) {
+                                  Type(dlg, IDC_OUTPUT_WIDTH, huge);
+                                  Click(dlg, IDOK);
+                                  EXPECT_FALSE(Ended(dlg)) << huge;
+                                  kept.push_back(Text(dlg, IDC_OUTPUT_WIDTH));
+                                }
+                                Type(dlg, IDC_OUTPUT_WIDTH, "65535");
+                                Click(dlg, IDOK);
+                              });
+  EXPECT_EQ(kept, (std::vector<std::string>{"65536", "99999999999"}));
+  ASSERT_EQ(Boxes().size(), 2u);
+  for (const auto &a : prompts.asked) {
+    EXPECT_EQ(a.text, "The fold width is too large: please type a number from 0 to 65535.");
+    EXPECT_EQ(a.caption, "Error");
+  }
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(RawSetting("LineLen", "?"), "65535");
 }
 
 TEST_F(DialogTest, OutputOptionsSpinButtonStepsTheWidth) {

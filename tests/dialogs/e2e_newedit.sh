@@ -90,7 +90,11 @@ drive wait "Add a new Joke" 10 || fail "Ctrl+N opened no editor"
 sleep 0.5
 [[ "$(drive text "Add a new Joke")" == *"$NEXT"* ]] || fail "the editor does not number the joke $NEXT: $(drive text "Add a new Joke")"
 typed "Pun"; key Tab
-typed "Rabbit at the bar"; key Tab
+typed "Rabbit at the bar"
+# Enter in the title types nothing and saves nothing: the editor stays.
+key Return
+drive gone "Add a new Joke" 1 && fail "Enter in the title saved the joke half typed"
+key Tab
 typed "A rabbit walks into a bar."; key Return; typed "The barman says: what will it be, hop?"; key Tab
 typed "Told by the e2e test"
 sleep 0.3

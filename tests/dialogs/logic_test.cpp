@@ -19,6 +19,17 @@ TEST(MisformedCharacters, CountsEveryCharacterThatIsNotADigit) {
   for (const Case &c : cases) EXPECT_EQ(MisformedCharacters(c.text), c.bad) << '"' << c.text << '"';
 }
 
+TEST(FoldWidthFits, DigitsUpTo65535Fit) {
+  struct Case {
+    const char *text;
+    bool fits;
+  } cases[] = {
+      {"", true},           {"0", true},      {"60", true},           {"65535", true},
+      {"0000065535", true}, {"65536", false}, {"99999999999", false}, {"100000", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(FoldWidthFits(c.text), c.fits) << '"' << c.text << '"';
+}
+
 StartupChoice Choice(bool one, bool every, const char *db, const char *minutes) {
   StartupChoice c;
   c.tellAtStart = one;
@@ -61,6 +72,19 @@ TEST(CheckStartupChoice, AcceptedChoicesGiveTheSettingsAndTheTimer) {
   EXPECT_EQ(once.optGenRand, "1");
   EXPECT_EQ(once.optAutoRand, "0");
   EXPECT_FALSE(once.restartTimer);
+}
+
+TEST(CheckStartupChoice, MinutesAreStoredWithoutLeadingZeros) {
+  // The timer reads "0" as off and any other text by its number: "00"
+  // must not become a joke every minute.
+  struct Case {
+    const char *typed, *stored;
+  } cases[] = {{"00", "0"}, {"000", "0"}, {"007", "7"}, {"0060", "60"}, {"60", "60"}, {"0", "0"}};
+  for (const Case &c : cases) {
+    StartupOutcome out = CheckStartupChoice(Choice(false, true, "C:\\j.dbf", c.typed));
+    EXPECT_TRUE(out.accepted) << c.typed;
+    EXPECT_EQ(out.optAutoRand, c.stored) << c.typed;
+  }
 }
 
 TEST(CheckStartupChoice, TheMinutesMustBeANumber) {

@@ -180,6 +180,85 @@ TEST_F(JokeDialogsInMainWindow, CommandsThatReplaceTheTableCloseTheEditorFirstOr
   EXPECT_EQ(shownJoke, -1);
 }
 
+TEST_F(JokeDialogsInMainWindow, ClosingTheProgramWithTypingInTheEditorAsksFirst) {
+  struct Case {
+    bool databaseSaved;
+    std::vector<int> answers;  // the boxes' answers, in the order they are asked
+    std::vector<std::string> asked;
+    bool exits;
+  };
+  const std::string kLoseDatabase = "Database not saved!  Lose changes?";
+  const Case cases[] = {
+      {true, {IDCANCEL}, {kLoseTyped}, false},
+      {true, {IDOK}, {kLoseTyped}, true},
+      {false, {IDNO}, {kLoseDatabase}, false},
+      {false, {IDYES, IDCANCEL}, {kLoseDatabase, kLoseTyped}, false},
+      {false, {IDYES, IDOK}, {kLoseDatabase, kLoseTyped}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "saved " << c.databaseSaved << ", answers " << c.answers.size());
+    StartWith(2);
+    Command(hwnd, CMD_NEW_JOKE);
+    HWND editor = hJokeDlg;
+    ASSERT_NE(editor, nullptr);
+    SetDlgItemTextA(editor, IDC_JOKE_TEXT, "A better punch line");
+    savedFlag = c.databaseSaved ? 1 : 0;
+    prompts.asked.clear();
+    for (int a : c.answers) prompts.boxAnswers.push_back(a);
+    SendMessageA(hwnd, WM_CLOSE, 0, 0);
+    std::vector<std::string> asked;
+    for (const auto &a : prompts.asked) asked.push_back(a.text);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(IsWindow(hwnd) == FALSE, c.exits);
+    if (!c.exits) {
+      EXPECT_TRUE(IsWindow(editor)) << "the editor stays with its typing";
+      EXPECT_EQ(hJokeDlg, editor);
+      char text[64];
+      GetDlgItemTextA(editor, IDC_JOKE_TEXT, text, sizeof text);
+      EXPECT_STREQ(text, "A better punch line");
+      savedFlag = 1;
+      DestroyWindow(hwnd);
+    }
+    EXPECT_EQ(hJokeDlg, nullptr);
+    hwnd = nullptr;
+    Pump();
+    prompts.boxAnswers.clear();
+  }
+}
+
+// A file dialog that stays up across a tick of the joke timer.  Like the
+// real one it disables its owner while it is shown.
+struct FileDialogAcrossATick : ScriptedPrompts {
+  HWND main = nullptr;
+  BOOL GetOpenFileName(OPENFILENAMEA *ofn) override {
+    EnableWindow(main, FALSE);
+    SendMessageA(main, WM_TIMER, kJokeTimerId, 0);
+    EnableWindow(main, TRUE);
+    return ScriptedPrompts::GetOpenFileName(ofn);
+  }
+};
+
+TEST_F(JokeDialogsInMainWindow, NoJokeIsToldWhileAModalDialogIsUp) {
+  WriteSetting(Key::OptAutoRand, "1");
+  StartWith(3);
+  // Open Database: the timer ticks while the file dialog is up, then the
+  // table is replaced by the one chosen.
+  FileDialogAcrossATick ticking;
+  ticking.main = hwnd;
+  ticking.fileAnswers.push_back(folder + "\\jokes.dbf");
+  {
+    ScopedPromptResponder inner(&ticking);
+    Command(hwnd, CMD_OPEN_DATABASE);
+  }
+  EXPECT_EQ(hJokeDlg, nullptr) << "no display left showing a joke of the table closed";
+  EXPECT_EQ(FindWindowA(nullptr, "Tell Me a Joke"), nullptr);
+  EXPECT_NE(WorkingTable, nullptr);
+  // With no modal dialog up, the next tick tells a joke.
+  SendMessageA(hwnd, WM_TIMER, kJokeTimerId, 0);
+  EXPECT_NE(FindWindowA(nullptr, "Tell Me a Joke"), nullptr);
+  KillTimer(hwnd, kJokeTimerId);
+}
+
 TEST_F(JokeDialogsInMainWindow, SavingThroughTheEditorRefreshesTheCountPane) {
   StartWith(2);
   Command(hwnd, CMD_NEW_JOKE);

@@ -281,6 +281,97 @@ TEST_F(JokeDialogs, SavingANewJokeChecksTheTypeThenAddsExactlyOneRecord) {
   EXPECT_EQ(Numbers(), (std::set<int32_t>{1, 2, 3, 4}));
 }
 
+TEST_F(JokeDialogs, TheTypeListFollowsNamesAddedOrRenamedWhileTheEditorIsOpen) {
+  Open(Range(1, 2));
+  ASSERT_NE(OpenEditor(2), nullptr);
+  // Type Name Maintenance can run from the main window meanwhile.
+  ASSERT_GE(AddTypeName("Shaggy Dog"), 0);
+  ASSERT_GE(RenameTypeName("Pun", "Puns"), 0);
+  Set(IDC_JOKE_TYPE, "Typed by hand");
+  HWND combo = GetDlgItem(dlg, IDC_JOKE_TYPE);
+  SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  std::vector<std::string> items;
+  for (LRESULT i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
+    char item[64] = "";
+    SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+    items.push_back(item);
+  }
+  const std::vector<std::string> expected{"Knock Knock", "Limerick", "List",       "Other", "Puns",
+                                          "Ques & Ans",  "Quote",    "Shaggy Dog", "Story"};
+  EXPECT_EQ(items, expected);
+  EXPECT_EQ(Text(IDC_JOKE_TYPE), "Typed by hand") << "the typed text stays";
+  // The new name can be chosen and saved.
+  SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Shaggy Dog"));
+  Command(IDOK);
+  EXPECT_FALSE(IsWindow(dlg));
+  JokeEntry j;
+  ASSERT_TRUE(Stored(2, &j));
+  EXPECT_EQ(j.type, FindTypeByName("Shaggy Dog"));
+}
+
+TEST_F(JokeDialogs, ATitleLongerThanTheFieldIsToldAndKeptInsteadOfCut) {
+  Open(Range(1, 2));
+  const std::string longest(FieldLength(Jokes.titl), 'x');
+  struct Case {
+    int32_t edit;  // the joke edited, 0 for a new one
+    std::string title;
+    bool saved;
+  };
+  const Case cases[] = {{0, longest + "yz", false}, {2, longest + "y", false}, {0, longest, true}};
+  for (const Case &c : cases) {
+    ASSERT_NE(OpenEditor(c.edit), nullptr);
+    Set(IDC_JOKE_TYPE, "Pun");
+    Set(IDC_JOKE_TITLE, c.title);
+    int boxes = prompts.BoxCount();
+    Command(IDOK);
+    if (c.saved) {
+      EXPECT_FALSE(IsWindow(dlg));
+      EXPECT_EQ(prompts.BoxCount(), boxes);
+      JokeEntry j;
+      ASSERT_TRUE(Stored(3, &j));
+      EXPECT_EQ(j.title, c.title);
+      continue;
+    }
+    ASSERT_EQ(prompts.BoxCount(), boxes + 1) << c.title.size();
+    EXPECT_EQ(prompts.LastBoxText(), "The title is too long to be saved (254 characters at most).");
+    EXPECT_TRUE(IsWindow(dlg)) << "the editor stays with the whole title";
+    EXPECT_EQ(Text(IDC_JOKE_TITLE).size(), c.title.size());
+    Command(IDCANCEL);
+    EXPECT_EQ(TableRecordCount(WorkingTable), 2);
+    JokeEntry j;
+    ASSERT_TRUE(Stored(2, &j));
+    EXPECT_EQ(j.title, "Joke 2");
+  }
+  EXPECT_EQ(TableRecordCount(WorkingTable), 3);
+}
+
+// The width a control's text takes in the control's font, and the room the
+// control gives it.
+bool TextFits(HWND control) {
+  char text[64] = "";
+  GetWindowTextA(control, text, sizeof text);
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text, lstrlenA(text), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  RECT room;
+  GetClientRect(control, &room);
+  return size.cx <= room.right - room.left;
+}
+
+TEST_F(JokeDialogs, TheJokeNumberIsShownWholeUpToTheWidestTheFieldHolds) {
+  Open(Numbered({1, 100001, 2147483647}));
+  for (int32_t n : {100001, 2147483647}) {
+    ASSERT_NE(OpenEditor(n), nullptr);
+    EXPECT_EQ(Text(IDC_JOKE_NUMBER), std::to_string(n));
+    EXPECT_TRUE(TextFits(GetDlgItem(dlg, IDC_JOKE_NUMBER))) << n << " is cut off";
+    Command(IDCANCEL);
+  }
+}
+
 TEST_F(JokeDialogs, EditingShowsTheStoredJokeAndSavesTheChange) {
   std::vector<JokeEntry> jokes = Range(1, 3);
   jokes[1].title = "Padded   ";
@@ -446,6 +537,53 @@ TEST_F(JokeDialogs, EnterTypesALineBreakWhereTheCaretIs) {
   for (int id : {CMD_NEW_JOKE, CMD_SAVE_DATABASE, CMD_SORT_NUMBER, CMD_SORT_TITLE}) Command(id);
   EXPECT_TRUE(IsWindow(dlg));
   EXPECT_EQ(prompts.BoxCount(), 0);
+}
+
+// Enter pressed as the dialog manager sees it: the key is down while its
+// WM_KEYDOWN goes through IsDialogMessage from the focus window.
+void PressEnter(HWND dlg) {
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  BYTE saved = keys[VK_RETURN];
+  keys[VK_RETURN] = 0x80;
+  SetKeyboardState(keys);
+  MSG msg = {};
+  msg.hwnd = GetFocus();
+  msg.message = WM_KEYDOWN;
+  msg.wParam = VK_RETURN;
+  msg.lParam = 1;
+  if (!IsDialogMessageA(dlg, &msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  keys[VK_RETURN] = saved;
+  SetKeyboardState(keys);
+}
+
+TEST_F(JokeDialogs, EnterInTheTitleOrTheTypeDoesNotSaveButOnTheSaveButtonItDoes) {
+  Open(Range(1, 1));
+  ASSERT_NE(OpenEditor(1), nullptr);
+  Set(IDC_JOKE_TITLE, "Half a title");
+  HWND combo = GetDlgItem(dlg, IDC_JOKE_TYPE);
+  HWND comboEdit = GetWindow(combo, GW_CHILD);
+  for (HWND field : {GetDlgItem(dlg, IDC_JOKE_TITLE), comboEdit}) {
+    ASSERT_NE(field, nullptr);
+    SetFocus(field);
+    PressEnter(dlg);
+    EXPECT_TRUE(IsWindow(dlg)) << "Enter in a one-line field keeps the editor";
+    EXPECT_EQ(hJokeDlg, dlg);
+  }
+  JokeEntry j;
+  ASSERT_TRUE(Stored(1, &j));
+  EXPECT_EQ(j.title, "Joke 1") << "nothing saved";
+  EXPECT_EQ(savedFlag, 1);
+  EXPECT_EQ(prompts.BoxCount(), 0);
+
+  SetFocus(GetDlgItem(dlg, IDOK));
+  PressEnter(dlg);
+  EXPECT_FALSE(IsWindow(dlg)) << "Enter on Save saves";
+  ASSERT_TRUE(Stored(1, &j));
+  EXPECT_EQ(j.title, "Half a title");
 }
 
 TEST_F(JokeDialogs, ClosingFromOutsideAsksOnlyWhenSomethingWasTyped) {

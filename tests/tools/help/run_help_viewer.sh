@@ -21,20 +21,29 @@ export WINEPREFIX=$B/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="
 
 QWPID= VIEWPID=
 drive() { timeout 40 wine "$BIN/helpdrive.exe" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
-# The viewer processes of this prefix, which the tests start and must end.
-viewers() {
+# The processes of this prefix matching a pattern: the viewer and the
+# program, which the tests start and must end.
+procs() {
   local p
-  for p in $(pgrep -f 'winhlp32'); do
+  for p in $(pgrep -f "$1"); do
     tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "$p"
   done
 }
+viewers() { procs 'winhlp32'; }
 cleanup() {
   drive close MS_WINHELP 5 >/dev/null
   drive close QWDESK 5 >/dev/null
   [ -n "$QWPID" ] && kill "$QWPID" 2>/dev/null
   [ -n "$VIEWPID" ] && kill "$VIEWPID" 2>/dev/null
-  local p
+  local p i
   for p in $(viewers); do kill "$p" 2>/dev/null; done
+  # The program is gone before the test ends: a later test must not find its
+  # windows or its status bar's atoms on the shared server.
+  for i in $(seq 1 50); do
+    [ -z "$(procs 'qwdesk.exe')" ] && break
+    [ "$i" = 25 ] && for p in $(procs 'qwdesk.exe'); do kill "$p" 2>/dev/null; done
+    sleep 0.2
+  done
 }
 fail() { echo "FAIL: $*" >&2; cleanup; exit 1; }
 pass() { echo "ok: $*"; }
