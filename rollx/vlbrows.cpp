@@ -474,10 +474,16 @@ void FitWindow(VLBINSTANCE *v) {
     RedrawOn(v);
   } else if (m < v->nVisible) {
     // A VALUE-keyed window that holds no row has no top row to refill from.
-    if (v->lTotal <= v->nVisible || (ByValue(v) && m == 0))
+    // The list may have shrunk below the top row while no row fitted, so
+    // that a refresh had nothing to refill: then the end is shown, as a
+    // refresh does.
+    // A list of unknown length (-1) is refilled from its top row like any
+    // other, not sent back to its first one.
+    if ((v->lTotal >= 0 && v->lTotal <= v->nVisible) || (ByValue(v) && m == 0))
       GoFirst(v);
-    else
-      RefillAt(v, ByValue(v) ? (LONG)RowData(v, 0) : v->lTop, false);
+    else if (!RefillAt(v, ByValue(v) ? (LONG)RowData(v, 0) : v->lTop, false) && !Gone(v) &&
+             (ByValue(v) || v->lTop >= v->lTotal))
+      GoLast(v);
   }
 }
 

@@ -411,3 +411,45 @@ TEST(Hostile, TooLowForOneRowHoldsNone) {
     EXPECT_EQ(std::stoi(p.RowText(1).substr(4)), std::stoi(p.RowText(0).substr(4)) + 1) << a.what;
   }
 }
+
+// The list shrank below the top row while no row fitted (the refresh had
+// nothing to refill): when the control grows again it shows the end of the
+// list instead of staying empty.
+TEST(Hostile, GrowingAfterTheListShrankBelowTheTopShowsItsEnd) {
+  int b = GetSystemMetrics(SM_CYBORDER);
+  int cy = TestParent::SystemRowHeight();
+  TestParent p(40);
+  p.CreateControl(WS_VSCROLL | VLBS_NOINTEGRALHEIGHT, 10);
+  p.Start();
+  p.Scroll(SB_BOTTOM);
+  ASSERT_EQ(p.Top(), 30);
+  SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, cy / 2 + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+  p.total = 23;
+  p.Send(VLM_REFRESH);
+  SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, 3 * cy + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+  SaveScreenshot(p.control, "growing-after-the-list-shrank");
+  ASSERT_EQ(p.RowCount(), 3);
+  EXPECT_EQ(p.RowText(0), "Row 20");
+  EXPECT_EQ(p.RowText(2), "Row 22");
+  EXPECT_EQ(p.Top(), 20);
+}
+
+// Growing keeps the top row, also in a list of unknown length.
+TEST(Hostile, GrowingKeepsTheTopRow) {
+  int b = GetSystemMetrics(SM_CYBORDER);
+  int cy = TestParent::SystemRowHeight();
+  for (bool unknown : {false, true}) {
+    TestParent p(300);
+    p.byValue = true;
+    p.refuseTotal = unknown;
+    p.CreateControl(WS_VSCROLL | VLBS_BYVALUE, 10);
+    p.Start();
+    p.Scroll(SB_THUMBPOSITION, 50);
+    std::string top = p.RowText(0);
+    ASSERT_NE(top, "Row 0") << unknown;
+    SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, 3 * cy + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, 8 * cy + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(p.RowCount(), 8) << unknown;
+    EXPECT_EQ(p.RowText(0), top) << unknown;
+  }
+}
