@@ -17,6 +17,7 @@ static void MoveSelection(VLBINSTANCE *v, UINT vk) {
   if (refilled) {
     RedrawOff(v);
     RefillAt(v, v->lSelection, true);
+    if (Gone(v)) return;
     // Near the end of the list the rows before the selected one were
     // filled in above it: move from its row as if it had been in view.
     int r = RowOfKey(v, v->lSelection);
@@ -71,6 +72,7 @@ static void MoveSelection(VLBINSTANCE *v, UINT vk) {
       }
       break;
   }
+  if (Gone(v)) return;
   if (refilled) RedrawOn(v);
   v->wFlags &= ~VLF_FOCUSPARKED;
   SetFocus(v->hwndList);

@@ -6,13 +6,17 @@
 
 // ---------------------------------------------------------------- parent --
 
+// A control its parent destroyed asks and tells nothing more, whichever
+// operation goes on after the request that destroyed it.
 bool AskParent(VLBINSTANCE *v, UINT request) {
+  if (Gone(v)) return false;
   v->req.wCtlId = v->idSelf;
   SendMessageA(v->hwndParent, request, 0, (LPARAM)&v->req);
   return !Gone(v) && v->req.wAnswer == 0;
 }
 
 bool Notify(VLBINSTANCE *v, UINT code, LONG key) {
+  if (Gone(v)) return false;
   SendMessageA(v->hwndParent, code, v->idSelf, (LPARAM)key);
   return !Gone(v);
 }
@@ -153,8 +157,11 @@ enum class Edge { Bottom, Top };
 // Asks the parent for the row after the bottom held row (Bottom) or before
 // the top one (Top), naming that row in req as the neighbour it goes on
 // from: its index in INDEX keying, its data value in VALUE keying.  Every
-// step, page and fill asks through here.
+// step, page and fill asks through here.  A window that holds no row (an
+// empty list, or no row fits) has no neighbour to go on from: nothing is
+// asked, for the list box would hand back LB_ERR as the row's data.
 static bool AskBeyond(VLBINSTANCE *v, Edge edge) {
+  if (v->nRows <= 0) return false;
   int pos = edge == Edge::Bottom ? v->nRows - 1 : 0;
   v->req.lIndex = ByValue(v) ? -1 : v->lTop + pos;
   v->req.lpszRowText = nullptr;
@@ -193,8 +200,10 @@ struct RefillPlan {
 
 // The one refill every path goes through.  Nothing changes when the first
 // request is refused; once it is answered the old rows go, the answered
-// row becomes the only one and the window is filled around it.
+// row becomes the only one and the window is filled around it.  A window
+// too low for one row holds none: nothing is asked until it grows.
 static bool Refill(VLBINSTANCE *v, const RefillPlan &plan) {
+  if (v->nVisible <= 0) return false;
   if (!AskParent(v, plan.request)) return false;
   ParkFocus(v);
   RedrawOff(v);
@@ -465,10 +474,16 @@ void FitWindow(VLBINSTANCE *v) {
     RedrawOn(v);
   } else if (m < v->nVisible) {
     // A VALUE-keyed window that holds no row has no top row to refill from.
-    if (v->lTotal <= v->nVisible || (ByValue(v) && m == 0))
+    // The list may have shrunk below the top row while no row fitted, so
+    // that a refresh had nothing to refill: then the end is shown, as a
+    // refresh does.
+    // A list of unknown length (-1) is refilled from its top row like any
+    // other, not sent back to its first one.
+    if ((v->lTotal >= 0 && v->lTotal <= v->nVisible) || (ByValue(v) && m == 0))
       GoFirst(v);
-    else
-      RefillAt(v, ByValue(v) ? (LONG)RowData(v, 0) : v->lTop, false);
+    else if (!RefillAt(v, ByValue(v) ? (LONG)RowData(v, 0) : v->lTop, false) && !Gone(v) &&
+             (ByValue(v) || v->lTop >= v->lTotal))
+      GoLast(v);
   }
 }
 

@@ -103,6 +103,11 @@ void CharKey(TestParent &p) {
 void Repaint(TestParent &p) {
   RedrawWindow(p.control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
+void DownFromOffView(TestParent &p) {
+  p.Send(VLM_SELECTROW, VLQ_ROWAT, (LPARAM)TestParent::DataOf(2));
+  if (!p.destroyed) p.Scroll(SB_THUMBPOSITION, 50);
+  if (!p.destroyed) p.Key(VK_DOWN);
+}
 void Nothing(TestParent &) {}
 
 const DWORD kNotify = VLBS_NOTIFY;
@@ -127,6 +132,8 @@ const DestroyCase kCases[] = {
     {"row before paging up", VLQ_ROWBEFORE, 0, false, true, PageUp},
     {"row before on the wheel", VLQ_ROWBEFORE, 0, false, true, Wheel},
     {"row at for the thumb", VLQ_ROWAT, 0, false, true, Thumb},
+    {"row at for a line key off view", VLQ_ROWAT, 0, true, true, DownFromOffView},
+    {"row at for a refresh by value", VLQ_ROWAT, 0, true, true, Refresh},
     {"row at percent for the thumb", VLQ_ROWATPERCENT, 0, true, true, Thumb},
     {"row after for a far scroll by value", VLQ_ROWAFTER, 0, true, true, FarForward},
     {"row dropped while shrinking", VLN_ROWDROPPED, 0, false, true, Shrink},
@@ -347,4 +354,102 @@ TEST(Hostile, ReloadWithNoRowFittingHoldsNoRow) {
   SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, 4 * cy + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
   EXPECT_EQ(p.RowCount(), 4);
   EXPECT_EQ(p.RowText(0), "Row 0");
+}
+
+// A window that holds no row, the list being empty, has no neighbour to go
+// on from: no line, page or selection step asks for one.
+TEST(Hostile, AnEmptyListIsNotAskedForNeighbours) {
+  struct Act {
+    const char *what;
+    void (*act)(TestParent &);
+  } acts[] = {
+      {"line down", [](TestParent &p) { p.Scroll(SB_LINEDOWN); }},
+      {"line up", [](TestParent &p) { p.Scroll(SB_LINEUP); }},
+      {"page back", [](TestParent &p) { p.Send(VLM_SCROLLBACK, 21); }},
+      {"page forward", [](TestParent &p) { p.Send(VLM_SCROLLFORWARD, 3); }},
+      {"select the row after", [](TestParent &p) { p.Send(VLM_SELECTROW, VLQ_ROWAFTER, 0); }},
+      {"select the row before", [](TestParent &p) { p.Send(VLM_SELECTROW, VLQ_ROWBEFORE, 0); }},
+  };
+  for (bool byValue : {false, true})
+    for (const Act &a : acts) {
+      TestParent p(0);
+      p.byValue = byValue;
+      p.CreateControl(WS_VSCROLL | (byValue ? VLBS_BYVALUE : 0), 10);
+      p.Start();
+      size_t mark = p.Mark();
+      a.act(p);
+      EXPECT_EQ(p.Count(VLQ_ROWAFTER, mark) + p.Count(VLQ_ROWBEFORE, mark), 0) << a.what << " " << byValue;
+      EXPECT_EQ(p.RowCount(), 0) << a.what << " " << byValue;
+    }
+}
+
+// A control made too low for one row holds none, whatever moves it; the
+// rows come back when it grows.
+TEST(Hostile, TooLowForOneRowHoldsNone) {
+  struct Act {
+    const char *what;
+    void (*act)(TestParent &);
+  } acts[] = {
+      {"thumb", [](TestParent &p) { p.Scroll(SB_THUMBPOSITION, 50); }},
+      {"bottom", [](TestParent &p) { p.Scroll(SB_BOTTOM); }},
+      {"End", [](TestParent &p) { p.Key(VK_END); }},
+      {"scroll to a row", [](TestParent &p) { p.Send(VLM_SCROLLTOROW, 0, 500); }},
+      {"select a row", [](TestParent &p) { p.Send(VLM_SELECTROW, VLQ_ROWAT, 700); }},
+  };
+  int cy = TestParent::SystemRowHeight();
+  int b = GetSystemMetrics(SM_CYBORDER);
+  for (const Act &a : acts) {
+    TestParent p(1000);
+    p.CreateControl(WS_VSCROLL | VLBS_NOINTEGRALHEIGHT, 10);
+    p.Start();
+    SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, cy / 2 + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_EQ(p.Send(VLM_GETVISIBLEROWS), 0) << a.what;
+    a.act(p);
+    EXPECT_EQ(p.RowCount(), 0) << a.what;
+    SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, 3 * cy + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(p.RowCount(), 3) << a.what;
+    EXPECT_EQ(std::stoi(p.RowText(1).substr(4)), std::stoi(p.RowText(0).substr(4)) + 1) << a.what;
+  }
+}
+
+// The list shrank below the top row while no row fitted (the refresh had
+// nothing to refill): when the control grows again it shows the end of the
+// list instead of staying empty.
+TEST(Hostile, GrowingAfterTheListShrankBelowTheTopShowsItsEnd) {
+  int b = GetSystemMetrics(SM_CYBORDER);
+  int cy = TestParent::SystemRowHeight();
+  TestParent p(40);
+  p.CreateControl(WS_VSCROLL | VLBS_NOINTEGRALHEIGHT, 10);
+  p.Start();
+  p.Scroll(SB_BOTTOM);
+  ASSERT_EQ(p.Top(), 30);
+  SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, cy / 2 + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+  p.total = 23;
+  p.Send(VLM_REFRESH);
+  SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, 3 * cy + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+  SaveScreenshot(p.control, "growing-after-the-list-shrank");
+  ASSERT_EQ(p.RowCount(), 3);
+  EXPECT_EQ(p.RowText(0), "Row 20");
+  EXPECT_EQ(p.RowText(2), "Row 22");
+  EXPECT_EQ(p.Top(), 20);
+}
+
+// Growing keeps the top row, also in a list of unknown length.
+TEST(Hostile, GrowingKeepsTheTopRow) {
+  int b = GetSystemMetrics(SM_CYBORDER);
+  int cy = TestParent::SystemRowHeight();
+  for (bool unknown : {false, true}) {
+    TestParent p(300);
+    p.byValue = true;
+    p.refuseTotal = unknown;
+    p.CreateControl(WS_VSCROLL | VLBS_BYVALUE, 10);
+    p.Start();
+    p.Scroll(SB_THUMBPOSITION, 50);
+    std::string top = p.RowText(0);
+    ASSERT_NE(top, "Row 0") << unknown;
+    SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, 3 * cy + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, 8 * cy + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(p.RowCount(), 8) << unknown;
+    EXPECT_EQ(p.RowText(0), top) << unknown;
+  }
 }

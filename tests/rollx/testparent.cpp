@@ -170,6 +170,10 @@ LRESULT TestParent::OnRequest(UINT msg, VLBREQUEST *req) {
       break;
     }
   }
+  if (ok && refusePercent > 0 && msg != VLQ_TOTAL && msg != VLQ_FINDMATCH && msg != VLQ_FINDEXACT) {
+    fickleSeed = fickleSeed * 1103515245u + 12345u;
+    if ((int)((fickleSeed >> 16) % 100) < refusePercent) ok = false;
+  }
   if (ok && msg != VLQ_TOTAL)
     Supply(req, i);
   else if (ok)

@@ -55,6 +55,8 @@ class TestParent {
   LRESULT vkeyAnswer = -1;       // answer to WM_VKEYTOITEM
   UINT measureHeight = 0;        // written into WM_MEASUREITEM
   int64_t refuseAfterOnce = -1;  // VLQ_ROWAFTER from this row is refused once
+  int refusePercent = 0;         // a fickle parent: this share of row requests is refused at random
+  uint32_t fickleSeed = 1;       // the random sequence of those refusals
 
   // A hostile parent: when it has handled a message with this number, it
   // destroys the control and at once takes memory the size of the control's
