@@ -29,7 +29,7 @@ const HelpShell *shell = &kSystemShell;
 }  // namespace
 
 const HelpShell *SetHelpShell(const HelpShell *s) {
-  const HelpShell *previous = shell;
+  const HelpShell *previous = shell == &kSystemShell ? nullptr : shell;
   shell = s ? s : &kSystemShell;
   return previous;
 }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "common/scoped.h"
+
 // What the Index command calls to show help.  The program uses the system's
 // functions; tests put recording ones in their place.
 struct HelpShell {
@@ -16,8 +18,12 @@ struct HelpShell {
   void (*pause)(DWORD ms);
 };
 
-// Null puts the system's functions back.  Returns the previous set.
+// Null puts the system's functions back.  Returns the previous replacement
+// (null: the system's).
 const HelpShell *SetHelpShell(const HelpShell *shell);
+
+// Installs a replacement for the lifetime of the object.
+using ScopedHelpShell = ScopedInstall<const HelpShell, SetHelpShell>;
 
 // Opens `helpFile` at its index.  A WinHelp that starts its viewer may answer
 // FALSE before the viewer's window is up; the request is then sent once more

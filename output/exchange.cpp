@@ -13,6 +13,7 @@
 #include "db/jokequery.h"
 #include "db/typenames.h"
 #include "db/utils.h"
+#include "output/addsteps.h"
 #include "resources/output_res.h"
 
 namespace {
@@ -77,9 +78,6 @@ std::unordered_set<int32_t> JokeNumbers(TableHandle *table, FieldHandle *numb) {
   return numbers;
 }
 
-int stepFaultAt = 0;
-int stepsSeen = 0;
-
 bool FieldOfKind(FieldHandle *f, char kind) {
   return f && FieldType(f) == kind;
 }
@@ -101,15 +99,6 @@ bool BindSecondFields(TableHandle *table, SecondFields *out) {
   }
   *out = f;
   return true;
-}
-
-void SetEngineStepFault(int failAt) {
-  stepFaultAt = failAt;
-  stepsSeen = 0;
-}
-
-bool EngineStepFails() {
-  return stepFaultAt > 0 && ++stepsSeen == stepFaultAt;
 }
 
 int32_t NextFreeJokeNumber(TableHandle *table) {
@@ -166,19 +155,19 @@ bool ExportJoke(HWND owner, const ExportedJoke &joke) {
 
   int32_t n = NextFreeJokeNumber(exportDb);
   Trace("Adding record #%d", n);
-  bool ok = !EngineStepFails() && TableAppendStart(exportDb, 0) == 0;
+  AddSteps &steps = CurrentAddSteps();
+  bool ok = steps.AppendStart(exportDb, 0) == 0;
   if (ok) {
     QW_ASSERT(exportDb->rec_num == 0, "newedit");
     TableBlank(exportDb);
     FieldAssignLong(f.numb1, n);
     FieldAssignInt(f.type1, type);
     FieldAssignString(f.titl1, joke.title ? joke.title : "");
-    ok = !EngineStepFails() && MemoAssign(f.text1, text) == 0 && !EngineStepFails() &&
-         MemoAssign(f.memo1, memo) == 0;
+    ok = steps.AssignMemo(f.text1, text) == 0 && steps.AssignMemo(f.memo1, memo) == 0;
     QW_ASSERT(exportDb->rec_num == 0, "newedit");
   }
   // The record is added only when every part of it was stored.
-  if (ok) ok = !EngineStepFails() && TableAppend(exportDb) == 0;
+  if (ok) ok = steps.Append(exportDb) == 0;
   int closed = TableClose(exportDb);
   ok = ok && closed == 0;
   ClearEngineError();
@@ -215,6 +204,7 @@ bool AppendFromDatabase(HWND owner) {
 
   std::unordered_set<int32_t> used = JokeNumbers(WorkingTable, Jokes.numb);
   int32_t n = TableRecordCount(WorkingTable);
+  AddSteps &steps = CurrentAddSteps();
   bool ok = true;
   int rc = TableGoFirst(importDb);
   while (rc == 0) {
@@ -225,7 +215,7 @@ bool AppendFromDatabase(HWND owner) {
     do {
       ++n;
     } while (used.count(n));
-    if (EngineStepFails() || TableAppendStart(WorkingTable, 0) != 0) {
+    if (steps.AppendStart(WorkingTable, 0) != 0) {
       ok = false;
       break;
     }
@@ -236,9 +226,8 @@ bool AppendFromDatabase(HWND owner) {
     FieldAssignInt(Jokes.type, FieldInt(f.type1));
     FieldAssignInt(Jokes.subj, 0);
     FieldAssignString(Jokes.titl, FieldString(f.titl1));
-    if (EngineStepFails() || MemoAssign(Jokes.text, MemoData(f.text1)) != 0 || EngineStepFails() ||
-        MemoAssign(Jokes.memo, MemoData(f.memo1)) != 0 || EngineStepFails() ||
-        TableAppend(WorkingTable) != 0) {
+    if (steps.AssignMemo(Jokes.text, MemoData(f.text1)) != 0 ||
+        steps.AssignMemo(Jokes.memo, MemoData(f.memo1)) != 0 || steps.Append(WorkingTable) != 0) {
       ok = false;
       break;
     }

@@ -41,10 +41,3 @@ int32_t NextFreeJokeNumber(TableHandle *table);
 
 // True when `path` names the open working copy's table or memo file.
 bool IsWorkingCopyFile(const char *path);
-
-// Tests: the n-th engine step of export, append and import from now on
-// (1-based: TableAppendStart, each MemoAssign and TableAppend count) fails
-// as on a full disk, without being carried out.  0 turns the fault off.
-void SetEngineStepFault(int failAt);
-// True when the step about to be taken is to fail (counts the step).
-bool EngineStepFails();

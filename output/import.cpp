@@ -15,6 +15,7 @@
 #include "db/jokequery.h"
 #include "db/typenames.h"
 #include "db/utils.h"
+#include "output/addsteps.h"
 #include "output/exchange.h"
 #include "output/importreader.h"
 #include "resources/output_res.h"
@@ -61,7 +62,8 @@ const char *PartName(ImportPart part) {
 // Adds one record to the working table as joke `number`.  False when an
 // engine step failed; the record is then not added.
 bool AddRecord(int32_t number, const ImportRecord &r) {
-  if (EngineStepFails() || TableAppendStart(WorkingTable, 0) != 0) return false;
+  AddSteps &steps = CurrentAddSteps();
+  if (steps.AppendStart(WorkingTable, 0) != 0) return false;
   TableRecall(WorkingTable);
   TableBlank(WorkingTable);
   FieldAssignLong(Jokes.numb, number);
@@ -70,9 +72,9 @@ bool AddRecord(int32_t number, const ImportRecord &r) {
   FieldAssignInt(Jokes.type, type < 0 ? 0 : type);
   FieldAssignInt(Jokes.subj, 0);
   FieldAssignString(Jokes.titl, r.title.c_str());
-  if (EngineStepFails() || MemoAssign(Jokes.text, r.text.c_str()) != 0) return false;
-  if (EngineStepFails() || MemoAssign(Jokes.memo, r.memo.c_str()) != 0) return false;
-  return !EngineStepFails() && TableAppend(WorkingTable) == 0;
+  if (steps.AssignMemo(Jokes.text, r.text.c_str()) != 0) return false;
+  if (steps.AssignMemo(Jokes.memo, r.memo.c_str()) != 0) return false;
+  return steps.Append(WorkingTable) == 0;
 }
 
 void ShowImportError(ImportStatus status, const ImportReader &reader) {

@@ -16,8 +16,8 @@ namespace {
 constexpr DWORD kNameBufferSize = 1024;
 const char kTextFilter[] = "Text (*.txt)\0*.txt\0All Files (*.*)\0*.*\0";
 
-int writeFaultAt = 0;
-int writesSeen = 0;
+OutputFileIo systemIo;
+OutputFileIo *io = &systemIo;
 
 struct WriteTarget {
   HANDLE file;
@@ -25,9 +25,7 @@ struct WriteTarget {
 
 bool WriteBytes(HANDLE file, const char *data, DWORD count) {
   if (count == 0) return true;
-  if (writeFaultAt > 0 && ++writesSeen == writeFaultAt) return false;
-  DWORD written = 0;
-  return WriteFile(file, data, count, &written, nullptr) && written == count;
+  return io->Write(file, data, count);
 }
 
 bool WritePiece(void *context, const char *piece, uint32_t length, bool lineFeed) {
@@ -48,9 +46,27 @@ uint16_t OutputWidth() {
   return static_cast<uint16_t>(ReadSettingInt(Key::LineLen));
 }
 
-void SetOutputWriteFault(int failAt) {
-  writeFaultAt = failAt;
-  writesSeen = 0;
+bool OutputFileIo::Write(HANDLE file, const void *data, DWORD count) {
+  DWORD written = 0;
+  return WriteFile(file, data, count, &written, nullptr) && written == count;
+}
+
+bool OutputFileIo::Flush(HANDLE file) {
+  return FlushFileBuffers(file) != FALSE;
+}
+
+bool OutputFileIo::Close(HANDLE file) {
+  return CloseHandle(file) != FALSE;
+}
+
+bool OutputFileIo::Replace(const char *temporary, const char *target) {
+  return MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+OutputFileIo *SetOutputFileIo(OutputFileIo *replacement) {
+  OutputFileIo *previous = io == &systemIo ? nullptr : io;
+  io = replacement ? replacement : &systemIo;
+  return previous;
 }
 
 bool WriteFoldedText(HANDLE file, const char *text, int32_t length, uint16_t width) {
@@ -108,14 +124,14 @@ bool OutputToFile(HWND owner, const char *text) {
   int32_t length = static_cast<int32_t>(text ? std::strlen(text) : 0);
   Trace("Allocating %d bytes", length + 1);
   bool written = WriteFoldedText(out, text ? text : "", length, OutputWidth());
-  written = FlushFileBuffers(out) && written;
-  written = CloseHandle(out) && written;
+  written = io->Flush(out) && written;
+  written = io->Close(out) && written;
   if (!written) {
     DeleteFileA(temp);
     ErrorBox(LoadText(IDS_OUT_CANT_WRITE));
     return false;
   }
-  if (!MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!io->Replace(temp, path.c_str())) {
     DeleteFileA(temp);
     ErrorBox(LoadText(IDS_OUT_CANT_CREATE));
     return false;

@@ -37,6 +37,9 @@ struct PrintJob {
 
 PrintJob job;
 
+SpoolerCalls systemCalls;
+SpoolerCalls *spooler = &systemCalls;
+
 const char *const kSpoolerTexts[] = {
     "Unknown general error", "Abort by application", "User abort by Print Manager",
     "Out of disk",           "Out of memory",
@@ -51,7 +54,7 @@ void ResetJob() {
   if (job.abortDialog) DestroyWindow(job.abortDialog);
   job.abortDialog = nullptr;
   // A document that was not ended is discarded by the spooler.
-  if (job.dc && job.docStarted) AbortDoc(job.dc);
+  if (job.dc && job.docStarted) spooler->AbortDocument(job.dc);
   job.docStarted = false;
   if (job.dc) DeleteDC(job.dc);
   job.dc = nullptr;
@@ -59,10 +62,7 @@ void ResetJob() {
   job.line = 0;
 }
 
-const char *faultyCall = nullptr;
-
 bool Checked(const char *call, int result) {
-  if (faultyCall && std::strcmp(call, faultyCall) == 0) result = SP_ERROR;
   return CheckPrintResult(call, result) == 0;
 }
 
@@ -78,7 +78,7 @@ bool StartJob() {
   // A document needs a name under Wine: its CUPS port takes the job's title
   // from it and fails the job without one.
   info.lpszDocName = "Quipworks";
-  if (!Checked("StartDoc", StartDocA(job.dc, &info))) return false;
+  if (!Checked("StartDoc", spooler->StartDocument(job.dc, &info))) return false;
   job.docStarted = true;
   job.line = 0;
   return true;
@@ -97,7 +97,7 @@ bool PrintLines(char *line, uint16_t fold, const char *header) {
   while (job.abortFlag == 0 && (n = NextPrintLine(&job.cursor, line, fold)) != -1 && GoOn()) {
     if (job.line == 0) {
       Trace("Sending StartPage");
-      if (!Checked("StartPage", StartPage(job.dc))) return false;
+      if (!Checked("StartPage", spooler->StartPage(job.dc))) return false;
       job.line = 1;
       Trace("Sending TextOut (header)");
       TextOutA(job.dc, job.x, job.line * job.lineHeight, header, lstrlenA(header));
@@ -109,7 +109,7 @@ bool PrintLines(char *line, uint16_t fold, const char *header) {
     if (job.line > job.lastLine) {
       job.line = 0;
       Trace("Sending EndPage");
-      if (!Checked("EndPage", EndPage(job.dc))) return false;
+      if (!Checked("EndPage", spooler->EndPage(job.dc))) return false;
     }
   }
   return true;
@@ -119,11 +119,13 @@ bool EndJob() {
   if (job.line > 0) {
     job.line = 0;
     Trace("Sending EndPage");
-    if (!Checked("EndPage", EndPage(job.dc))) return false;
+    if (!Checked("EndPage", spooler->EndPage(job.dc))) return false;
   }
   Trace("Sending EndDoc");
-  int rc = EndDoc(job.dc);
-  job.docStarted = false;
+  int rc = spooler->EndDocument(job.dc);
+  // A document whose end failed is still open: the reset of the job
+  // discards it, so it does not stay with the spooler half-done.
+  if (rc >= 0) job.docStarted = false;
   return Checked("EndDoc", rc);
 }
 
@@ -140,12 +142,30 @@ bool PrintJobRunning() {
   return job.inCall || job.startFlag == 0;
 }
 
-HWND PrintAbortDialog() {
-  return job.abortDialog;
+int SpoolerCalls::StartDocument(HDC dc, const DOCINFOA *info) {
+  return ::StartDocA(dc, info);
 }
 
-void SetPrintCallFault(const char *call) {
-  faultyCall = call;
+int SpoolerCalls::StartPage(HDC dc) {
+  return ::StartPage(dc);
+}
+
+int SpoolerCalls::EndPage(HDC dc) {
+  return ::EndPage(dc);
+}
+
+int SpoolerCalls::EndDocument(HDC dc) {
+  return ::EndDoc(dc);
+}
+
+int SpoolerCalls::AbortDocument(HDC dc) {
+  return ::AbortDoc(dc);
+}
+
+SpoolerCalls *SetSpoolerCalls(SpoolerCalls *calls) {
+  SpoolerCalls *previous = spooler == &systemCalls ? nullptr : spooler;
+  spooler = calls ? calls : &systemCalls;
+  return previous;
 }
 
 HDC CreatePrinterDC(HGLOBAL devNames, HGLOBAL devMode) {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/scoped.h"
+
 // Prints `text` folded at `fold` (>= 1) under `header` on every page.  The
 // first call of a job makes the printer DC from PrinterSetup, shows the
 // abort dialog and starts the document; `last` non-zero ends the page and
@@ -59,10 +61,23 @@ int CheckPrintResult(const char *call, int result);
 INT_PTR CALLBACK ABRTDLGP(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK ABRTPROC(HDC dc, int code);
 
-// The abort dialog of the running job, or null (tests press its Cancel).
-HWND PrintAbortDialog();
+// The spooler calls of a print job.  The program makes the system's; tests
+// install a replacement that passes them on and fails a chosen one, as a
+// failing spooler would.
+struct SpoolerCalls {
+  virtual ~SpoolerCalls() = default;
+  // StartDoc, StartPage, EndPage and EndDoc, each answering the call's
+  // result (negative: an error, reported by CheckPrintResult).
+  virtual int StartDocument(HDC dc, const DOCINFOA *info);
+  virtual int StartPage(HDC dc);
+  virtual int EndPage(HDC dc);
+  virtual int EndDocument(HDC dc);
+  // AbortDoc: discards a document that was started and not ended.
+  virtual int AbortDocument(HDC dc);
+};
 
-// Tests: the spooler call named `call` ("StartDoc", "StartPage", "EndPage",
-// "EndDoc") answers SP_ERROR from now on, as a failing spooler would.  Null
-// turns the fault off.
-void SetPrintCallFault(const char *call);
+// Null: the system's calls.  Returns the previous replacement.
+SpoolerCalls *SetSpoolerCalls(SpoolerCalls *calls);
+
+// Installs a replacement for the lifetime of the object.
+using ScopedSpoolerCalls = ScopedInstall<SpoolerCalls, SetSpoolerCalls>;

@@ -5,9 +5,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/settings.h"
+#include "output/addsteps.h"
 #include "output/import.h"
 #include "output/outfile.h"
-#include "common/settings.h"
 #include "tests/output/outtest_util.h"
 
 namespace {
@@ -81,20 +82,62 @@ TEST_F(OutputFile, AMissingFolderIsReported) {
   EXPECT_EQ(prompts.asked.back().caption, "Error");
 }
 
-TEST_F(OutputFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+// Output to File's file operations, passed on to the system's but for the
+// one that is to fail: the n-th write, or the flush, the close or the move.
+struct FailingOutputIo : OutputFileIo {
+  int failWriteAt = 0;
+  const char *failCall = "";
+  int writes = 0;
+  bool Write(HANDLE file, const void *data, DWORD count) override {
+    return ++writes != failWriteAt && OutputFileIo::Write(file, data, count);
+  }
+  bool Flush(HANDLE file) override {
+    return std::strcmp(failCall, "Flush") != 0 && OutputFileIo::Flush(file);
+  }
+  bool Close(HANDLE file) override {
+    // The handle is closed either way, as a failing close on a full disk
+    // still lets the handle go.
+    bool closed = OutputFileIo::Close(file);
+    return std::strcmp(failCall, "Close") != 0 && closed;
+  }
+  bool Replace(const char *temporary, const char *target) override {
+    return std::strcmp(failCall, "Replace") != 0 && OutputFileIo::Replace(temporary, target);
+  }
+};
+
+TEST_F(OutputFile, AFailedStepLeavesTheOldFileAndNoTemporary) {
   std::string path = folder.File("keep.txt");
   WriteText(path, "keep me");
   WriteSettingInt(Key::LineLen, 5);
-  for (int failAt : {1, 3}) {
+  const struct {
+    int failWriteAt;
+    const char *failCall;
+    const char *message;
+  } cases[] = {
+      {1, "", "Unable to write the file"},         {3, "", "Unable to write the file"},
+      {0, "Flush", "Unable to write the file"},    {0, "Close", "Unable to write the file"},
+      {0, "Replace", "Unable to create the file"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.failCall) + " write " + std::to_string(c.failWriteAt));
     prompts.fileAnswers.push_back(path);
     prompts.boxAnswers.push_back(IDYES);
-    SetOutputWriteFault(failAt);
+    FailingOutputIo io;
+    io.failWriteAt = c.failWriteAt;
+    io.failCall = c.failCall;
+    ScopedOutputFileIo installed(&io);
     EXPECT_FALSE(OutputToFile(nullptr, "aaaa bbbb cccc dddd"));
-    SetOutputWriteFault(0);
+    EXPECT_GE(io.writes, c.failWriteAt);
     EXPECT_EQ(ReadFileBytes(path), "keep me");
-    EXPECT_NE(prompts.LastBoxText().find("Unable to write the file"), std::string::npos);
+    EXPECT_NE(prompts.LastBoxText().find(c.message), std::string::npos) << prompts.LastBoxText();
     EXPECT_EQ(CountFiles(folder.path), 2);
   }
+  // The guards are gone: the system's operations write the file again.
+  prompts.fileAnswers.push_back(path);
+  prompts.boxAnswers.push_back(IDYES);
+  EXPECT_TRUE(OutputToFile(nullptr, "aaaa bbbb"));
+  EXPECT_EQ(ReadFileBytes(path), "aaaa \nbbbb\n");
+  EXPECT_EQ(SetOutputFileIo(nullptr), nullptr);
 }
 
 TEST_F(OutputFile, AnEmptyTextGivesAnEmptyFile) {
@@ -430,8 +473,21 @@ const char kThreeRecords[] =
     "t\n"
     "c\nMemo\n";
 
-struct FaultOff {
-  ~FaultOff() { SetEngineStepFault(0); }
+// The engine's steps of adding a joke, passed on but for the n-th (counted
+// from the replacement's installation), which fails without being taken, as
+// on a full disk.
+struct FailingStep : AddSteps {
+  explicit FailingStep(int at) : failAt(at) {}
+  int failAt;
+  int seen = 0;
+  bool Fails() { return ++seen == failAt; }
+  int AppendStart(TableHandle *table, int useMemoEntries) override {
+    return Fails() ? -1 : AddSteps::AppendStart(table, useMemoEntries);
+  }
+  int AssignMemo(FieldHandle *field, const char *text) override {
+    return Fails() ? -1 : AddSteps::AssignMemo(field, text);
+  }
+  int Append(TableHandle *table) override { return Fails() ? -1 : AddSteps::Append(table); }
 };
 
 }  // namespace
@@ -446,10 +502,12 @@ TEST_F(EngineFailure, ImportStopsWithoutAHalfAddedRecord) {
     ASSERT_TRUE(CreateAndOpenDatabase(nullptr));
     std::string file = folder.File("three.txt");
     WriteText(file, kThreeRecords);
-    FaultOff off;
-    SetEngineStepFault(step);
-    EXPECT_FALSE(ImportTextFileInto(file.c_str())) << step;
-    SetEngineStepFault(0);
+    {
+      FailingStep failing(step);
+      ScopedAddSteps installed(&failing);
+      EXPECT_FALSE(ImportTextFileInto(file.c_str())) << step;
+      EXPECT_EQ(failing.seen, step);
+    }
     EXPECT_NE(prompts.LastBoxText().find("Unable to add record 2"), std::string::npos)
         << prompts.LastBoxText();
     std::vector<JokeRecord> jokes = WorkingJokes();
@@ -471,10 +529,12 @@ TEST_F(EngineFailure, AppendKeepsTheJokesBeforeTheFailureOnly) {
     std::string source = folder.File("source.dbf");
     ASSERT_TRUE(WriteJokeDatabase(source, NumberedJokes(3)));
     prompts.fileAnswers.push_back(source);
-    FaultOff off;
-    SetEngineStepFault(step);
-    EXPECT_FALSE(AppendFromDatabase(nullptr)) << step;
-    SetEngineStepFault(0);
+    {
+      FailingStep failing(step);
+      ScopedAddSteps installed(&failing);
+      EXPECT_FALSE(AppendFromDatabase(nullptr)) << step;
+      EXPECT_EQ(failing.seen, step);
+    }
     EXPECT_NE(prompts.LastBoxText().find("Unable to append every joke"), std::string::npos);
     std::vector<JokeRecord> jokes = WorkingJokes();
     ASSERT_EQ(jokes.size(), 3u) << step;  // two of its own and the first copy
@@ -489,14 +549,17 @@ TEST_F(EngineFailure, ExportLeavesTheOtherDatabaseWithoutTheJoke) {
   ExportedJoke joke = {"Pun", "t", "x", "m"};
   for (int step = 1; step <= 4; ++step) {
     prompts.fileAnswers.push_back(target);
-    FaultOff off;
-    SetEngineStepFault(step);
-    EXPECT_FALSE(ExportJoke(nullptr, joke)) << step;
-    SetEngineStepFault(0);
+    {
+      FailingStep failing(step);
+      ScopedAddSteps installed(&failing);
+      EXPECT_FALSE(ExportJoke(nullptr, joke)) << step;
+      EXPECT_EQ(failing.seen, step);
+    }
     EXPECT_NE(prompts.LastBoxText().find("Unable to add the joke"), std::string::npos);
     EXPECT_EQ(JokesOnDisk(target).size(), 4u) << step;
   }
   prompts.fileAnswers.push_back(target);
   EXPECT_TRUE(ExportJoke(nullptr, joke));
   EXPECT_EQ(JokesOnDisk(target).size(), 5u);
+  EXPECT_EQ(SetAddSteps(nullptr), nullptr);
 }

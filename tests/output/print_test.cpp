@@ -125,6 +125,21 @@ bool ListRows(void *, int32_t row, std::string *text) {
   return true;
 }
 
+// The abort dialog of this thread's job as the user sees it: the visible
+// window captioned "Printing"; null when there is none.
+BOOL CALLBACK FindAbortDialog(HWND hwnd, LPARAM found) {
+  char text[32] = "";
+  GetWindowTextA(hwnd, text, sizeof text);
+  if (std::strcmp(text, "Printing") != 0 || !IsWindowVisible(hwnd)) return TRUE;
+  *reinterpret_cast<HWND *>(found) = hwnd;
+  return FALSE;
+}
+HWND AbortDialog() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindAbortDialog, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 // Trace points seen during a job, and what to do at the n-th TextOut.
 std::vector<std::string> traces;
 int textOuts = 0;
@@ -138,8 +153,9 @@ void OnTrace(const char *text) {
   traces.push_back(text);
   if (std::strcmp(text, "Sending TextOut") != 0) return;
   ++textOuts;
-  if (cancelAtTextOut && textOuts == cancelAtTextOut && PrintAbortDialog())
-    PostMessageA(PrintAbortDialog(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  HWND dialog = cancelAtTextOut && textOuts == cancelAtTextOut ? AbortDialog() : nullptr;
+  EXPECT_TRUE(!cancelAtTextOut || textOuts != cancelAtTextOut || dialog) << "no abort dialog to cancel";
+  if (dialog) PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   if (!trySecondJob || triedSecondJob || textOuts != 3) return;
   triedSecondJob = true;
   secondJobRefused = !PrintText(nullptr, "a second job");
@@ -161,9 +177,8 @@ class Print : public OutputTest {
   }
   void TearDown() override {
     SetTraceHook(nullptr);
-    SetPrintCallFault(nullptr);
     EXPECT_FALSE(PrintJobRunning());
-    EXPECT_EQ(PrintAbortDialog(), nullptr);
+    EXPECT_EQ(AbortDialog(), nullptr);
     if (PrinterSetup.devNames) GlobalFree(PrinterSetup.devNames);
     PrinterSetup.devNames = nullptr;
     ResetRowPosition();
@@ -281,22 +296,65 @@ TEST_F(Print, ASecondJobAndPrintSetupAreRefusedWhileOneRuns) {
   EXPECT_TRUE(HasLine(Lines(NextPrintout(before)), "five"));
 }
 
+// The spooler's calls, passed on but for the one named, which fails as a
+// failing spooler would; the documents discarded are counted.
+struct FailingSpooler : SpoolerCalls {
+  explicit FailingSpooler(const char *call) : failing(call) {}
+  const char *failing;
+  int aborts = 0;
+  bool Fails(const char *call) const { return std::strcmp(call, failing) == 0; }
+  int StartDocument(HDC dc, const DOCINFOA *info) override {
+    return Fails("StartDoc") ? SP_ERROR : SpoolerCalls::StartDocument(dc, info);
+  }
+  int StartPage(HDC dc) override { return Fails("StartPage") ? SP_ERROR : SpoolerCalls::StartPage(dc); }
+  int EndPage(HDC dc) override { return Fails("EndPage") ? SP_ERROR : SpoolerCalls::EndPage(dc); }
+  int EndDocument(HDC dc) override { return Fails("EndDoc") ? SP_ERROR : SpoolerCalls::EndDocument(dc); }
+  int AbortDocument(HDC dc) override {
+    ++aborts;
+    return SpoolerCalls::AbortDocument(dc);
+  }
+};
+
 TEST_F(Print, AFailingSpoolerCallAbandonsTheWholeJob) {
   OpenWorking("five.dbf", NumberedJokes(5));
-  SetPrintCallFault("StartPage");
-  PrintJokeList(ListRows, nullptr);
-  ASSERT_EQ(prompts.BoxCount(), 1);
-  EXPECT_EQ(prompts.LastBoxText(), "StartPage returned -1 (Unknown general error).");
-  EXPECT_TRUE(prompts.asked.back().type & MB_ICONSTOP);
-  // Print Jokes stopped at once: one job started, no line printed.
-  EXPECT_EQ(std::count(traces.begin(), traces.end(), "Sending StartDoc"), 1);
-  EXPECT_EQ(textOuts, 0);
-  EXPECT_FALSE(PrintJobRunning());
-  // The next print starts a new job.
-  SetPrintCallFault(nullptr);
+  const struct {
+    const char *call;
+    bool linesPrinted;  // the call fails after the text went out
+    int aborts;         // a document was started and is discarded
+  } cases[] = {
+      {"StartDoc", false, 0},
+      {"StartPage", false, 1},
+      {"EndPage", true, 1},
+      {"EndDoc", true, 1},
+  };
   size_t before = TextFiles().size();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.call);
+    traces.clear();
+    textOuts = 0;
+    int boxes = prompts.BoxCount();
+    FailingSpooler spooler(c.call);
+    {
+      ScopedSpoolerCalls installed(&spooler);
+      ResetRowPosition();
+      PrintJokeList(ListRows, nullptr);
+    }
+    ASSERT_EQ(prompts.BoxCount(), boxes + 1);
+    EXPECT_EQ(prompts.LastBoxText(), std::string(c.call) + " returned -1 (Unknown general error).");
+    EXPECT_TRUE(prompts.asked.back().type & MB_ICONSTOP);
+    // Print Jokes stopped at once: one job started, and no second one.
+    EXPECT_EQ(std::count(traces.begin(), traces.end(), "Sending StartDoc"), 1);
+    EXPECT_EQ(textOuts > 0, c.linesPrinted);
+    EXPECT_EQ(spooler.aborts, c.aborts);
+    EXPECT_FALSE(PrintJobRunning());
+    EXPECT_EQ(AbortDialog(), nullptr);
+  }
+  // The next print starts a new job through the system's calls, and it is
+  // the only printout: the abandoned documents were discarded.
+  EXPECT_EQ(SetSpoolerCalls(nullptr), nullptr);
   EXPECT_TRUE(PrintText("after", 60, 1, "header"));
   EXPECT_TRUE(HasLine(Lines(NextPrintout(before)), "after"));
+  EXPECT_EQ(TextFiles().size(), before + 1);
 }
 
 TEST_F(Print, PrintJokesOfAnEmptyListStartsAndEndsAJobWithoutAPage) {

@@ -86,10 +86,11 @@ TEST(HelpIndex, ShowsTheHelpFileOrElseTheHtmlPageOrElseSaysSo) {
     fake.openAnswer = c.open;
     ScriptedPrompts prompts;
     ScopedPromptResponder responder(&prompts);
-    const HelpShell *previous = SetHelpShell(&kFake);
     const std::string &html = c.pageExists ? page : noPage;
-    OpenHelpIndex(nullptr, "C:\\help\\qwdesk.hlp", html.c_str());
-    SetHelpShell(previous);
+    {
+      ScopedHelpShell shell(&kFake);
+      OpenHelpIndex(nullptr, "C:\\help\\qwdesk.hlp", html.c_str());
+    }
 
     ASSERT_EQ(fake.winHelpFiles.size(), c.winHelpCalls);
     for (size_t i = 0; i < fake.winHelpFiles.size(); ++i) {
@@ -116,9 +117,10 @@ TEST(HelpIndex, ShowsTheHelpFileOrElseTheHtmlPageOrElseSaysSo) {
   fake.winHelpAnswers = {FALSE};
   ScriptedPrompts prompts;
   ScopedPromptResponder responder(&prompts);
-  const HelpShell *previous = SetHelpShell(&kFake);
-  OpenHelpIndex(nullptr, "x.hlp", page.c_str());
-  SetHelpShell(previous);
+  {
+    ScopedHelpShell shell(&kFake);
+    OpenHelpIndex(nullptr, "x.hlp", page.c_str());
+  }
   EXPECT_EQ(fake.pauses, kViewerWaitSteps);
   DeleteFileA(page.c_str());
 }
