@@ -156,7 +156,9 @@ TEST_F(HelpersTest, SettingsReadTheirDeclaredDefaults) {
   };
   for (const Case &c : cases) {
     EXPECT_EQ(ReadSetting(c.key), c.text) << c.key.name;
-    if (c.key.kind == SettingKind::Int) EXPECT_EQ(ReadSettingInt(c.key), c.number) << c.key.name;
+    if (c.key.kind == SettingKind::Int) {
+      EXPECT_EQ(ReadSettingInt(c.key), c.number) << c.key.name;
+    }
   }
   EXPECT_EQ(ReadSetting(Key::TypeN, 7), "Undefined");
   WriteSetting(Key::LineLen, "wide");
