@@ -163,50 +163,60 @@ int Build(QueryImpl *q) {
     rc = Candidates(q, &found);
     if (rc != e4ok) return rc;
     if (q->sort && found.size() > 1) {
-      // Keys go into one buffer; a stable sort of positions keeps records
-      // with equal keys in record order.
+      // Every row keeps the first kPrefix bytes of its key (zeros past its
+      // end) and the key's length; a key longer than that is built again
+      // from its record only when two prefixes are equal.  A sort so holds
+      // kPrefix bytes a row rather than the whole key, which for TITL +
+      // STR(NUMB, 10, 0) is 264.  The position breaks ties, so records with
+      // equal keys stay in record order.
+      constexpr size_t kPrefix = 32;
       StoredRecord rec(t);
-      std::string keys, key;
-      std::vector<size_t> start(found.size() + 1);
+      std::string key;
+      std::vector<unsigned char> prefixes(found.size() * kPrefix);
+      std::vector<uint32_t> lengths(found.size());
       for (size_t i = 0; i < found.size(); ++i) {
         rec.Set(t.Record(found[i]));
         q->sort->BuildKey(rec, &key);
-        if (i == 0) keys.reserve((key.size() + 1) * found.size());
-        start[i] = keys.size();
-        keys += key;
+        lengths[i] = static_cast<uint32_t>(key.size());
+        std::memcpy(&prefixes[i * kPrefix], key.data(), key.size() < kPrefix ? key.size() : kPrefix);
       }
-      start[found.size()] = keys.size();
-      // The first 16 key bytes, big-endian in two integers, settle most
-      // comparisons without touching the key buffer; the position breaks
-      // ties, so equal keys stay in record order.
-      struct Entry {
-        uint64_t hi, lo;
-        uint32_t index;
+      // The two keys built last, by position: the sort compares many rows
+      // with the same pivot, whose key is then built once.  Slot (i, keep)
+      // gives the slot holding row i's key, building it in a slot other
+      // than `keep` when needed.
+      std::string built[2];
+      uint32_t builtFor[2] = {UINT32_MAX, UINT32_MAX};
+      int victim = 0;
+      auto Slot = [&](uint32_t i, int keep) {
+        for (int k = 0; k < 2; ++k)
+          if (builtFor[k] == i) return k;
+        const int k = keep >= 0 ? 1 - keep : victim;
+        victim = 1 - k;
+        rec.Set(t.Record(found[i]));
+        q->sort->BuildKey(rec, &built[k]);
+        builtFor[k] = i;
+        return k;
       };
-      std::vector<Entry> order(found.size());
-      const char *base = keys.data();
-      for (size_t i = 0; i < order.size(); ++i) {
-        const size_t len = start[i + 1] - start[i];
-        const unsigned char *k = reinterpret_cast<const unsigned char *>(base + start[i]);
-        uint64_t hi = 0, lo = 0;
-        for (size_t b = 0; b < 8; ++b) hi = hi << 8 | (b < len ? k[b] : 0u);
-        for (size_t b = 8; b < 16; ++b) lo = lo << 8 | (b < len ? k[b] : 0u);
-        order[i] = Entry{hi, lo, static_cast<uint32_t>(i)};
-      }
-      std::sort(order.begin(), order.end(), [&](const Entry &a, const Entry &b) {
-        if (a.hi != b.hi) return a.hi < b.hi;
-        if (a.lo != b.lo) return a.lo < b.lo;
-        const size_t la = start[a.index + 1] - start[a.index], lb = start[b.index + 1] - start[b.index];
-        const size_t common = la < lb ? la : lb;
-        if (common > 16) {
-          int c = std::memcmp(base + start[a.index] + 16, base + start[b.index] + 16, common - 16);
+      std::vector<uint32_t> order(found.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+      std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        int c = std::memcmp(&prefixes[a * size_t(kPrefix)], &prefixes[b * size_t(kPrefix)], kPrefix);
+        if (c != 0) return c < 0;
+        const uint32_t la = lengths[a], lb = lengths[b];
+        // Equal prefixes with one key inside its prefix: that key is the
+        // start of the other.
+        if (la > kPrefix && lb > kPrefix) {
+          const int sa = Slot(a, -1), sb = Slot(b, sa);
+          const std::string &ka = built[sa], &kb = built[sb];
+          const size_t common = ka.size() < kb.size() ? ka.size() : kb.size();
+          if (common > kPrefix) c = std::memcmp(ka.data() + kPrefix, kb.data() + kPrefix, common - kPrefix);
           if (c != 0) return c < 0;
         }
         if (la != lb) return la < lb;
-        return a.index < b.index;
+        return a < b;
       });
       q->rows.resize(found.size());
-      for (size_t i = 0; i < order.size(); ++i) q->rows[i] = found[order[i].index];
+      for (size_t i = 0; i < order.size(); ++i) q->rows[i] = found[order[i]];
     } else {
       q->rows.swap(found);
     }
