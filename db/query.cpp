@@ -165,7 +165,7 @@ int Build(QueryImpl *q) {
     if (q->sort && found.size() > 1) {
       // Every row keeps the first kPrefix bytes of its key (zeros past its
       // end) and the key's length; a key longer than that is built again
-      // from its record only when two prefixes are equal.  A sort so holds
+      // from its record only where two prefixes are equal.  A sort so holds
       // kPrefix bytes a row rather than the whole key, which for TITL +
       // STR(NUMB, 10, 0) is 264.  The position breaks ties, so records with
       // equal keys stay in record order.
@@ -180,41 +180,65 @@ int Build(QueryImpl *q) {
         lengths[i] = static_cast<uint32_t>(key.size());
         std::memcpy(&prefixes[i * kPrefix], key.data(), key.size() < kPrefix ? key.size() : kPrefix);
       }
-      // The two keys built last, by position: the sort compares many rows
-      // with the same pivot, whose key is then built once.  Slot (i, keep)
-      // gives the slot holding row i's key, building it in a slot other
-      // than `keep` when needed.
-      std::string built[2];
-      uint32_t builtFor[2] = {UINT32_MAX, UINT32_MAX};
-      int victim = 0;
-      auto Slot = [&](uint32_t i, int keep) {
-        for (int k = 0; k < 2; ++k)
-          if (builtFor[k] == i) return k;
-        const int k = keep >= 0 ? 1 - keep : victim;
-        victim = 1 - k;
-        rec.Set(t.Record(found[i]));
-        q->sort->BuildKey(rec, &built[k]);
-        builtFor[k] = i;
-        return k;
-      };
+      // First by prefix, a key that ends inside it before the longer ones
+      // that share it; rows whose keys both go on past equal prefixes stay
+      // in record order here and are put in order run by run below.
+      const auto pastPrefix = [&](uint32_t i) { return lengths[i] > kPrefix; };
       std::vector<uint32_t> order(found.size());
       for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
       std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        int c = std::memcmp(&prefixes[a * size_t(kPrefix)], &prefixes[b * size_t(kPrefix)], kPrefix);
+        int c = std::memcmp(&prefixes[a * kPrefix], &prefixes[b * kPrefix], kPrefix);
         if (c != 0) return c < 0;
-        const uint32_t la = lengths[a], lb = lengths[b];
-        // Equal prefixes with one key inside its prefix: that key is the
-        // start of the other.
-        if (la > kPrefix && lb > kPrefix) {
-          const int sa = Slot(a, -1), sb = Slot(b, sa);
-          const std::string &ka = built[sa], &kb = built[sb];
-          const size_t common = ka.size() < kb.size() ? ka.size() : kb.size();
-          if (common > kPrefix) c = std::memcmp(ka.data() + kPrefix, kb.data() + kPrefix, common - kPrefix);
-          if (c != 0) return c < 0;
-        }
+        const uint32_t la = pastPrefix(a) ? kPrefix + 1 : lengths[a];
+        const uint32_t lb = pastPrefix(b) ? kPrefix + 1 : lengths[b];
         if (la != lb) return la < lb;
         return a < b;
       });
+      // A run of rows with equal prefixes and longer keys: their whole keys
+      // are built, a run at a time (at most kRunBytes of keys at once; a
+      // longer run builds two keys per comparison instead).
+      constexpr size_t kRunBytes = size_t(16) << 20;
+      std::vector<std::string> runKeys;
+      std::string other;
+      for (size_t begin = 0; begin < order.size();) {
+        size_t end = begin + 1;
+        if (pastPrefix(order[begin]))
+          while (end < order.size() && pastPrefix(order[end]) &&
+                 std::memcmp(&prefixes[order[begin] * kPrefix], &prefixes[order[end] * kPrefix], kPrefix) ==
+                     0)
+            ++end;
+        if (end - begin > 1) {
+          size_t bytes = 0;
+          for (size_t k = begin; k < end; ++k) bytes += lengths[order[k]];
+          if (bytes <= kRunBytes) {
+            runKeys.assign(end - begin, std::string());
+            std::vector<uint32_t> slots(end - begin);
+            for (size_t k = begin; k < end; ++k) {
+              rec.Set(t.Record(found[order[k]]));
+              q->sort->BuildKey(rec, &runKeys[k - begin]);
+              slots[k - begin] = static_cast<uint32_t>(k - begin);
+            }
+            std::vector<uint32_t> rows(order.begin() + begin, order.begin() + end);
+            std::sort(slots.begin(), slots.end(), [&](uint32_t a, uint32_t b) {
+              int c = runKeys[a].compare(runKeys[b]);
+              if (c != 0) return c < 0;
+              return rows[a] < rows[b];
+            });
+            for (size_t k = begin; k < end; ++k) order[k] = rows[slots[k - begin]];
+          } else {
+            std::sort(order.begin() + begin, order.begin() + end, [&](uint32_t a, uint32_t b) {
+              rec.Set(t.Record(found[a]));
+              q->sort->BuildKey(rec, &key);
+              rec.Set(t.Record(found[b]));
+              q->sort->BuildKey(rec, &other);
+              int c = key.compare(other);
+              if (c != 0) return c < 0;
+              return a < b;
+            });
+          }
+        }
+        begin = end;
+      }
       q->rows.resize(found.size());
       for (size_t i = 0; i < order.size(); ++i) q->rows[i] = found[order[i]];
     } else {
