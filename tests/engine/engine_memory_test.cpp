@@ -164,8 +164,9 @@ TEST_F(Memory, SortHoldsKeyPrefixesNotWholeKeys) {
     ASSERT_EQ(QuerySetSort(q, "TITL + STR(NUMB, 10, 0)"), 0);
     g_largest = 0;
     ASSERT_EQ(QueryFirst(q), 0);
-    if (jokes == 4000)
+    if (jokes == 4000) {
       EXPECT_LT(g_largest, static_cast<std::size_t>(jokes) * 64) << "a block for the whole keys";
+    }
     std::string before;
     long beforeNumber = 0;
     int rows = 0;
