@@ -214,7 +214,9 @@ class Damaged : public EngineFixture {
         FieldHandle *f = TableFieldByIndex(t, i);
         FieldString(f);
         FieldLong(f);
-        if (FieldType(f) == 'M') EXPECT_EQ(std::strlen(MemoString(f)), MemoLength(f));
+        if (FieldType(f) == 'M') {
+          EXPECT_EQ(std::strlen(MemoString(f)), MemoLength(f));
+        }
       }
     }
     QueryHandle *q = QueryCreate(t);
@@ -398,7 +400,9 @@ TEST_F(Damaged, Memos) {
     ASSERT_EQ(AddJoke(t, 9, 1, "nine", "added", "more"), 0) << c.name;
     EXPECT_STREQ(MemoString(text), "added") << c.name;
     ASSERT_EQ(TableGo(t, 1), 0);
-    if (m.size() >= 1024) EXPECT_STREQ(MemoString(text), "Hello memo") << c.name;
+    if (m.size() >= 1024) {
+      EXPECT_STREQ(MemoString(text), "Hello memo") << c.name;
+    }
     ASSERT_EQ(TableClose(t), 0) << c.name;
   }
 }
