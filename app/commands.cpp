@@ -8,6 +8,7 @@
 
 #include "common/common.h"
 #include "app/dialog_entries.h"
+#include "app/helpindex.h"
 #include "app/mainwnd.h"
 #include "common/prompts.h"
 #include "app/rows.h"
@@ -258,12 +259,25 @@ void OnFullDatabase() {
   ClearSearchTypes();
   BuildQuery();
   ReloadList();
+  ShowRecordCount();  // the count pane shows every joke again
 }
 
 void OnHelpIndex(HWND hwnd) {
-  char path[MAX_PATH];
+  char path[MAX_PATH], page[MAX_PATH];
   HelpFilePath(path);
-  WinHelpA(hwnd, path, HELP_INDEX, 0);
+  if (!ProgramFolderFile("qwdesk.htm", page)) page[0] = '\0';
+  OpenHelpIndex(hwnd, path, page);
+}
+
+bool ReplacesWorkingTable(int id) {
+  switch (id) {
+    case CMD_NEW_DATABASE:
+    case CMD_OPEN_DATABASE:
+    case CMD_SAVE_DATABASE:
+    case CMD_SAVE_AS:
+    case CMD_IMPORT: return true;
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -272,7 +286,9 @@ void HelpFilePath(char *out) {
   OFSTRUCT of;
   std::memset(&of, 0, sizeof of);
   if (OpenFile("qwdesk.hlp", &of, OF_EXIST) != HFILE_ERROR) {
-    std::strcpy(out, "qwdesk.hlp");
+    // The viewer runs as a process of its own, in another folder: it gets
+    // the whole path of the file found.
+    std::strcpy(out, of.szPathName);
     return;
   }
   // Not found by name: the help file beside the program.
@@ -283,6 +299,9 @@ bool OnMainCommand(HWND hwnd, WPARAM wParam, LRESULT *result) {
   int id = LOWORD(wParam);
   int code = HIWORD(wParam);
   *result = 0;
+  // These close or replace the working table: an open joke dialog goes
+  // first, so none is left with the field handles of a closed table.
+  if (ReplacesWorkingTable(id) && !CloseJokeDialog(true)) return true;
   switch (id) {
     case CMD_NEW_JOKE: OnNewJoke(hwnd); return true;
     case CMD_EDIT_JOKE: OnEditJoke(hwnd); return true;

@@ -15,6 +15,7 @@ bool OnMainCommand(HWND hwnd, WPARAM wParam, LRESULT *result);
 // 0.  Text import calls this directly when it needs to know the outcome.
 int NewDatabaseCommand(HWND hwnd);
 
-// The file a help request opens: "qwdesk.hlp" when it can be found by name,
-// else the one beside the program.  out holds MAX_PATH characters.
+// The file a help request opens: "qwdesk.hlp" where it can be found by name
+// (its whole path), else the one beside the program.  out holds MAX_PATH
+// characters.
 void HelpFilePath(char *out);

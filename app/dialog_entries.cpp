@@ -3,12 +3,8 @@
 // (the entry returns "none opened"), so the menu item is wired but inert.
 #include "app/dialog_entries.h"
 
-HWND OpenJokeEditor(HWND, const JokeDlgParam *) {
-  return nullptr;
-}
-HWND OpenJokeDisplay(HWND, const JokeDlgParam *) {
-  return nullptr;
-}
+// The joke editor and display (OpenJokeEditor, OpenJokeDisplay,
+// CloseJokeDialog) come with dialogs/newedit.
 void ImportTextFile(HWND) {}
 void AppendDatabase(HWND) {}
 void PrintJokes(HWND) {}

@@ -21,6 +21,11 @@ HWND OpenJokeEditor(HWND owner, const JokeDlgParam *joke);
 // joke.  Returns the dialog, or null.
 HWND OpenJokeDisplay(HWND owner, const JokeDlgParam *joke);
 
+// Closes the open joke dialog before a command closes or replaces the
+// working table; an editor with typed changes asks first.  False when the
+// user kept the editor: the command is then dropped.
+bool CloseJokeDialog(bool askFirst);
+
 // The search dialog (template "JOKE_SRCH"), modal.  Non-zero when the user
 // pressed Search (the criteria and the query are new).
 INT_PTR RunSearchDialog(HWND owner);

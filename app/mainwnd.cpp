@@ -12,7 +12,7 @@
 #include "app/dialog_entries.h"
 #include "app/layout.h"
 #include "common/prompts.h"
-#include "app/random.h"
+#include "dialogs/random.h"
 #include "app/rows.h"
 #include "common/settings.h"
 #include "app/shellrules.h"
@@ -533,7 +533,10 @@ int RunMessageLoop(HACCEL accelerators) {
   std::memset(&msg, 0, sizeof msg);
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
     HWND active = GetActiveWindow();
-    if (active && TranslateAcceleratorA(active, accelerators, &msg)) continue;
+    // The joke display has no use for the main accelerators (it ignores
+    // their commands), and Alt+N among them would hide its "&Next Joke".
+    bool display = active && active == hJokeDlg && jokeDlgKind == JokeDlgKind::Display;
+    if (active && !display && TranslateAcceleratorA(active, accelerators, &msg)) continue;
     if (hJokeDlg && IsWindow(hJokeDlg) && IsDialogMessageA(hJokeDlg, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

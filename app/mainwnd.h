@@ -63,8 +63,9 @@ bool ProgramFolderFile(const char *fileName, char *out);
 // sees jokes at once.  Returns true when it did.
 bool NameSampleDatabaseOnFirstRun();
 
-// The message loop: accelerators for the active window, IsDialogMessage for
-// the open joke dialog, then the ordinary dispatch.  Returns the quit code.
+// The message loop: accelerators for the active window (except the joke
+// display), IsDialogMessage for the open joke dialog, then the ordinary
+// dispatch.  Returns the quit code.
 int RunMessageLoop(HACCEL accelerators);
 
 // Fits the number column (its tab stop and the "&Num" button together) to

@@ -1,11 +1,10 @@
 # qwdesk.exe, the program.  Its pure pieces (layout arithmetic, row text,
-# small rules, the random generator) build in both trees so they are tested
+# small rules) build in both trees so they are tested
 # natively; the windows, the row source and the commands are Windows only.
 add_library(qwdesklogic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rowtext.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/shellrules.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/random.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/shellrules.cpp)
 target_include_directories(qwdesklogic PUBLIC ${CMAKE_SOURCE_DIR})
 
 if(WIN32)
@@ -18,10 +17,11 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/ctl3d.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mainwnd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rows.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/commands.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/helpindex.cpp)
   target_include_directories(qwdeskcore PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
   target_link_libraries(qwdeskcore PUBLIC
-    qwdesklogic qwjokedb qwcommon qwcontrols qwengine comctl32 comdlg32 gdi32 user32 kernel32)
+    qwdesklogic qwneweditlogic qwjokedb qwcommon qwcontrols qwengine comctl32 comdlg32 shell32 gdi32 user32 kernel32)
 
   # The resources: menu, accelerators, icon, manifest and string tables.
   set(QWDESK_RC ${CMAKE_SOURCE_DIR}/resources/qwdesk.rc PARENT_SCOPE)
@@ -42,7 +42,7 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dialog_entries.cpp
     ${QWDESK_RC})
-  target_link_libraries(qwdesk PRIVATE qwdeskcore qwdialogs)
+  target_link_libraries(qwdesk PRIVATE qwdeskcore qwdialogs qwnewedit)
   # The program loads the list library from its own folder.
   if(TARGET rollx)
     add_dependencies(qwdesk rollx)

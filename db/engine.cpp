@@ -261,6 +261,16 @@ int TableFlush(TableHandle *t) {
   return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->Flush()); });
 }
 
+int TableRevert(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  impl->changed = false;
+  impl->appending = false;
+  // Nothing changed is flushed now, so Go only reads the stored record.
+  if (impl->recno == 0 || impl->recno > impl->count) return Result(impl->ctx, e4ok);
+  return Result(impl->ctx, impl->Go(impl->recno));
+}
+
 void TableDelete(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl || (impl->recno == 0 && !impl->appending) || impl->cur[0] == kDeletedFlag) return;

@@ -118,7 +118,11 @@ int TableAppend(TableHandle *t);
 int TableBulkAppend(TableHandle *t, int on);
 
 // Changing.
-int TableFlush(TableHandle *t);         // writes the edited current record
+int TableFlush(TableHandle *t);  // writes the edited current record
+// Drops the changes of the current record that are not written yet (and a
+// record being appended), so it reads again as stored.  For a caller whose
+// write failed: the engine otherwise writes a changed record when it moves.
+int TableRevert(TableHandle *t);
 void TableDelete(TableHandle *t);       // marks the current record deleted
 int TableDeleted(TableHandle *t);       // 1 when the current record is marked
 int TablePack(TableHandle *t);          // removes the marked records

@@ -58,6 +58,16 @@ bool SettingsWritable() {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// After an error box, which belongs to the main window, the keyboard goes
+// back to this dialog's field, so Escape, Enter and typing reach the
+// dialog again rather than the window the box returned to.
+void BackToField(HWND dlg, int id) {
+  SetActiveWindow(dlg);
+  HWND field = GetDlgItem(dlg, id);
+  SetFocus(field);
+  SendMessageA(field, EM_SETSEL, 0, -1);
+}
+
 // ---- Output Options ----------------------------------------------------------
 
 BOOL OnOutputInit(HWND dlg) {
@@ -71,9 +81,13 @@ BOOL OnOutputInit(HWND dlg) {
 void OnOutputOk(HWND dlg) {
   std::string width = ItemText(dlg, IDC_OUTPUT_WIDTH, kWidthMax);
   Trace("# characters entered = %s", width.c_str());
-  if (!CheckNumber(width)) return;
+  if (!CheckNumber(width)) {
+    BackToField(dlg, IDC_OUTPUT_WIDTH);
+    return;
+  }
   if (!SettingsWritable() || !WriteSetting(Key::LineLen, width.c_str())) {
     ErrorBox(LoadText(IDS_CANT_WRITE_SETTINGS));
+    BackToField(dlg, IDC_OUTPUT_WIDTH);
     return;
   }
   EndDialog(dlg, 1);
@@ -142,7 +156,10 @@ void OnStartupOk(HWND dlg) {
     PromptMessageBox(dlg, LoadText(IDS_NO_STARTUP_DATABASE), "Error", MB_OK);
   for (int i = 0; i < out.misformedMinutes; ++i) ErrorBox(LoadText(IDS_MISFORMED_NUMBER));
   if (out.minutesMissing) ErrorBox(LoadText(IDS_MISFORMED_MINUTES));
-  if (!out.accepted) return;
+  if (!out.accepted) {
+    BackToField(dlg, out.noDatabase > 0 ? IDC_STARTUP_DATABASE : IDC_STARTUP_MINUTES);
+    return;
+  }
   if (!SettingsWritable()) {
     ErrorBox(LoadText(IDS_CANT_WRITE_SETTINGS));
     return;

@@ -44,5 +44,6 @@
 #define IDS_DBF_ONLY 30
 /* Texts of this program's own beyond the numbered ones. */
 #define IDS_CANT_CREATE_DATABASE 300
+#define IDS_CANT_SHOW_HELP 310
 
 #endif

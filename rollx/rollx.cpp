@@ -9,8 +9,6 @@ static ATOM g_classAtom;
 
 static int g_colourRefs;
 static ColourTable g_colours;
-static WORD g_windowsVersion;
-static bool g_goodDisplay;
 
 // Registers the class once; later calls return the atom of the first.
 static ATOM RegisterRollxClass(HINSTANCE hinst) {
@@ -61,15 +59,14 @@ extern "C" int WINAPI WEP(int) {
 // ----------------------------------------------------------- colour table --
 
 static void BuildColourTable() {
-  DWORD version = GetVersion();
-  g_windowsVersion = (WORD)((LOBYTE(LOWORD(version)) << 8) | HIBYTE(LOWORD(version)));
   HDC screen = GetDC(nullptr);
-  g_goodDisplay = rollx::DisplayGoodEnough(GetDeviceCaps(screen, BITSPIXEL), GetDeviceCaps(screen, PLANES),
-                                           GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  bool goodDisplay = rollx::DisplayGoodEnough(GetDeviceCaps(screen, BITSPIXEL), GetDeviceCaps(screen, PLANES),
+                                              GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   ReleaseDC(nullptr, screen);
   g_colours = ColourTable{};
-  if (g_goodDisplay) {
-    g_colours.highlight = g_windowsVersion == 0x0300 ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNHIGHLIGHT);
+  // On a display with too few colours the table keeps its zeros: the frame is painted black.
+  if (goodDisplay) {
+    g_colours.highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
     g_colours.face = GetSysColor(COLOR_BTNFACE);
     g_colours.shadow = GetSysColor(COLOR_BTNSHADOW);
     g_colours.frame = GetSysColor(COLOR_WINDOWFRAME);
@@ -83,8 +80,6 @@ void AddColourTableRef() {
 void ReleaseColourTableRef() {
   if (g_colourRefs > 0 && --g_colourRefs == 0) {
     g_colours = ColourTable{};
-    g_windowsVersion = 0;
-    g_goodDisplay = false;
   }
 }
 

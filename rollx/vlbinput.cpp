@@ -81,6 +81,8 @@ LRESULT OnVKeyToItem(VLBINSTANCE *v, WPARAM wParam, LPARAM) {
   LRESULT answer = -1;
   if (v->dwStyle & VLBS_WANTKEYBOARDINPUT)
     answer = SendMessageA(v->hwndParent, WM_VKEYTOITEM, wParam, (LPARAM)v->hwndSelf);
+  // A parent that destroyed the control: the row window must do nothing more.
+  if (Gone(v)) return -2;
   if (answer != -1) return answer;
 
   UINT vk = LOWORD(wParam);
@@ -90,9 +92,10 @@ LRESULT OnVKeyToItem(VLBINSTANCE *v, WPARAM wParam, LPARAM) {
     case VK_UP:
     case VK_DOWN: MoveSelection(v, vk); break;
     case VK_END: {
-      int t = v->nVisible - 1 < v->nRows - 1 ? v->nVisible - 1 : v->nRows - 1;
+      // The last row is the bottom one after GoLast, however many rows
+      // the window held before (a window partly filled near the end).
       GoLast(v);
-      SelectPosition(v, t);
+      SelectPosition(v, v->nRows - 1);
       SyncSelection(v);
       if (SelectedPosition(v) >= 0) UnparkFocus(v);
       break;
@@ -105,6 +108,7 @@ LRESULT OnVKeyToItem(VLBINSTANCE *v, WPARAM wParam, LPARAM) {
       break;
     default: return -1;
   }
+  if (Gone(v)) return -2;
   NotifySelectionMoved(v);
   return -2;
 }
@@ -155,6 +159,54 @@ LRESULT OnSetRedraw(VLBINSTANCE *v, WPARAM wParam) {
   return 1;
 }
 
+// While the row window holds the capture (a button pressed on a row) and
+// the pointer is above or below the rows, the control's own timer steps the
+// list one row per tick and selects the row at that edge, as a list box
+// does while it scrolls.  The list box's own timer cannot do it: it runs only
+// while it can move its caret, and here every row it holds is in view.
+void TrackDrag(VLBINSTANCE *v, int y) {
+  if (GetCapture() != v->hwndList) {
+    StopDragScroll(v);
+    return;
+  }
+  v->yDrag = y;
+  bool outside = y < 0 || y >= v->nVisible * v->cyRow;
+  if (!outside) {
+    StopDragScroll(v);
+  } else if (!v->fDragScroll) {
+    v->fDragScroll = SetTimer(v->hwndSelf, VLB_DRAGSCROLL_TIMER, VLB_DRAGSCROLL_MS, nullptr) != 0;
+  }
+}
+
+void StopDragScroll(VLBINSTANCE *v) {
+  if (!v->fDragScroll) return;
+  KillTimer(v->hwndSelf, VLB_DRAGSCROLL_TIMER);
+  v->fDragScroll = FALSE;
+}
+
+LRESULT OnDragScrollTimer(VLBINSTANCE *v) {
+  if (GetCapture() != v->hwndList) {
+    StopDragScroll(v);
+    return 0;
+  }
+  // At an end of the list the step fails and the edge row stays selected.
+  if (v->yDrag < 0) {
+    StepUp(v);
+    if (Gone(v)) return 0;
+    SelectPosition(v, 0);
+  } else if (v->yDrag >= v->nVisible * v->cyRow) {
+    StepDown(v);
+    if (Gone(v)) return 0;
+    SelectPosition(v, v->nRows - 1);
+  } else {
+    StopDragScroll(v);
+    return 0;
+  }
+  SyncSelection(v);
+  if (SelectedPosition(v) >= 0) UnparkFocus(v);
+  return 0;
+}
+
 LRESULT OnAutoScrollTimer(VLBINSTANCE *v) {
   int s = SelectedPosition(v);
   if (s >= 0 && s == v->nVisible - 1) {
@@ -182,7 +234,8 @@ LRESULT OnMouseWheel(VLBINSTANCE *v, WPARAM wParam) {
       OnVScroll(v, up ? SB_PAGEUP : SB_PAGEDOWN);
       continue;
     }
-    for (UINT i = 0; i < lines; ++i) OnVScroll(v, up ? SB_LINEUP : SB_LINEDOWN);
+    for (UINT i = 0; i < lines && !Gone(v); ++i) OnVScroll(v, up ? SB_LINEUP : SB_LINEDOWN);
+    if (Gone(v)) break;
   }
   return 0;
 }

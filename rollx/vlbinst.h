@@ -19,30 +19,53 @@ enum : WORD {
 // this value, and every later message is answered 0.
 #define VLB_DESTROYED ((LONG_PTR)-1)
 
+// The control's timer that scrolls while the mouse is held above or below
+// the rows, and its period.
+#define VLB_DRAGSCROLL_TIMER 1
+#define VLB_DRAGSCROLL_MS 50
+
 // Child id of the row window.
 #define VLB_ROWWINDOW_ID 100
 
+// One record per control, allocated at WM_NCCREATE and reached from window
+// word 0.
 struct VLBINSTANCE {
-  HWND hwndSelf;
-  WORD idSelf;
-  HINSTANCE hinstOwner;
-  HWND hwndParent;
-  HWND hwndList;
-  WNDPROC lpfnListProc;
-  int cyRow;
-  int nVisible;
-  DWORD dwStyle;
-  HFONT hFont;
-  LONG lTop;
-  int nRows;
-  LONG lTotal;
-  VLBREQUEST req;
-  WORD wFlags;
-  LONG lSelection;
-  int nRedraw;
-  BOOL fHScroll;
-  int wheelDelta;  // mouse wheel movement not yet turned into rows
+  HWND hwndSelf;         // the control's own window (the frame)
+  WORD idSelf;           // control id from creation: wParam of every notification, wCtlId of every request
+  HINSTANCE hinstOwner;  // instance handle from creation; owner of the row window
+  HWND hwndParent;       // parent from creation; receives every request and notification
+  HWND hwndList;         // the row window, an inner list box; null until created
+  WNDPROC lpfnListProc;  // the row window's own procedure, called by the subclass procedure
+  int cyRow;             // height of one row in pixels
+  int nVisible;          // whole rows that fit in the row window
+  DWORD dwStyle;         // creation style as given, with the scroll-bar bits taken off the frame
+  HFONT hFont;           // font set with WM_SETFONT; null for the system font
+  LONG lTop;             // INDEX keying: index of the top row.  VALUE keying: a nominal place for
+                         // the thumb when the total is known, the first answer's data value when not
+  int nRows;             // rows the row window holds now, never more than nVisible after an operation
+  LONG lTotal;           // rows in the list: -2 = not asked yet (before VLM_START), -1 = the parent
+                         // cannot tell (VALUE keying), else the parent's count
+  VLBREQUEST req;        // the record handed to the parent with every request; holds its last answer
+  WORD wFlags;           // VLF_ state bits above
+  LONG lSelection;       // key of the selected row, -1 = none; kept while the row is out of view
+  int nRedraw;           // redraw nesting counter, starts at 1; the row window draws while it is above 0
+  BOOL fHScroll;         // the row window's horizontal scroll bar is shown
+  int xExtent;           // width of the rows in pixels, from VLM_SETSCROLLWIDTH
+  int xScroll;           // pixels the rows are scrolled to the left (the horizontal thumb)
+  int wheelDelta;        // mouse wheel movement not yet turned into rows
+  BOOL fDragScroll;      // the auto-scroll timer runs: the row window holds the mouse capture and the
+                         // pointer is above or below its rows
+  int yDrag;             // the pointer's last height in the row window while it holds the capture
+  int nCalls;            // calls into the control running now, nested (window and subclass procedures)
+  BOOL fGone;            // the control is destroyed; the record lives on until the outermost call
+                         // returns, and every operation stops at its next step
 };
+
+// True once the control has been destroyed, perhaps by its parent from
+// inside a request or notification; the caller must stop there.
+inline bool Gone(const VLBINSTANCE *v) {
+  return v->fGone != FALSE;
+}
 
 inline bool ByValue(const VLBINSTANCE *v) {
   return (v->wFlags & VLF_BYVALUE) != 0;
@@ -61,8 +84,12 @@ const ColourTable &Colours();
 extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND, UINT, WPARAM, LPARAM);
 extern "C" LRESULT CALLBACK LBSUBCLASSPROC(HWND, UINT, WPARAM, LPARAM);
 
-// Asking the parent (vlbrows.cpp): writes wCtlId, sends, true when answered.
+// Asking the parent (vlbrows.cpp): writes wCtlId, sends, true when answered
+// and the control is still there.
 bool AskParent(VLBINSTANCE *v, UINT request);
+// Tells the parent (VLN_ROWDROPPED, VLN_ALLDROPPED); false when the parent
+// destroyed the control meanwhile.
+bool Notify(VLBINSTANCE *v, UINT code, LONG key);
 
 // Row window primitives (vlbrows.cpp).
 void EmptyRows(VLBINSTANCE *v);
@@ -74,7 +101,7 @@ LONG KeyAt(VLBINSTANCE *v, int pos);
 
 // The filling and scrolling operations (vlbrows.cpp).
 void GoFirst(VLBINSTANCE *v);
-void GoLast(VLBINSTANCE *v);
+bool GoLast(VLBINSTANCE *v);  // false when the parent refused the last row
 bool RefillAt(VLBINSTANCE *v, LONG key, bool newPosition);
 bool RefillAtPercent(VLBINSTANCE *v, LONG p);
 bool StepDown(VLBINSTANCE *v);
@@ -102,6 +129,9 @@ LRESULT OnEnable(VLBINSTANCE *v, WPARAM wParam);
 LRESULT OnSetRedraw(VLBINSTANCE *v, WPARAM wParam);
 LRESULT OnPaint(VLBINSTANCE *v, HWND hwnd);
 LRESULT OnAutoScrollTimer(VLBINSTANCE *v);
+void TrackDrag(VLBINSTANCE *v, int y);
+void StopDragScroll(VLBINSTANCE *v);
+LRESULT OnDragScrollTimer(VLBINSTANCE *v);
 LRESULT OnMouseWheel(VLBINSTANCE *v, WPARAM wParam);
 
 #endif

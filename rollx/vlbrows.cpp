@@ -9,11 +9,12 @@
 bool AskParent(VLBINSTANCE *v, UINT request) {
   v->req.wCtlId = v->idSelf;
   SendMessageA(v->hwndParent, request, 0, (LPARAM)&v->req);
-  return v->req.wAnswer == 0;
+  return !Gone(v) && v->req.wAnswer == 0;
 }
 
-static void Notify(VLBINSTANCE *v, UINT code, LONG key) {
+bool Notify(VLBINSTANCE *v, UINT code, LONG key) {
   SendMessageA(v->hwndParent, code, v->idSelf, (LPARAM)key);
+  return !Gone(v);
 }
 
 // ------------------------------------------------------------ row window --
@@ -37,8 +38,11 @@ static void AddAnswered(VLBINSTANCE *v, bool atTop) {
   }
 }
 
-static void DeleteRow(VLBINSTANCE *v, int pos) {
+// False when the parent destroyed the control meanwhile (an owner-drawn
+// row's WM_DELETEITEM goes to it).
+static bool DeleteRow(VLBINSTANCE *v, int pos) {
   SendMessageA(v->hwndList, LB_DELETESTRING, (WPARAM)pos, 0);
+  return !Gone(v);
 }
 
 static int RowCount(VLBINSTANCE *v) {
@@ -141,121 +145,75 @@ void UpdateThumb(VLBINSTANCE *v) {
   SetScrollPos(v->hwndList, SB_VERT, rollx::ThumbPosition(v->lTop, v->lTotal, v->nVisible), TRUE);
 }
 
-// Starts a refill once its first request has been answered: the old rows
-// go, the answered row becomes the only one.
-static void BeginRefill(VLBINSTANCE *v) {
-  ParkFocus(v);
-  RedrawOff(v);
-  Notify(v, VLN_ALLDROPPED, 0);
-  EmptyRows(v);
-  AddAnswered(v, false);
+// ------------------------------------------------- asking for neighbours --
+
+// The end of the row window a row comes in at.
+enum class Edge { Bottom, Top };
+
+// Asks the parent for the row after the bottom held row (Bottom) or before
+// the top one (Top), naming that row in req as the neighbour it goes on
+// from: its index in INDEX keying, its data value in VALUE keying.  Every
+// step, page and fill asks through here.
+static bool AskBeyond(VLBINSTANCE *v, Edge edge) {
+  int pos = edge == Edge::Bottom ? v->nRows - 1 : 0;
+  v->req.lIndex = ByValue(v) ? -1 : v->lTop + pos;
+  v->req.lpszRowText = nullptr;
+  v->req.dwRowData = RowData(v, pos);
+  return AskParent(v, edge == Edge::Bottom ? VLQ_ROWAFTER : VLQ_ROWBEFORE);
 }
 
-static void ClearRequestRow(VLBINSTANCE *v) {
-  v->req.lpszRowText = nullptr;
-  v->req.lIndex = 0;
-  v->req.dwRowData = 0;
+// Adds rows at the edge while the window has room, stopping at the first
+// refusal.  *noted follows the selected row's position (-1: not in view).
+// Rows added at the top move lTop up with them, except in a list of
+// unknown length, whose lTop is the first answer's data value.
+static void FillTowards(VLBINSTANCE *v, Edge edge, int *noted) {
+  bool top = edge == Edge::Top;
+  while (v->nRows < v->nVisible) {
+    if (!AskBeyond(v, edge)) break;
+    AddAnswered(v, top);
+    if (Gone(v)) return;
+    if (top && *noted >= 0) ++*noted;
+    if (MatchesSelection(v)) *noted = top ? 0 : v->nRows;
+    v->nRows++;
+    if (top && v->lTotal != -1) v->lTop--;
+  }
 }
 
 // ------------------------------------------------------------- refills --
 
-void GoFirst(VLBINSTANCE *v) {
-  ClearRequestRow(v);
-  if (!AskParent(v, VLQ_FIRSTROW)) {
-    UpdateThumb(v);
-    return;
-  }
-  BeginRefill(v);
-  if (MatchesSelection(v)) {
-    SelectPosition(v, 0);
-    UnparkFocus(v);
-  }
-  if (v->lTotal == -1)
-    v->lTop = (LONG)v->req.dwRowData;
-  else
-    v->lTop = ByValue(v) ? 0 : v->req.lIndex;
-  v->req.lIndex = 0;
-  v->nRows = 1;
-  while (v->nRows < v->nVisible) {
-    if (!AskParent(v, VLQ_ROWAFTER)) break;
-    AddAnswered(v, false);
-    if (MatchesSelection(v)) {
-      SelectPosition(v, v->nRows);
-      UnparkFocus(v);
-    }
-    v->req.lIndex = v->nRows;
-    v->nRows++;
-  }
-  UpdateThumb(v);
-  RedrawOn(v);
-}
+// How one refill runs: the request for its first row (req set up by the
+// caller), where lTop goes, and which ways the window is filled from there.
+struct RefillPlan {
+  UINT request;
+  bool setTop;    // lTop is set from the first answer
+  LONG valueTop;  // lTop in VALUE keying with a known total (a nominal place for the thumb)
+  bool fillDown;  // rows after the first one, as many as fit
+  bool fillUp;    // then rows before it, while the window still has room
+};
 
-void GoLast(VLBINSTANCE *v) {
-  ClearRequestRow(v);
-  if (!AskParent(v, VLQ_LASTROW)) return;
-  BeginRefill(v);
-  if (MatchesSelection(v)) {
-    SelectPosition(v, 0);
-    UnparkFocus(v);
-  }
-  if (v->lTotal == -1)
-    v->lTop = (LONG)v->req.dwRowData;
-  else
-    v->lTop = ByValue(v) ? v->lTotal : v->req.lIndex;
-  v->nRows = 1;
-  while (v->nRows < v->nVisible) {
-    if (!AskParent(v, VLQ_ROWBEFORE)) break;
-    AddAnswered(v, true);
-    if (MatchesSelection(v)) {
-      // Rows inserted above later keep the highlight on this row.
-      SelectPosition(v, 0);
-      UnparkFocus(v);
-    }
-    v->nRows++;
-    if (v->lTotal != -1) v->lTop--;
-  }
-  UpdateThumb(v);
-  RedrawOn(v);
-}
-
-bool RefillAt(VLBINSTANCE *v, LONG key, bool newPosition) {
-  int noted = -1;
-  v->req.lpszRowText = nullptr;
-  v->req.dwRowData = (DWORD)key;
-  v->req.lIndex = key;
-  if (!AskParent(v, VLQ_ROWAT)) return false;
-  BeginRefill(v);
-  if (MatchesSelection(v)) noted = 0;
-  if (newPosition) {
+// The one refill every path goes through.  Nothing changes when the first
+// request is refused; once it is answered the old rows go, the answered
+// row becomes the only one and the window is filled around it.
+static bool Refill(VLBINSTANCE *v, const RefillPlan &plan) {
+  if (!AskParent(v, plan.request)) return false;
+  ParkFocus(v);
+  RedrawOff(v);
+  if (!Notify(v, VLN_ALLDROPPED, 0)) return false;
+  EmptyRows(v);
+  if (Gone(v)) return false;
+  AddAnswered(v, false);
+  if (Gone(v)) return false;
+  int noted = MatchesSelection(v) ? 0 : -1;
+  if (plan.setTop) {
     if (v->lTotal == -1)
       v->lTop = (LONG)v->req.dwRowData;
     else
-      v->lTop = ByValue(v) ? v->lTotal / 2 : v->req.lIndex;
+      v->lTop = ByValue(v) ? plan.valueTop : v->req.lIndex;
   }
-  v->req.lIndex = key;
   v->nRows = 1;
-  while (v->nRows < v->nVisible) {
-    if (!AskParent(v, VLQ_ROWAFTER)) break;
-    AddAnswered(v, false);
-    if (MatchesSelection(v)) noted = v->nRows;
-    v->nRows++;
-  }
-  if (v->nRows < v->nVisible) {
-    // Near the end: fill the window with the rows before the key.
-    v->req.lIndex = ByValue(v) ? -1 : v->lTop;
-    v->req.lpszRowText = nullptr;
-    v->req.dwRowData = RowData(v, 0);
-    while (v->nRows < v->nVisible) {
-      if (!AskParent(v, VLQ_ROWBEFORE)) break;
-      AddAnswered(v, true);
-      if (MatchesSelection(v))
-        noted = 0;
-      else if (noted >= 0)
-        noted++;
-      v->nRows++;
-      if (v->lTotal != -1) v->lTop--;
-    }
-  }
+  if (plan.fillDown) FillTowards(v, Edge::Bottom, &noted);
+  if (plan.fillUp && !Gone(v)) FillTowards(v, Edge::Top, &noted);
+  if (Gone(v)) return false;
   if (noted >= 0) {
     SelectPosition(v, noted);
     UnparkFocus(v);
@@ -265,36 +223,35 @@ bool RefillAt(VLBINSTANCE *v, LONG key, bool newPosition) {
   return true;
 }
 
-bool RefillAtPercent(VLBINSTANCE *v, LONG p) {
+static void SetRequestRow(VLBINSTANCE *v, LONG key) {
   v->req.lpszRowText = nullptr;
-  v->req.lIndex = p;
-  v->req.dwRowData = (DWORD)p;
-  if (!AskParent(v, VLQ_ROWATPERCENT)) return false;
-  BeginRefill(v);
-  if (MatchesSelection(v)) {
-    SelectPosition(v, 0);
-    UnparkFocus(v);
-  }
-  if (v->lTotal == -1)
-    v->lTop = (LONG)v->req.dwRowData;
-  else if (ByValue(v))
-    v->lTop = rollx::ThumbRow((uint32_t)p, v->lTotal, v->nVisible);
-  else
-    v->lTop = v->req.lIndex;
-  v->req.lIndex = 0;
-  v->nRows = 1;
-  while (v->nRows < v->nVisible) {
-    if (!AskParent(v, VLQ_ROWAFTER)) break;
-    AddAnswered(v, false);
-    if (MatchesSelection(v)) {
-      SelectPosition(v, v->nRows);
-      UnparkFocus(v);
-    }
-    v->nRows++;
-  }
-  UpdateThumb(v);
-  RedrawOn(v);
-  return true;
+  v->req.lIndex = key;
+  v->req.dwRowData = (DWORD)key;
+}
+
+void GoFirst(VLBINSTANCE *v) {
+  SetRequestRow(v, 0);
+  if (!Refill(v, {VLQ_FIRSTROW, true, 0, true, false})) UpdateThumb(v);
+}
+
+bool GoLast(VLBINSTANCE *v) {
+  SetRequestRow(v, 0);
+  return Refill(v, {VLQ_LASTROW, true, v->lTotal, false, true});
+}
+
+// The key's row ends at the top when enough rows follow it, and otherwise
+// as low as needed to fill the window with the rows before it.
+bool RefillAt(VLBINSTANCE *v, LONG key, bool newPosition) {
+  SetRequestRow(v, key);
+  return Refill(v, {VLQ_ROWAT, newPosition, v->lTotal / 2, true, true});
+}
+
+// No rows are filled in above: near the end of the list the window may
+// hold fewer rows than fit.
+bool RefillAtPercent(VLBINSTANCE *v, LONG p) {
+  SetRequestRow(v, p);
+  return Refill(v,
+                {VLQ_ROWATPERCENT, true, rollx::ThumbRow((uint32_t)p, v->lTotal, v->nVisible), true, false});
 }
 
 // --------------------------------------------------------------- steps --
@@ -307,11 +264,8 @@ static RECT ItemRect(VLBINSTANCE *v, int pos) {
 
 bool StepDown(VLBINSTANCE *v) {
   bool full = v->nRows >= v->nVisible;
-  LONG leaving = ByValue(v) ? (LONG)RowData(v, 0) : v->lTop;
-  v->req.lIndex = ByValue(v) ? -1 : v->lTop + v->nRows - 1;
-  v->req.lpszRowText = nullptr;
-  v->req.dwRowData = RowData(v, v->nRows - 1);
-  if (!AskParent(v, VLQ_ROWAFTER)) return false;
+  LONG leaving = KeyAt(v, 0);
+  if (!AskBeyond(v, Edge::Bottom)) return false;
   int mark = SelectedPosition(v);
   if (!full) {
     // A short window grows by the new row instead of scrolling.
@@ -328,9 +282,9 @@ bool StepDown(VLBINSTANCE *v) {
     SelectPosition(v, -1);
     ParkFocus(v);
   }
-  DeleteRow(v, 0);
-  Notify(v, VLN_ROWDROPPED, leaving);
+  if (!DeleteRow(v, 0) || !Notify(v, VLN_ROWDROPPED, leaving)) return false;
   AddAnswered(v, false);
+  if (Gone(v)) return false;
   v->lTop++;
   UpdateThumb(v);
 
@@ -339,6 +293,7 @@ bool StepDown(VLBINSTANCE *v) {
   RECT bottom = ItemRect(v, v->nVisible - 1);
   InvalidateRect(v->hwndList, &bottom, TRUE);
   UpdateWindow(v->hwndList);
+  if (Gone(v)) return false;
 
   if (MatchesSelection(v)) {
     SelectPosition(v, v->nVisible - 1);
@@ -352,22 +307,19 @@ bool StepDown(VLBINSTANCE *v) {
 bool StepUp(VLBINSTANCE *v) {
   bool full = v->nRows >= v->nVisible;
   LONG leaving = ByValue(v) ? (LONG)RowData(v, v->nRows - 1) : v->lTop + v->nVisible - 1;
-  v->req.lIndex = ByValue(v) ? -1 : v->lTop;
-  v->req.lpszRowText = nullptr;
-  v->req.dwRowData = RowData(v, 0);
-  if (!AskParent(v, VLQ_ROWBEFORE)) return false;
+  if (!AskBeyond(v, Edge::Top)) return false;
   int mark = SelectedPosition(v);
   if (full) {
     if (mark == v->nVisible - 1) {
       SelectPosition(v, -1);
       ParkFocus(v);
     }
-    DeleteRow(v, v->nVisible - 1);
-    Notify(v, VLN_ROWDROPPED, leaving);
+    if (!DeleteRow(v, v->nVisible - 1) || !Notify(v, VLN_ROWDROPPED, leaving)) return false;
   } else {
     v->nRows++;
   }
   AddAnswered(v, true);
+  if (Gone(v)) return false;
   v->lTop--;
   UpdateThumb(v);
 
@@ -376,15 +328,20 @@ bool StepUp(VLBINSTANCE *v) {
   GetClientRect(v->hwndList, &client);
   RECT last = ItemRect(v, v->nVisible - 1);
   if (v->fHScroll || last.bottom != client.bottom) {
+    // Only the rows above the bottom one move, so nothing is pushed into
+    // the strip below it; the row that moves down is drawn into the bottom
+    // row (the clip is the whole client area), else that row would keep
+    // the text of the row that left.
     RECT above = client;
     above.bottom = last.top;
-    ScrollWindow(v->hwndList, 0, v->cyRow, &above, &above);
+    ScrollWindow(v->hwndList, 0, v->cyRow, &above, nullptr);
   } else {
     ScrollWindow(v->hwndList, 0, v->cyRow, nullptr, nullptr);
   }
   RECT top = ItemRect(v, 0);
   InvalidateRect(v->hwndList, &top, TRUE);
   UpdateWindow(v->hwndList);
+  if (Gone(v)) return false;
 
   if (MatchesSelection(v)) {
     SelectPosition(v, 0);
@@ -397,88 +354,75 @@ bool StepUp(VLBINSTANCE *v) {
 
 // --------------------------------------------------------------- pages --
 
-bool ScrollDownBy(VLBINSTANCE *v, int n) {
+// Scrolls nVisible + n rows towards the edge, one row per request: each
+// answered step drops the row at the far side and adds the new one.  The
+// selection is taken off while the rows move and put back on its row if it
+// is still in view.
+static bool ScrollBy(VLBINSTANCE *v, Edge edge, int n) {
+  bool down = edge == Edge::Bottom;
+  if (n > 0 && !ByValue(v) && v->lTotal > 0) {
+    // More than a window's rows with a known total: straight to the target
+    // row, so any n costs about one window of requests.
+    int64_t last = (int64_t)v->lTotal - v->nVisible;
+    if (last < 0) last = 0;
+    int64_t target = down ? (int64_t)v->lTop + v->nVisible + n : (int64_t)v->lTop - v->nVisible - n;
+    if (target > last) target = last;
+    if (target < 0) target = 0;
+    if (target == v->lTop) return false;  // already at that end
+    return RefillAt(v, (LONG)target, true);
+  }
   int mark = SelectedPosition(v);
   if (mark < 0) mark = -10000;
   SelectPosition(v, -1);
   ParkFocus(v);
   bool moved = false;
+  int refusedInARow = 0;
   const int64_t steps = (int64_t)v->nVisible + n;
   for (int64_t i = 0; i < steps; ++i) {
-    v->req.lIndex = ByValue(v) ? -1 : v->lTop + v->nRows - 1;
-    v->req.lpszRowText = nullptr;
-    v->req.dwRowData = RowData(v, v->nRows - 1);
-    if (!AskParent(v, VLQ_ROWAFTER)) {
-      // Past one window's steps a refusal ends the scroll: a client's
-      // huge n must not ask the parent again for ever at the end.
-      if (i == 0 || i >= v->nVisible) break;
+    if (!AskBeyond(v, edge)) {
+      if (Gone(v)) return false;
+      // A refused row in mid-list is passed over, the next step asks
+      // again; a window's worth of refusals in a row is the end of the
+      // list, where a client's huge n must not ask on for ever.
+      if (i == 0 || ++refusedInARow >= v->nVisible) break;
       continue;
     }
+    refusedInARow = 0;
     if (i == 0) {
       RedrawOff(v);
       moved = true;
     }
-    if (v->nRows >= v->nVisible) {
-      LONG leaving = KeyAt(v, 0);
-      DeleteRow(v, 0);
-      Notify(v, VLN_ROWDROPPED, leaving);
+    bool full = v->nRows >= v->nVisible;
+    if (down) {
+      if (full) {
+        LONG leaving = KeyAt(v, 0);
+        if (!DeleteRow(v, 0) || !Notify(v, VLN_ROWDROPPED, leaving)) return false;
+      }
       AddAnswered(v, false);
       if (MatchesSelection(v))
-        mark = v->nVisible - 1;
-      else
+        mark = full ? v->nVisible - 1 : v->nRows;
+      else if (full)
         mark--;
-      v->lTop++;
+      if (full)
+        v->lTop++;
+      else
+        v->nRows++;
     } else {
-      AddAnswered(v, false);
-      if (MatchesSelection(v)) mark = v->nRows;
-      v->nRows++;
+      AddAnswered(v, true);
+      if (MatchesSelection(v))
+        mark = 0;
+      else
+        mark++;
+      if (full) {
+        // The new top row has pushed the bottom one to position nRows.
+        LONG leaving = ByValue(v) ? (LONG)RowData(v, v->nRows) : v->lTop - 1 + v->nRows;
+        if (!DeleteRow(v, v->nRows) || !Notify(v, VLN_ROWDROPPED, leaving)) return false;
+      } else {
+        v->nRows++;
+      }
+      v->lTop--;
     }
-  }
-  if (mark >= 0) {
-    SelectPosition(v, mark);
-    UnparkFocus(v);
-  } else {
-    ParkFocus(v);
-    SelectPosition(v, -1);
-  }
-  if (!moved) return false;
-  UpdateThumb(v);
-  RedrawOn(v);
-  return true;
-}
-
-bool ScrollUpBy(VLBINSTANCE *v, int n) {
-  int mark = SelectedPosition(v);
-  if (mark < 0) mark = -10000;
-  ParkFocus(v);
-  SelectPosition(v, -1);
-  bool moved = false;
-  const int64_t steps = (int64_t)v->nVisible + n;
-  for (int64_t i = 0; i < steps; ++i) {
-    v->req.lIndex = ByValue(v) ? -1 : v->lTop;
-    v->req.lpszRowText = nullptr;
-    v->req.dwRowData = RowData(v, 0);
-    if (!AskParent(v, VLQ_ROWBEFORE)) {
-      if (i == 0 || i >= v->nVisible) break;
-      continue;
-    }
-    if (i == 0) {
-      RedrawOff(v);
-      moved = true;
-    }
-    AddAnswered(v, true);
-    if (MatchesSelection(v))
-      mark = 0;
-    else
-      mark++;
-    if (v->nRows >= v->nVisible) {
-      LONG leaving = ByValue(v) ? (LONG)RowData(v, v->nRows) : v->lTop + v->nVisible - 1;
-      DeleteRow(v, v->nRows);
-      Notify(v, VLN_ROWDROPPED, leaving);
-    } else {
-      v->nRows++;
-    }
-    v->lTop--;
+    if (Gone(v)) return false;
   }
   if (mark >= 0 && mark < v->nVisible) {
     SelectPosition(v, mark);
@@ -493,9 +437,18 @@ bool ScrollUpBy(VLBINSTANCE *v, int n) {
   return true;
 }
 
+bool ScrollDownBy(VLBINSTANCE *v, int n) {
+  return ScrollBy(v, Edge::Bottom, n);
+}
+
+bool ScrollUpBy(VLBINSTANCE *v, int n) {
+  return ScrollBy(v, Edge::Top, n);
+}
+
 // ----------------------------------------------------------- fitting --
 
 void FitWindow(VLBINSTANCE *v) {
+  if (Gone(v)) return;
   RECT rc;
   GetClientRect(v->hwndList, &rc);
   v->nVisible = v->cyRow > 0 ? rc.bottom / v->cyRow : 0;
@@ -505,8 +458,7 @@ void FitWindow(VLBINSTANCE *v) {
     RedrawOff(v);
     while (m > v->nVisible) {
       --m;
-      Notify(v, VLN_ROWDROPPED, KeyAt(v, m));
-      DeleteRow(v, m);
+      if (!Notify(v, VLN_ROWDROPPED, KeyAt(v, m)) || !DeleteRow(v, m)) return;
     }
     v->nRows = RowCount(v);
     UpdateThumb(v);

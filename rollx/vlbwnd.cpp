@@ -1,6 +1,7 @@
 // Window procedure of the Rollx list control: creation, layout, fonts, the
 // control messages a client sends and the forwarding of the row window's
 // notifications and owner-draw messages to the parent.
+#include <cstring>
 #include <new>
 
 #include "vlbinst.h"
@@ -22,6 +23,21 @@ static VLBINSTANCE *RecordOf(HWND hwnd) {
   LONG_PTR word = GetWindowLongPtrA(hwnd, 0);
   if (word == 0 || word == VLB_DESTROYED) return nullptr;
   return reinterpret_cast<VLBINSTANCE *>(word);
+}
+
+// Every call into the control counts itself in the record, so that a
+// parent destroying the control from inside a request or notification
+// frees nothing under the calls still running: the record goes when the
+// outermost call returns.
+static void EnterCall(VLBINSTANCE *v) {
+  ++v->nCalls;
+}
+
+static void LeaveCall(VLBINSTANCE *v) {
+  if (--v->nCalls > 0 || !v->fGone) return;
+  // Filled with a pattern first, so that a use after this shows at once.
+  std::memset(static_cast<void *>(v), 0xDD, sizeof *v);
+  delete v;
 }
 
 static LONG ClientKey(VLBINSTANCE *v, const VLBREQUEST *c) {
@@ -60,6 +76,7 @@ static void Layout(VLBINSTANCE *v, int newRowHeight) {
     // Arrives as a further WM_SIZE, whose layout finds the exact height.
     SetWindowPos(v->hwndSelf, nullptr, 0, 0, window.right - window.left, height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (Gone(v)) return;
     GetClientRect(v->hwndSelf, &client);
   }
   if (v->hwndList) {
@@ -103,6 +120,9 @@ static LRESULT OnCreate(VLBINSTANCE *v, HWND hwnd, const CREATESTRUCTA *cs) {
 
   HWND list = CreateWindowExA(0, "LISTBOX", "", rollx::RowWindowStyle(v->dwStyle), 0, 0, client.right,
                               client.bottom, hwnd, (HMENU)(UINT_PTR)VLB_ROWWINDOW_ID, v->hinstOwner, nullptr);
+  // A parent that destroyed the control while the row window was being
+  // created (from its WM_MEASUREITEM) ends the creation.
+  if (Gone(v)) return -1;
   if (!list) return -1;
   v->hwndList = list;
 
@@ -127,7 +147,9 @@ static LRESULT OnCreate(VLBINSTANCE *v, HWND hwnd, const CREATESTRUCTA *cs) {
 
 static LRESULT OnNcDestroy(HWND hwnd, VLBINSTANCE *v, WPARAM wParam, LPARAM lParam) {
   if (v) {
-    delete v;
+    // Freed by the outermost call into the control, when it returns.
+    StopDragScroll(v);
+    v->fGone = TRUE;
     ReleaseColourTableRef();
   }
   SetWindowLongPtrA(hwnd, 0, VLB_DESTROYED);
@@ -174,12 +196,17 @@ static T *AsFromControl(VLBINSTANCE *v, LPARAM lParam) {
 static LRESULT OnOwnerDraw(VLBINSTANCE *v, UINT msg, LPARAM lParam) {
   switch (msg) {
     case WM_DRAWITEM: AsFromControl<DRAWITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf; break;
-    case WM_DELETEITEM: AsFromControl<DELETEITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf; break;
+    case WM_DELETEITEM:
+      // Text rows carry item data, for which the list box reports each
+      // deleted row too; the parent hears of owner-drawn rows only.
+      if (!(v->dwStyle & VLBS_OWNERDRAWFIXED)) return TRUE;
+      AsFromControl<DELETEITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf;
+      break;
     case WM_COMPAREITEM: AsFromControl<COMPAREITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf; break;
     case WM_MEASUREITEM: {
       MEASUREITEMSTRUCT *m = AsFromControl<MEASUREITEMSTRUCT>(v, lParam);
       LRESULT r = SendMessageA(v->hwndParent, msg, v->idSelf, lParam);
-      Layout(v, (int)m->itemHeight);
+      if (!Gone(v)) Layout(v, (int)m->itemHeight);
       return r;
     }
   }
@@ -188,19 +215,22 @@ static LRESULT OnOwnerDraw(VLBINSTANCE *v, UINT msg, LPARAM lParam) {
 
 // --------------------------------------------------------- control messages --
 
-static void AskTotal(VLBINSTANCE *v) {
+// False when the parent destroyed the control meanwhile.
+static bool AskTotal(VLBINSTANCE *v) {
   if (AskParent(v, VLQ_TOTAL)) {
     v->lTotal = v->req.lIndex;
-  } else {
+  } else if (!Gone(v)) {
     v->lTotal = -1;
     v->wFlags |= VLF_BYVALUE;
   }
+  return !Gone(v);
 }
 
-static void DropAll(VLBINSTANCE *v) {
-  SendMessageA(v->hwndParent, VLN_ALLDROPPED, v->idSelf, 0);
+static bool DropAll(VLBINSTANCE *v) {
+  if (!Notify(v, VLN_ALLDROPPED, 0)) return false;
   EmptyRows(v);
   v->nRows = 0;
+  return true;
 }
 
 static LRESULT OnStart(VLBINSTANCE *v) {
@@ -208,32 +238,32 @@ static LRESULT OnStart(VLBINSTANCE *v) {
   // A 16-bit SetScrollRange with a non-empty range showed the bar; the
   // Win32 one need not, so show it here and let the thumb hide it again.
   if (!(v->dwStyle & VLBS_DISABLENOSCROLL)) ShowScrollBar(v->hwndList, SB_VERT, TRUE);
-  AskTotal(v);
+  if (!AskTotal(v)) return 0;
   if (v->dwStyle & VLBS_BYVALUE) v->wFlags |= VLF_BYVALUE;
+  v->lSelection = -1;
   if (v->lTotal != 0 && v->nVisible != 0)
     GoFirst(v);
   else
     UpdateThumb(v);
-  v->lSelection = -1;
   return 0;
 }
 
 static LRESULT OnReload(VLBINSTANCE *v) {
-  DropAll(v);
-  AskTotal(v);
+  if (!DropAll(v) || !AskTotal(v)) return 0;
+  // Cleared before the refill, which would highlight the old selected row.
+  v->lSelection = -1;
   if (v->lTotal != 0 && v->nVisible != 0)
     GoFirst(v);
   else
     UpdateThumb(v);
-  v->lSelection = -1;
   return 0;
 }
 
 static LRESULT OnRefresh(VLBINSTANCE *v) {
-  AskTotal(v);
+  if (!AskTotal(v)) return -1;
   if (v->lTotal == 0) {
     // The list is empty now, whichever the keying: no row stays on show.
-    DropAll(v);
+    if (!DropAll(v)) return -1;
     v->lSelection = -1;
   }
   if (ByValue(v)) {
@@ -242,7 +272,8 @@ static LRESULT OnRefresh(VLBINSTANCE *v) {
       GoFirst(v);
       return 1;
     }
-    if (!RefillAt(v, (LONG)RowData(v, 0), false)) return -1;
+    // The top row is gone (the list shrank below it): show its end.
+    if (!RefillAt(v, (LONG)RowData(v, 0), false)) return GoLast(v) ? 1 : -1;
     return 1;
   }
   if (v->lTotal <= v->nVisible) {
@@ -451,12 +482,49 @@ static LRESULT OnScrollToRow(VLBINSTANCE *v, LONG key) {
   return 1;
 }
 
+// Sets the rows' horizontal position: the list box moves its rows, the
+// control the bar's thumb, which the list box created without the bar
+// leaves alone.
+static void SetHorizontalPos(VLBINSTANCE *v, int pos) {
+  RECT rc;
+  GetClientRect(v->hwndList, &rc);
+  int last = v->xExtent - rc.right;
+  if (pos > last) pos = last;
+  if (pos < 0) pos = 0;
+  if (pos > 0xFFFF) pos = 0xFFFF;
+  v->xScroll = pos;
+  if (v->lpfnListProc)
+    CallWindowProcA(v->lpfnListProc, v->hwndList, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
+  SetScrollPos(v->hwndList, SB_HORZ, pos, TRUE);
+}
+
+// WM_HSCROLL from the row window's bar: the new position as the list box
+// computes it (a pixel per line, the width of the rows' window per page).
+static LRESULT OnRowsHScroll(VLBINSTANCE *v, WPARAM wParam) {
+  RECT rc;
+  GetClientRect(v->hwndList, &rc);
+  int page = rc.right > 0 ? rc.right : 1;
+  int pos = v->xScroll;
+  switch (LOWORD(wParam)) {
+    case SB_LINELEFT: pos -= 1; break;
+    case SB_LINERIGHT: pos += 1; break;
+    case SB_PAGELEFT: pos -= page; break;
+    case SB_PAGERIGHT: pos += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = HIWORD(wParam); break;
+    case SB_LEFT: pos = 0; break;
+    case SB_RIGHT: pos = v->xExtent; break;
+    default: return 0;
+  }
+  SetHorizontalPos(v, pos);
+  return 0;
+}
+
 static LRESULT OnSetScrollWidth(VLBINSTANCE *v, WPARAM extent) {
-  RECT first = {0, 0, 0, 0};
-  SendMessageA(v->hwndList, LB_GETITEMRECT, 0, (LPARAM)&first);
   RECT client;
   GetClientRect(v->hwndList, &client);
-  int excess = (int)extent - client.right;
+  v->xExtent = extent > 0x7FFFFFFF ? 0x7FFFFFFF : (int)extent;
+  int excess = v->xExtent - client.right;
   if (excess < 0) excess = 0;
   bool disableNoScroll = (v->dwStyle & VLBS_DISABLENOSCROLL) != 0;
   // The list box leaves a bar it was not created with to the control:
@@ -468,7 +536,10 @@ static LRESULT OnSetScrollWidth(VLBINSTANCE *v, WPARAM extent) {
   si.nMax = extent > 0 ? (int)extent - 1 : 0;
   si.nPage = (UINT)client.right;
   SetScrollInfo(v->hwndList, SB_HORZ, &si, FALSE);
-  if (first.left != 0 || excess > 0) {
+  // The rows keep a sideways position only within their new width (it is
+  // pulled back below), so they are scrolled sideways exactly when they are
+  // wider than their window: then the bar is needed.
+  if (excess > 0) {
     if (disableNoScroll) {
       EnableScrollBar(v->hwndList, SB_HORZ, ESB_ENABLE_BOTH);
     } else if (!v->fHScroll) {
@@ -485,7 +556,10 @@ static LRESULT OnSetScrollWidth(VLBINSTANCE *v, WPARAM extent) {
       FitWindow(v);
     }
   }
-  return SendMessageA(v->hwndList, LB_SETHORIZONTALEXTENT, extent, 0);
+  LRESULT result = SendMessageA(v->hwndList, LB_SETHORIZONTALEXTENT, extent, 0);
+  // Narrower rows pull the position back within them, in the list box too.
+  SetHorizontalPos(v, v->xScroll);
+  return result;
 }
 
 static LRESULT OnControlMessage(VLBINSTANCE *v, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -523,6 +597,8 @@ static LRESULT OnControlMessage(VLBINSTANCE *v, UINT msg, WPARAM wParam, LPARAM 
 
 // ------------------------------------------------------ window procedures --
 
+static LRESULT OnMessage(VLBINSTANCE *v, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LONG_PTR word = GetWindowLongPtrA(hwnd, 0);
   if (word == VLB_DESTROYED && msg != WM_NCCREATE) return 0;
@@ -532,7 +608,14 @@ extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, 
     if (msg == WM_NCDESTROY) return OnNcDestroy(hwnd, nullptr, wParam, lParam);
     return msg >= WM_USER ? 0 : DefWindowProcA(hwnd, msg, wParam, lParam);
   }
+  EnterCall(v);
+  LRESULT result = OnMessage(v, hwnd, msg, wParam, lParam);
+  LeaveCall(v);
+  return result;
+}
 
+// One handler per message of the control's window.
+static LRESULT OnMessage(VLBINSTANCE *v, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: return OnCreate(v, hwnd, reinterpret_cast<const CREATESTRUCTA *>(lParam));
     case WM_NCDESTROY: return OnNcDestroy(hwnd, v, wParam, lParam);
@@ -541,6 +624,9 @@ extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, 
     case WM_GETFONT: return (LRESULT)v->hFont;
     case WM_VSCROLL: return v->hwndList ? OnVScroll(v, wParam) : 0;
     case WM_SYSTIMER: return v->hwndList ? OnAutoScrollTimer(v) : 0;
+    case WM_TIMER:
+      if (wParam == VLB_DRAGSCROLL_TIMER) return v->hwndList ? OnDragScrollTimer(v) : 0;
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_MOUSEWHEEL: return v->hwndList ? OnMouseWheel(v, wParam) : 0;
     case WM_COMMAND: return OnCommand(v, wParam);
     case WM_DRAWITEM:
@@ -580,42 +666,74 @@ extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, 
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-// The Win32 list box hides a horizontal scroll bar it was not created with
-// whenever it updates its scroll bars; the control owns that bar, so it is
-// shown again while the control wants it, and its thumb follows the rows.
-static void KeepHorizontalBar(VLBINSTANCE *v, UINT msg) {
+// The Win32 list box created without a horizontal bar hides that bar
+// whenever it updates its scroll bars, or, with LBS_DISABLENOSCROLL, sets
+// its range to nothing, which leaves it without a thumb.  The control owns
+// the bar: it is shown again while the control wants it, with the rows'
+// width as its range, their window as its page and the control's position.
+static void KeepHorizontalBar(VLBINSTANCE *v) {
   if (!v->hwndList || !v->fHScroll) return;
   if (!(GetWindowLongA(v->hwndList, GWL_STYLE) & WS_HSCROLL)) ShowScrollBar(v->hwndList, SB_HORZ, TRUE);
-  if (msg == WM_HSCROLL) {
-    RECT first = {0, 0, 0, 0};
-    SendMessageA(v->hwndList, LB_GETITEMRECT, 0, (LPARAM)&first);
-    SetScrollPos(v->hwndList, SB_HORZ, -first.left, TRUE);
-  }
+  // Without LBS_DISABLENOSCROLL the list box only hides the bar and keeps
+  // its range; with it, the bar stays and the range must be put back.
+  if (!(v->dwStyle & VLBS_DISABLENOSCROLL)) return;
+  RECT rc;
+  GetClientRect(v->hwndList, &rc);
+  SCROLLINFO want = {};
+  want.cbSize = sizeof want;
+  want.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  want.nMax = v->xExtent > 0 ? v->xExtent - 1 : 0;
+  want.nPage = (UINT)rc.right;
+  want.nPos = v->xScroll;
+  SCROLLINFO now = {};
+  now.cbSize = sizeof now;
+  now.fMask = SIF_ALL;
+  if (GetScrollInfo(v->hwndList, SB_HORZ, &now) && now.nMin == 0 && now.nMax == want.nMax &&
+      now.nPage == want.nPage && now.nPos == want.nPos)
+    return;
+  SetScrollInfo(v->hwndList, SB_HORZ, &want, TRUE);
 }
 
+static LRESULT OnRowWindowMessage(VLBINSTANCE *v, HWND frame, WNDPROC next, HWND hwnd, UINT msg,
+                                  WPARAM wParam, LPARAM lParam);
+
+// The row window's messages pass here first; the frame's record is reached
+// through the row window's parent.
 extern "C" LRESULT CALLBACK LBSUBCLASSPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   HWND frame = GetParent(hwnd);
   VLBINSTANCE *v = frame ? RecordOf(frame) : nullptr;
   WNDPROC next = v && v->lpfnListProc ? v->lpfnListProc : g_listBoxProc;
-  if (v) {
-    switch (msg) {
-      case WM_VSCROLL:
-      case WM_MOUSEWHEEL: return SendMessageA(frame, msg, wParam, lParam);
-      case WM_TIMER:
-      case WM_SYSTIMER:
-        // The list box's auto-scroll timer runs while it holds the mouse
-        // capture and the pointer is beyond its top or bottom edge (Wine
-        // uses a system timer, Windows a WM_TIMER).
-        if (GetCapture() == hwnd) SendMessageA(frame, WM_SYSTIMER, wParam, lParam);
-        break;
-      case WM_SETFOCUS: v->wFlags |= VLF_HASFOCUS; break;
-      case WM_KILLFOCUS:
-        if ((HWND)wParam != frame) v->wFlags &= ~VLF_HASFOCUS;
-        break;
-    }
+  if (!v)
+    return next ? CallWindowProcA(next, hwnd, msg, wParam, lParam)
+                : DefWindowProcA(hwnd, msg, wParam, lParam);
+  EnterCall(v);
+  LRESULT result = OnRowWindowMessage(v, frame, next, hwnd, msg, wParam, lParam);
+  LeaveCall(v);
+  return result;
+}
+
+static LRESULT OnRowWindowMessage(VLBINSTANCE *v, HWND frame, WNDPROC next, HWND hwnd, UINT msg,
+                                  WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL: return SendMessageA(frame, msg, wParam, lParam);
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED: StopDragScroll(v); break;
+    case WM_HSCROLL:
+      OnRowsHScroll(v, wParam);
+      KeepHorizontalBar(v);
+      return 0;
+    case WM_SETFOCUS: v->wFlags |= VLF_HASFOCUS; break;
+    case WM_KILLFOCUS:
+      if ((HWND)wParam != frame) v->wFlags &= ~VLF_HASFOCUS;
+      break;
   }
   if (!next) return DefWindowProcA(hwnd, msg, wParam, lParam);
   LRESULT result = CallWindowProcA(next, hwnd, msg, wParam, lParam);
-  if (v) KeepHorizontalBar(v, msg);
+  if (Gone(v)) return result;
+  // The list box takes the capture on a button press; from then on the
+  // pointer's height decides whether the control scrolls.
+  if (msg == WM_LBUTTONDOWN || msg == WM_MOUSEMOVE) TrackDrag(v, (short)HIWORD(lParam));
+  KeepHorizontalBar(v);
   return result;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tools/fortune_convert.h"
+#include "tools/qwdbf_codepage.h"
 #include "tools/qwdbf_text.h"
 
 namespace {
@@ -113,11 +114,11 @@ Options ParseArgs(int argc, char **argv) {
 void AppendJsonl(std::string *out, long number, long type, const FortuneJoke &j) {
   *out +=
       "{\"NUMB\":" + std::to_string(number) + ",\"TYPE\":" + std::to_string(type) + ",\"SUBJ\":0,\"TITL\":";
-  AppendJsonString(out, Cp1252ToUtf8(j.title));
+  AppendJsonString(out, DecodeText(Windows1252(), j.title));
   *out += ",\"TEXT\":";
-  AppendJsonString(out, Cp1252ToUtf8(j.text));
+  AppendJsonString(out, DecodeText(Windows1252(), j.text));
   *out += ",\"MEMO\":";
-  AppendJsonString(out, Cp1252ToUtf8(j.memo));
+  AppendJsonString(out, DecodeText(Windows1252(), j.memo));
   *out += "}\n";
 }
 

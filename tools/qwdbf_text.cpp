@@ -1,15 +1,8 @@
-#include "qwdbf_text.h"
+#include "tools/qwdbf_text.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-const uint16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                            0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void AppendUtf8(std::string *out, uint32_t cp) {
   if (cp < 0x80) {
@@ -29,8 +22,7 @@ void AppendUtf8(std::string *out, uint32_t cp) {
   }
 }
 
-// Decodes one UTF-8 sequence at s[*i]; false when it is malformed.
-bool NextCodePoint(const std::string &s, size_t *i, uint32_t *cp) {
+bool NextUtf8(const std::string &s, size_t *i, uint32_t *cp) {
   const unsigned char c = static_cast<unsigned char>(s[*i]);
   int extra;
   uint32_t v, min;
@@ -64,6 +56,8 @@ bool NextCodePoint(const std::string &s, size_t *i, uint32_t *cp) {
   *cp = v;
   return true;
 }
+
+namespace {
 
 class Parser {
  public:
@@ -211,9 +205,18 @@ class Parser {
         }
         continue;
       }
-      uint32_t cp;
-      size_t at = i_;
-      if (!NextCodePoint(s_, &i_, &cp)) return Fail("text is not UTF-8");
+      // A run of plain characters is copied in one piece.
+      const size_t at = i_;
+      while (i_ < s_.size()) {
+        const unsigned char d = static_cast<unsigned char>(s_[i_]);
+        if (d == '"' || d == '\\' || d < 0x20) break;
+        if (d < 0x80) {
+          ++i_;
+          continue;
+        }
+        uint32_t cp;
+        if (!NextUtf8(s_, &i_, &cp)) return Fail("text is not UTF-8");
+      }
       out->append(s_, at, i_ - at);
     }
   }
@@ -306,45 +309,4 @@ void AppendJsonString(std::string *out, const std::string &s) {
     }
   }
   out->push_back('"');
-}
-
-std::string Cp1252ToUtf8(const std::string &bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (unsigned char c : bytes) {
-    if (c < 0x80)
-      out.push_back(static_cast<char>(c));
-    else if (c < 0xA0)
-      AppendUtf8(&out, kHigh[c - 0x80]);
-    else
-      AppendUtf8(&out, c);
-  }
-  return out;
-}
-
-bool Utf8ToCp1252(const std::string &utf8, std::string *out, std::string *error) {
-  out->clear();
-  size_t i = 0;
-  while (i < utf8.size()) {
-    uint32_t cp;
-    if (!NextCodePoint(utf8, &i, &cp)) {
-      *error = "text is not UTF-8";
-      return false;
-    }
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-      out->push_back(static_cast<char>(cp));
-      continue;
-    }
-    int found = -1;
-    for (int k = 0; k < 32; ++k)
-      if (kHigh[k] == cp) found = k;
-    if (found < 0) {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "character U+%04X has no Windows-1252 form", cp);
-      *error = buf;
-      return false;
-    }
-    out->push_back(static_cast<char>(0x80 + found));
-  }
-  return true;
 }

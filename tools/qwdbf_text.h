@@ -1,5 +1,5 @@
-// Text helpers of the qwdbf tool: a small JSON reader and writer, and the
-// conversion between the tables' Windows-1252 text and UTF-8.
+// Text helpers of the qwdbf tool: a small JSON reader and writer, and UTF-8
+// sequences.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +25,8 @@ bool ParseJson(const std::string &text, JsonValue *out, std::string *error);
 // Appends s as a JSON string literal (quotes included); s is UTF-8.
 void AppendJsonString(std::string *out, const std::string &s);
 
-// Windows-1252 bytes to UTF-8.  Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D, which
-// the code page leaves unassigned, become U+0081 and so on.
-std::string Cp1252ToUtf8(const std::string &bytes);
-// UTF-8 to Windows-1252.  Returns false and the reason when the text is not
-// UTF-8 or holds a character the code page lacks.
-bool Utf8ToCp1252(const std::string &utf8, std::string *out, std::string *error);
+// Appends code point cp as UTF-8.
+void AppendUtf8(std::string *out, uint32_t cp);
+// Decodes the UTF-8 sequence at s[*i] into *cp and moves *i past it; false
+// when it is malformed (overlong forms and surrogates included).
+bool NextUtf8(const std::string &s, size_t *i, uint32_t *cp);

@@ -150,6 +150,10 @@ void CloseFakeJokeDialog() {
   hJokeDlg = nullptr;
 }
 
+bool CloseJokeDialog(bool) {
+  CloseFakeJokeDialog();
+  return true;
+}
 HWND OpenJokeEditor(HWND owner, const JokeDlgParam *joke) {
   return RecordJokeDialog("editor", owner, joke, "Add a new Joke");
 }

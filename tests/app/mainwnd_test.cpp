@@ -473,6 +473,7 @@ TEST_F(MainWindowTest, AFilterLettingThreeOfTenThroughGivesThreeRows) {
   Command(CMD_FULL_DATABASE);
   EXPECT_EQ(Ask(VLQ_TOTAL).r.lIndex, 10);
   EXPECT_TRUE(MenuState(CMD_FULL_DATABASE) & MF_GRAYED);
+  EXPECT_EQ(Pane(2), "10 of 10 recs") << "the count pane follows at once";
 }
 
 TEST_F(MainWindowTest, RowsShowNumberTypeNameAndTitle) {
@@ -878,13 +879,25 @@ TEST_F(MainWindowTest, PrintSetupKeepsTheHandlesTheDialogReturns) {
   GlobalFree(names);
 }
 
-TEST_F(MainWindowTest, HelpFindsTheHelpFileBesideTheProgramWhenNotByName) {
+TEST_F(MainWindowTest, HelpFileIsNamedByTheWholePathOfTheFileFound) {
+  // The viewer runs in a folder of its own, so a bare "qwdesk.hlp" would not
+  // lead it to the file found here: the path handed on is whole.
+  HANDLE h =
+      CreateFileA(folder.File("qwdesk.hlp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  char previous[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, previous);
+  SetCurrentDirectoryA(folder.path.c_str());
   char path[MAX_PATH];
   HelpFilePath(path);
-  char beside[MAX_PATH];
-  ASSERT_TRUE(ProgramFolderFile("qwdesk.hlp", beside));
-  // Neither the test folder nor the search path holds a help file.
-  EXPECT_STREQ(path, beside);
+  SetCurrentDirectoryA(previous);
+  EXPECT_EQ(path[1], ':') << path;
+  EXPECT_EQ(path[2], '\\') << path;
+  EXPECT_NE(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES) << path;
+  const char *name = std::strrchr(path, '\\');
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(lstrcmpiA(name + 1, "qwdesk.hlp"), 0) << path;
 }
 
 // ---- Closing ------------------------------------------------------------------------

@@ -1,5 +1,4 @@
 #include "dialogs/jokedlgparam.h"
-#include "app/random.h"
 #include "app/rowtext.h"
 #include "app/shellrules.h"
 
@@ -123,16 +122,6 @@ TEST(ShellRules, OnlyDbfIsADatabaseExtension) {
       {"", false},
   };
   for (const Case &c : cases) EXPECT_EQ(HasDbfExtension(c.path), c.ok) << c.path;
-}
-
-TEST(Random, DrawsFollowTheLinearCongruence) {
-  SeedRandomGenerator(0x12345u);  // only the low 16 bits are kept
-  EXPECT_EQ(RandomGeneratorState(), 0x2345u);
-  uint32_t s = 0x2345u;
-  for (int i = 0; i < 5; ++i) {
-    s = s * 22695477u + 1u;
-    EXPECT_EQ(NextRandom(), static_cast<int>((s >> 16) & 0x7FFF));
-  }
 }
 
 }  // namespace

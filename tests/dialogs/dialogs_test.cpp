@@ -39,6 +39,9 @@ HWND OpenJokeEditor(HWND, const JokeDlgParam *) {
 HWND OpenJokeDisplay(HWND, const JokeDlgParam *) {
   return nullptr;
 }
+bool CloseJokeDialog(bool) {
+  return true;  // no joke dialog is ever open here
+}
 void ImportTextFile(HWND) {}
 void AppendDatabase(HWND) {}
 void PrintJokes(HWND) {}

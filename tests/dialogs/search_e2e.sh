@@ -4,7 +4,7 @@
 # the X server (xdotool), looked into with qwdrive.exe.
 #   search_e2e.sh WIN_BUILD_DIR OUT_DIR
 # Screenshots go to OUT_DIR/screenshots.
-set -u
+set -u -o pipefail
 B=$(cd "$1" && pwd)
 OUT=$(mkdir -p "$2" && cd "$2" && pwd)
 BIN=$B/bin

@@ -4,7 +4,7 @@
 # qwdrive.exe, and checked by the files it writes.
 #   run_e2e.sh WIN_BUILD_DIR OUT_DIR
 # Screenshots go to OUT_DIR/screenshots.
-set -u
+set -u -o pipefail
 B=$(cd "$1" && pwd)
 SRC=$(cd "$(dirname "$0")" && pwd)
 OUT=$(mkdir -p "$2" && cd "$2" && pwd)

@@ -12,15 +12,47 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "joke_layout.h"
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "db/engine.h"
+#include "db/joke_layout.h"
+
+// One scratch root per test process, so test programs of two build trees
+// (or two runs) at the same time never share a folder; removed when the
+// process ends.
+inline std::filesystem::path ScratchRoot() {
+  struct Root {
+    static long Pid() {
+#ifdef _WIN32
+      return _getpid();
+#else
+      return getpid();
+#endif
+    }
+    long owner = Pid();
+    std::filesystem::path path;
+    Root() : path(std::filesystem::temp_directory_path() / ("qwengine-tests-" + std::to_string(owner))) {}
+    ~Root() {
+      // A forked child that exits must not take its parent's folder along.
+      if (Pid() != owner) return;
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  };
+  static Root root;
+  return root.path;
+}
 
 inline std::string ScratchDir() {
   const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "_" + info->name();
   for (char &c : name)
     if (c == '/') c = '_';
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "qwengine-tests" / name;
+  std::filesystem::path dir = ScratchRoot() / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string();

@@ -1,6 +1,9 @@
 // Keys, focus, enabling and the sunken frame of the Rollx control.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "testparent.h"
 
 static int SelectionNotices(const TestParent &p, size_t from) {
@@ -322,4 +325,82 @@ TEST(Paint, RowWindowColoursAreNotAskedOfTheParent) {
   HDC dc = GetDC(p.List());
   EXPECT_EQ(GetPixel(dc, rc.right - 3, rc.top + 1), GetSysColor(COLOR_WINDOW));
   ReleaseDC(p.List(), dc);
+}
+
+// Real mouse input, as the system delivers it: absolute moves and the left
+// button, in screen coordinates.
+static void MouseTo(POINT pt) {
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = (LONG)((pt.x * 65536LL + GetSystemMetrics(SM_CXSCREEN) - 1) / GetSystemMetrics(SM_CXSCREEN));
+  in.mi.dy = (LONG)((pt.y * 65536LL + GetSystemMetrics(SM_CYSCREEN) - 1) / GetSystemMetrics(SM_CYSCREEN));
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+  PumpMessages(30);
+}
+
+static void Button(bool down) {
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  SendInput(1, &in, sizeof in);
+  PumpMessages(30);
+}
+
+static POINT InRow(const TestParent &p, int row, int dy = 0) {
+  int cy = TestParent::SystemRowHeight();
+  POINT pt = {40, row * cy + cy / 2 + dy};
+  ClientToScreen(p.List(), &pt);
+  return pt;
+}
+
+// Pressing on the bottom row and dragging below it, or on the top row and
+// dragging above it, scrolls the list row by row while the button is held,
+// also when the pointer moves further out; the row at that edge is selected.
+TEST(Mouse, HeldBeyondAnEdgeScrollsWithRealInput) {
+  struct Case {
+    const char *name;
+    LONG start;   // top row before
+    int row;      // pressed on
+    int beyond;   // rows beyond the edge the pointer is dragged to, then twice as far
+    int edgeRow;  // the selected position while scrolling
+  } cases[] = {
+      {"below from the bottom row", 0, 9, 2, 9},
+      {"above from the top row", 500, 0, -2, 0},
+  };
+  for (const Case &c : cases) {
+    TestParent p(1000);
+    p.CreateControl(WS_VSCROLL, 10);
+    p.Start();
+    if (c.start) p.Send(VLM_SCROLLTOROW, 0, c.start);
+    ASSERT_EQ(p.Top(), c.start);
+    LONG moved = 0;
+    // Another program taking the foreground ends a capture; try again then.
+    for (int attempt = 0; attempt < 3 && moved < 6; ++attempt) {
+      SetForegroundWindow(Host());
+      PumpMessages(50);
+      LONG before = p.Top();
+      MouseTo(InRow(p, c.row));
+      Button(true);
+      ASSERT_EQ(p.ListSelection(), c.row) << c.name;
+      int cy = TestParent::SystemRowHeight();
+      int edge = c.row == 0 ? -cy / 2 : cy / 2;  // from the row's middle to its outer edge
+      MouseTo(InRow(p, c.row, edge + c.beyond * cy));
+      for (int i = 0; i < 40 && std::labs(p.Top() - before) < 3; ++i) PumpMessages(25);
+      LONG midway = std::labs(p.Top() - before);
+      MouseTo(InRow(p, c.row, edge + 2 * c.beyond * cy));  // further out: the scroll goes on
+      for (int i = 0; i < 40 && std::labs(p.Top() - before) < midway + 3; ++i) PumpMessages(25);
+      EXPECT_EQ(p.ListSelection(), c.edgeRow) << c.name;
+      EXPECT_EQ(p.Selection(), p.Top() + c.edgeRow) << c.name;
+      Button(false);
+      moved = std::labs(p.Top() - before);
+    }
+    SaveScreenshot(p.control, std::string("drag-scrolled-") + (c.row ? "down" : "up"));
+    EXPECT_GE(moved, 6) << c.name;
+    EXPECT_EQ(GetCapture(), nullptr) << c.name;
+    // Released: the scrolling stops.
+    LONG top = p.Top();
+    PumpMessages(200);
+    EXPECT_EQ(p.Top(), top) << c.name;
+  }
 }

@@ -416,3 +416,135 @@ TEST(Scroll, MouseHeldBelowScrollsDown) {
   EXPECT_EQ(p.Selection(), p.Top() + 9);
   EXPECT_EQ(GetCapture(), nullptr);
 }
+
+// Rows (by pixel line / row height) whose painted text differs between two
+// captures.  The outer ring of each row is left out: the list box draws its
+// focus rectangle there by inverting pixels, which a step may leave off
+// while a fresh paint draws it.
+static std::vector<int> DifferingRows(const Pixels &a, const Pixels &b, int cy) {
+  std::vector<int> rows;
+  if (a.width != b.width || a.height != b.height) return {-1};
+  for (int y = 0; y < a.height; ++y) {
+    int inRow = y % cy;
+    if (inRow == 0 || inRow == cy - 1) continue;
+    for (int x = 1; x + 1 < a.width; ++x)
+      if (a.At(x, y) != b.At(x, y)) {
+        if (rows.empty() || rows.back() != y / cy) rows.push_back(y / cy);
+        break;
+      }
+  }
+  return rows;
+}
+
+// Stepping up moves the pixels down one row.  With a list whose height is
+// not a whole number of rows the bottom full row must show the row that
+// moved into it, not the text it held before: what is on screen after the
+// step equals the same rows painted afresh.
+TEST(Paint, SteppingUpLeavesNoStaleRow) {
+  int cy = TestParent::SystemRowHeight();
+  struct Case {
+    const char *name;
+    void (*act)(const TestParent &);
+    LONG top;  // after the act, from a top row of 50
+  } cases[] = {
+      {"up-key", [](const TestParent &q) { q.Key(VK_UP); }, 49},
+      {"up-arrow", [](const TestParent &q) { q.Scroll(SB_LINEUP); }, 49},
+      {"wheel", [](const TestParent &q) { q.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0); }, -1},
+  };
+  UINT lines = 3;
+  SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  for (const Case &c : cases) {
+    for (DWORD hscroll : {0ul, (DWORD)WS_HSCROLL}) {
+      std::string name = std::string(c.name) + (hscroll ? "-hscroll" : "");
+      TestParent p(1000);
+      p.CreateControl(WS_VSCROLL | VLBS_NOINTEGRALHEIGHT | hscroll, 0, 10 * cy + cy / 2);
+      p.Start();
+      if (hscroll) p.Send(VLM_SETSCROLLWIDTH, 600);
+      p.Send(VLM_SELECTROW, VLQ_ROWAT, 50);  // row 50 at the top, selected
+      ASSERT_EQ(p.Top(), 50);
+      ASSERT_EQ(p.ListSelection(), 0);
+      SetFocus(p.List());
+      UpdateWindow(p.control);
+      UpdateWindow(p.List());
+      c.act(p);
+      UpdateWindow(p.List());
+      EXPECT_EQ(p.Top(), c.top >= 0 ? c.top : 50 - (LONG)lines) << name;
+      Pixels painted = ClientPixels(p.List());
+      SaveScreenshot(p.control, "stepped-up-" + name);
+      RedrawWindow(p.List(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+      Pixels fresh = ClientPixels(p.List());
+      ASSERT_FALSE(fresh.data.empty());
+      std::vector<int> bad = DifferingRows(painted, fresh, cy);
+      EXPECT_TRUE(bad.empty()) << name << ": " << bad.size() << " rows differ from a fresh paint, the first "
+                               << (bad.empty() ? 0 : bad[0]) << " (" << p.RowText(bad.empty() ? 0 : bad[0])
+                               << ")";
+    }
+  }
+}
+
+// The horizontal scroll bar's thumb follows the rows as they scroll
+// sideways, and the rows move by as many pixels as the thumb says; with
+// VLBS_DISABLENOSCROLL the bar stays drawn, enabled with its thumb while the
+// rows are wider than the window.
+TEST(Horizontal, ThumbFollowsTheRowsSideways) {
+  const int width = 200, extent = 600;
+  for (DWORD style : {0ul, (DWORD)VLBS_DISABLENOSCROLL}) {
+    TestParent p(1000);
+    p.CreateControl(WS_VSCROLL | WS_HSCROLL | style, 10, 0, width);
+    p.Start();
+    p.Send(VLM_SETSCROLLWIDTH, extent);
+    HWND list = p.List();
+    RECT rc;
+    GetClientRect(list, &rc);
+    int page = rc.right, last = extent - rc.right;
+    ASSERT_GT(last, page);
+    UpdateWindow(list);
+    Pixels atZero = ClientPixels(list);
+    struct Step {
+      int code, pos, expected;
+    } steps[] = {
+        {SB_LINERIGHT, 0, 1},
+        {SB_LINERIGHT, 0, 2},
+        {SB_PAGERIGHT, 0, 2 + page},
+        {SB_LINELEFT, 0, 1 + page},
+        {SB_PAGELEFT, 0, 1},
+        {SB_PAGELEFT, 0, 0},
+        {SB_THUMBTRACK, 90, 90},
+        {SB_THUMBPOSITION, 120, 120},
+        {SB_RIGHT, 0, last},
+        {SB_LINERIGHT, 0, last},
+        {SB_LEFT, 0, 0},
+        {SB_THUMBPOSITION, 70, 70},
+    };
+    for (const Step &s : steps) {
+      SendMessageA(list, WM_HSCROLL, MAKEWPARAM(s.code, s.pos), 0);
+      EXPECT_EQ(GetScrollPos(list, SB_HORZ), s.expected) << style << " code " << s.code;
+    }
+    // The rows are drawn 70 pixels to the left of where they were.
+    UpdateWindow(list);
+    Pixels shifted = ClientPixels(list);
+    ASSERT_EQ(shifted.width, atZero.width);
+    int differing = 0;
+    for (int y = 0; y < 10 * TestParent::SystemRowHeight() && y < shifted.height; ++y)
+      for (int x = 0; x + 70 < page; ++x)
+        if (shifted.At(x, y) != atZero.At(x + 70, y)) ++differing;
+    EXPECT_EQ(differing, 0) << style;
+    SCROLLBARINFO sbi = {sizeof sbi};
+    ASSERT_TRUE(GetScrollBarInfo(list, OBJID_HSCROLL, &sbi));
+    EXPECT_FALSE(sbi.rgstate[0] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE)) << style;
+    EXPECT_LT(sbi.xyThumbTop, sbi.xyThumbBottom) << style;  // a thumb is drawn
+    int thumbAt70 = sbi.xyThumbTop;
+    SendMessageA(list, WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+    ASSERT_TRUE(GetScrollBarInfo(list, OBJID_HSCROLL, &sbi));
+    EXPECT_GT(sbi.xyThumbTop, thumbAt70) << style;
+    SaveScreenshot(p.control, style ? "hscroll-disablenoscroll" : "hscroll");
+    // Narrow rows again: the rows go back to the left edge with the thumb.
+    p.Send(VLM_SETSCROLLWIDTH, 50);
+    EXPECT_EQ(GetScrollPos(list, SB_HORZ), 0) << style;
+    if (style) {
+      ASSERT_TRUE(GetScrollBarInfo(list, OBJID_HSCROLL, &sbi));
+      EXPECT_FALSE(sbi.rgstate[0] & STATE_SYSTEM_INVISIBLE);
+      EXPECT_TRUE(sbi.rgstate[1] & STATE_SYSTEM_UNAVAILABLE);  // shown, disabled
+    }
+  }
+}

@@ -1,5 +1,8 @@
 #include "testparent.h"
 
+#include "vlbinst.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,6 +48,27 @@ TestParent::TestParent(int64_t n) : total(n) {
 
 TestParent::~TestParent() {
   if (hwnd) DestroyWindow(hwnd);
+  for (auto *d : decoys_) delete d;
+}
+
+static const unsigned char kDecoyByte = 0xA5;
+
+void TestParent::DestroyControlAndReuseItsMemory() {
+  destroyed = true;
+  // Still being created (WM_MEASUREITEM), the control is not known by its handle yet.
+  DestroyWindow(control ? control : FindWindowExA(hwnd, nullptr, "Rollx", nullptr));
+  eventsAtDestruction = events.size();
+  // The heap hands a block just freed to the next request of its size (or
+  // of its size class): take blocks of sizes around the record's.
+  for (size_t size = sizeof(VLBINSTANCE) / 2; size <= sizeof(VLBINSTANCE) * 2; size += 4)
+    for (int i = 0; i < 4; ++i) decoys_.push_back(new std::vector<unsigned char>(size, kDecoyByte));
+}
+
+bool TestParent::FreedMemoryIntact() const {
+  for (const auto *d : decoys_)
+    for (unsigned char b : *d)
+      if (b != kDecoyByte) return false;
+  return true;
 }
 
 int TestParent::SystemRowHeight() {
@@ -110,6 +134,10 @@ LRESULT TestParent::OnRequest(UINT msg, VLBREQUEST *req) {
     case VLQ_ROWAFTER:
       i = KeyIndex(req);
       ok = i >= 0 && i + 1 < total;
+      if (ok && i == refuseAfterOnce) {
+        refuseAfterOnce = -1;
+        ok = false;
+      }
       i += 1;
       break;
     case VLQ_ROWBEFORE:
@@ -156,6 +184,13 @@ LRESULT TestParent::OnRequest(UINT msg, VLBREQUEST *req) {
 LRESULT CALLBACK TestParent::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto *self = (TestParent *)GetWindowLongPtrA(hwnd, GWLP_USERDATA);
   if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  LRESULT result = self->Handle(msg, wParam, lParam);
+  if (msg == self->destroyOn && !self->destroyed) self->DestroyControlAndReuseItsMemory();
+  return result;
+}
+
+LRESULT TestParent::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+  TestParent *self = this;
   if (msg >= VLQ_FINDMATCH && msg <= VLQ_ROWATPERCENT) return self->OnRequest(msg, (VLBREQUEST *)lParam);
   switch (msg) {
     case VLN_ROWDROPPED:
@@ -233,4 +268,83 @@ void PumpMessages(int ms) {
     }
     Sleep(5);
   }
+}
+
+// Copies w x h pixels at (0, 0) of a device context into a top-down 32-bit
+// bitmap.
+static Pixels CopyPixels(HDC from, int w, int h) {
+  Pixels p;
+  if (w <= 0 || h <= 0) return p;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void *bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(from, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bmp) return p;
+  HDC mem = CreateCompatibleDC(from);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, from, 0, 0, SRCCOPY);
+  GdiFlush();
+  p.width = w;
+  p.height = h;
+  const uint32_t *src = static_cast<const uint32_t *>(bits);
+  p.data.assign(src, src + (size_t)w * h);
+  for (uint32_t &px : p.data) px &= 0x00FFFFFF;
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(bmp);
+  return p;
+}
+
+Pixels ClientPixels(HWND hwnd) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  HDC dc = GetDC(hwnd);
+  Pixels p = CopyPixels(dc, rc.right, rc.bottom);
+  ReleaseDC(hwnd, dc);
+  return p;
+}
+
+std::vector<int> DifferingLines(const Pixels &a, const Pixels &b) {
+  std::vector<int> lines;
+  if (a.width != b.width || a.height != b.height) return {-1};
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (a.At(x, y) != b.At(x, y)) {
+        lines.push_back(y);
+        break;
+      }
+  return lines;
+}
+
+void SaveScreenshot(HWND hwnd, const std::string &name) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  HDC dc = GetWindowDC(hwnd);
+  Pixels p = CopyPixels(dc, r.right - r.left, r.bottom - r.top);
+  ReleaseDC(hwnd, dc);
+  if (p.data.empty()) return;
+  CreateDirectoryA("screenshots", nullptr);
+  std::string path = "screenshots\\" + name + ".bmp";
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  BITMAPFILEHEADER fh = {};
+  BITMAPINFOHEADER ih = {};
+  ih.biSize = sizeof ih;
+  ih.biWidth = p.width;
+  ih.biHeight = -p.height;
+  ih.biPlanes = 1;
+  ih.biBitCount = 32;
+  ih.biCompression = BI_RGB;
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof ih;
+  fh.bfSize = fh.bfOffBits + (DWORD)(p.data.size() * 4);
+  std::fwrite(&fh, sizeof fh, 1, f);
+  std::fwrite(&ih, sizeof ih, 1, f);
+  std::fwrite(p.data.data(), 4, p.data.size(), f);
+  std::fclose(f);
 }

@@ -49,11 +49,21 @@ class TestParent {
 
   // Row model.
   int64_t total;
-  bool refuseTotal = false;  // VLQ_TOTAL is not answered
-  bool refuseFirst = false;  // VLQ_FIRSTROW is not answered
-  bool byValue = false;      // neighbours are found from dwRowData
-  LRESULT vkeyAnswer = -1;   // answer to WM_VKEYTOITEM
-  UINT measureHeight = 0;    // written into WM_MEASUREITEM
+  bool refuseTotal = false;      // VLQ_TOTAL is not answered
+  bool refuseFirst = false;      // VLQ_FIRSTROW is not answered
+  bool byValue = false;          // neighbours are found from dwRowData
+  LRESULT vkeyAnswer = -1;       // answer to WM_VKEYTOITEM
+  UINT measureHeight = 0;        // written into WM_MEASUREITEM
+  int64_t refuseAfterOnce = -1;  // VLQ_ROWAFTER from this row is refused once
+
+  // A hostile parent: when it has handled a message with this number, it
+  // destroys the control and at once takes memory the size of the control's
+  // record, filled with a pattern, so that a control still writing into its
+  // freed record spoils the pattern (FreedMemoryIntact).
+  UINT destroyOn = 0;
+  bool destroyed = false;
+  size_t eventsAtDestruction = 0;  // events received until DestroyWindow returned
+  bool FreedMemoryIntact() const;
 
   HWND hwnd = nullptr;
   HWND control = nullptr;
@@ -79,11 +89,30 @@ class TestParent {
 
  private:
   static LRESULT CALLBACK WndProc(HWND, UINT, WPARAM, LPARAM);
+  LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT OnRequest(UINT msg, VLBREQUEST *req);
   int64_t KeyIndex(const VLBREQUEST *req) const;
   void Supply(VLBREQUEST *req, int64_t i);
+  void DestroyControlAndReuseItsMemory();
   std::string text_;
+  std::vector<std::vector<unsigned char> *> decoys_;
 };
+
+// The pixels of a window's client area as it is painted now, row by row
+// from the top, each 0x00RRGGBB.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<uint32_t> data;
+  uint32_t At(int x, int y) const { return data[(size_t)y * width + x]; }
+};
+Pixels ClientPixels(HWND hwnd);
+
+// The pixel rows (y) where two captures of the same size differ.
+std::vector<int> DifferingLines(const Pixels &a, const Pixels &b);
+
+// Saves the window as it is on screen, frame included, as NAME.bmp in the
+// folder "screenshots" of the test's working folder (the build tree).
+void SaveScreenshot(HWND hwnd, const std::string &name);
 
 // Runs the message loop for about ms milliseconds.
 void PumpMessages(int ms);

@@ -1,4 +1,4 @@
-#include "app/random.h"
+#include "dialogs/random.h"
 
 namespace {
 uint32_t state = 0;

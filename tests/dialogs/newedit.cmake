@@ -1,0 +1,44 @@
+# Tests of the joke editor and the joke display: the pure pieces and the
+# writes to the table natively, the dialog procedures in-process under Wine.
+if(NOT WIN32)
+  qw_native_test(newedit_logic_test jokedraw_test.cpp jokestore_test.cpp LIBS qwneweditlogic)
+endif()
+if(WIN32)
+  qw_wine_test(newedit_dialogs_test newedit_test.cpp ${QWDESK_RC}
+    LIBS qwnewedit TIMEOUT 240)
+  target_include_directories(newedit_dialogs_test PRIVATE ${CMAKE_SOURCE_DIR}/resources)
+  # One test copies to the clipboard and reads it back.
+  set_tests_properties(newedit_dialogs_test PROPERTIES RESOURCE_LOCK wine_clipboard)
+
+  # With the real main window and the program's other dialog entries.
+  qw_wine_test(newedit_mainwnd_test newedit_mainwnd_test.cpp ${CMAKE_SOURCE_DIR}/app/dialog_entries.cpp
+    ${QWDESK_RC} LIBS qwdeskcore qwnewedit qwdialogs TIMEOUT 240)
+  target_include_directories(newedit_mainwnd_test PRIVATE ${CMAKE_SOURCE_DIR}/resources)
+  # The main window makes a status bar (see tests/controls).
+  set_tests_properties(newedit_mainwnd_test PROPERTIES RESOURCE_LOCK statusbar_atoms)
+  if(TARGET rollx)
+    add_dependencies(newedit_mainwnd_test rollx)
+  endif()
+endif()
+if(WIN32)
+  # The real program driven through the X server; the database files are
+  # checked with the native tree's qwdbf (beside this tree in build/).
+  find_program(XDOTOOL xdotool)
+  if(XDOTOOL AND TARGET qwdesk)
+    add_test(NAME newedit_e2e
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_newedit.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/../native
+              ${CMAKE_CURRENT_BINARY_DIR}/e2e)
+    # Real keys go to whatever window has the focus: nothing else may run.
+    set_tests_properties(newedit_e2e PROPERTIES TIMEOUT 400 FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
+  endif()
+endif()
+if(WIN32)
+  # Benchmark of saving, deleting and stepping with a large database in the
+  # real main window (run by hand, see the file).
+  add_executable(newedit_bench bench_newedit.cpp ${CMAKE_SOURCE_DIR}/app/dialog_entries.cpp ${QWDESK_RC})
+  target_include_directories(newedit_bench PRIVATE ${CMAKE_SOURCE_DIR}/resources)
+  target_link_libraries(newedit_bench PRIVATE qwdeskcore qwnewedit qwdialogs)
+  if(TARGET rollx)
+    add_dependencies(newedit_bench rollx)
+  endif()
+endif()

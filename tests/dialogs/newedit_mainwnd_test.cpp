@@ -1,0 +1,234 @@
+// The joke dialogs with the real main window: the commands that close or
+// replace the working table close an open joke dialog first (an editor with
+// typed changes asks, and Cancel drops the command), the start-up joke and
+// the joke timer open or redraw the display, and the slot stays single.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mainwnd.h"
+#include "common/common.h"
+#include "common/prompts.h"
+#include "common/settings.h"
+#include "db/dbstate.h"
+#include "db/utils.h"
+#include "dialogs/jokestore.h"
+#include "dialogs/newedit.h"
+#include "resources/newedit_res.h"
+#include "resources/qwdesk_res.h"
+
+namespace {
+
+std::vector<std::string> fatalChecks;
+void RecordFatal(const char *message) {
+  fatalChecks.push_back(message);
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+class JokeDialogsInMainWindow : public ::testing::Test {
+ protected:
+  std::string folder;
+  ScriptedPrompts prompts;
+  std::unique_ptr<ScopedPromptResponder> responder;
+  HWND hwnd = nullptr;
+
+  static void SetUpTestSuite() {
+    char path[MAX_PATH];
+    if (ProgramFolderFile("rollx.dll", path)) LoadLibraryA(path);
+    RegisterMainWindowClass(GetModuleHandleA(nullptr));
+    SetFatalCheckHook(RecordFatal);
+  }
+
+  void SetUp() override {
+    static int counter = 0;
+    // The system's folder, taken once before any test points TEMP elsewhere.
+    static const std::string base = [] {
+      char temp[MAX_PATH];
+      GetTempPathA(MAX_PATH, temp);
+      return std::string(temp);
+    }();
+    folder = base + "qweditmain" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    SetEnvironmentVariableA("QWDESK_INI", (folder + "\\qwdesk.ini").c_str());
+    SetEnvironmentVariableA("TEMP", folder.c_str());
+    SetEnvironmentVariableA("TMP", folder.c_str());
+    fatalChecks.clear();
+    responder = std::make_unique<ScopedPromptResponder>(&prompts);
+  }
+
+  void TearDown() override {
+    if (hwnd && IsWindow(hwnd)) {
+      savedFlag = 1;
+      DestroyWindow(hwnd);
+    }
+    Pump();
+    responder.reset();
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+          DeleteFileA((folder + "\\" + fd.cFileName).c_str());
+      } while (FindNextFileA(h, &fd));
+      FindClose(h);
+    }
+    RemoveDirectoryA(folder.c_str());
+    EXPECT_TRUE(fatalChecks.empty()) << fatalChecks.front();
+  }
+
+  // The main window with a database of jokes 1 ... n as its default.
+  void StartWith(int n) {
+    std::string path = folder + "\\jokes.dbf";
+    EngineContext ctx;
+    EngineStart(&ctx);
+    EngineStartFinish(&ctx);
+    TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    JokeFields f;
+    ASSERT_EQ(BindJokeFields(t, &f), 1);
+    for (int i = 1; i <= n; ++i) {
+      JokeEntry e;
+      e.number = i;
+      e.type = i % 8;
+      e.title = "Joke " + std::to_string(i);
+      e.text = "Text " + std::to_string(i);
+      ASSERT_EQ(AppendJoke(t, f, e), StoreResult::Done);
+    }
+    ASSERT_EQ(TableClose(t), 0);
+    EngineShutdown(&ctx);
+    WriteSetting(Key::OptDefDB, path.c_str());
+    hwnd = CreateMainWindow(GetModuleHandleA(nullptr));
+    ASSERT_NE(hwnd, nullptr);
+    SendMessageA(hwnd, WM_PAINT, 0, 0);
+    Pump();
+    ASSERT_NE(WorkingTable, nullptr);
+    prompts.asked.clear();
+  }
+
+  void Command(HWND to, int id) { SendMessageA(to, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+  int Boxes(const char *text) {
+    int n = 0;
+    for (const auto &a : prompts.asked) n += a.kind == 'M' && a.text == text;
+    return n;
+  }
+  int FileDialogs() {
+    int n = 0;
+    for (const auto &a : prompts.asked) n += a.kind == 'O' || a.kind == 'S';
+    return n;
+  }
+};
+
+const char kLoseTyped[] =
+    "The joke being edited has changes that are not saved.  OK loses them.  Cancel goes back to the joke.";
+
+TEST_F(JokeDialogsInMainWindow, CommandsThatReplaceTheTableCloseTheEditorFirstOrAreDropped) {
+  StartWith(3);
+  Command(hwnd, CMD_NEW_JOKE);
+  HWND editor = hJokeDlg;
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(jokeDlgKind, JokeDlgKind::Editor);
+  // A second New Joke while the slot is taken opens nothing.
+  Command(hwnd, CMD_NEW_JOKE);
+  EXPECT_EQ(hJokeDlg, editor);
+  SetDlgItemTextA(editor, IDC_JOKE_TITLE, "Half typed");
+
+  for (int id : {CMD_OPEN_DATABASE, CMD_NEW_DATABASE, CMD_SAVE_DATABASE, CMD_SAVE_AS, CMD_IMPORT}) {
+    prompts.asked.clear();
+    prompts.boxAnswers.push_back(IDCANCEL);
+    Command(hwnd, id);
+    EXPECT_EQ(Boxes(kLoseTyped), 1) << id;
+    EXPECT_EQ(FileDialogs(), 0) << id << ": the command was dropped";
+    EXPECT_TRUE(IsWindow(editor)) << id;
+    EXPECT_EQ(hJokeDlg, editor) << id;
+  }
+  // OK loses the typing; the command goes on (its file dialog, cancelled here).
+  prompts.asked.clear();
+  prompts.boxAnswers.push_back(IDOK);
+  Command(hwnd, CMD_OPEN_DATABASE);
+  EXPECT_EQ(Boxes(kLoseTyped), 1);
+  EXPECT_FALSE(IsWindow(editor));
+  EXPECT_EQ(hJokeDlg, nullptr);
+  EXPECT_EQ(FileDialogs(), 1);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 3);
+
+  // An editor with nothing typed and the display close without a question.
+  Command(hwnd, CMD_NEW_JOKE);
+  ASSERT_NE(hJokeDlg, nullptr);
+  prompts.asked.clear();
+  Command(hwnd, CMD_SAVE_DATABASE);
+  EXPECT_EQ(hJokeDlg, nullptr);
+  EXPECT_EQ(Boxes(kLoseTyped), 0);
+  Command(hwnd, CMD_TELL_JOKE);
+  HWND display = hJokeDlg;
+  ASSERT_NE(display, nullptr);
+  EXPECT_EQ(jokeDlgKind, JokeDlgKind::Display);
+  Command(hwnd, CMD_OPEN_DATABASE);
+  EXPECT_FALSE(IsWindow(display));
+  EXPECT_EQ(hJokeDlg, nullptr);
+  EXPECT_EQ(shownJoke, -1);
+}
+
+TEST_F(JokeDialogsInMainWindow, SavingThroughTheEditorRefreshesTheCountPane) {
+  StartWith(2);
+  Command(hwnd, CMD_NEW_JOKE);
+  HWND editor = hJokeDlg;
+  ASSERT_NE(editor, nullptr);
+  SetDlgItemTextA(editor, IDC_JOKE_TYPE, "Story");
+  SetDlgItemTextA(editor, IDC_JOKE_TITLE, "Third");
+  Command(editor, IDOK);
+  EXPECT_EQ(hJokeDlg, nullptr);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 3);
+  EXPECT_EQ(savedFlag, 0);
+  // The main window can open a joke dialog again at once.
+  Command(hwnd, CMD_NEW_JOKE);
+  EXPECT_NE(hJokeDlg, nullptr);
+  char number[16];
+  GetDlgItemTextA(hJokeDlg, IDC_JOKE_NUMBER, number, sizeof number);
+  EXPECT_STREQ(number, "4");
+}
+
+TEST_F(JokeDialogsInMainWindow, StartUpJokeAndTimerTellJokesThroughTheDisplay) {
+  WriteSetting(Key::OptGenRand, "1");
+  WriteSetting(Key::OptAutoRand, "1");
+  StartWith(40);
+  StartJokesAfterShow(hwnd);
+  HWND display = FindWindowA(nullptr, "Tell Me a Joke");
+  ASSERT_NE(display, nullptr) << "the start-up joke";
+  EXPECT_EQ(hJokeDlg, display);
+  // Each tick of the joke timer draws another joke into the open display.
+  std::vector<int32_t> told{shownJoke};
+  for (int i = 0; i < 6; ++i) {
+    SendMessageA(hwnd, WM_TIMER, kJokeTimerId, 0);
+    EXPECT_EQ(FindWindowA(nullptr, "Tell Me a Joke"), display) << "the same display";
+    told.push_back(shownJoke);
+  }
+  int changes = 0;
+  for (size_t i = 1; i < told.size(); ++i) changes += told[i] != told[i - 1];
+  EXPECT_GE(changes, 4) << "the ticks drew new jokes";
+  for (int32_t n : told) {
+    EXPECT_GE(n, 1);
+    EXPECT_LE(n, 40);
+  }
+  // With the editor in the slot a tick tells nothing.
+  Command(display, IDCANCEL);
+  Command(hwnd, CMD_NEW_JOKE);
+  HWND editor = hJokeDlg;
+  SendMessageA(hwnd, WM_TIMER, kJokeTimerId, 0);
+  EXPECT_EQ(hJokeDlg, editor);
+  EXPECT_EQ(FindWindowA(nullptr, "Tell Me a Joke"), nullptr);
+  KillTimer(hwnd, kJokeTimerId);
+}
+
+}  // namespace

@@ -1,0 +1,647 @@
+// The joke editor and the joke display in-process: each dialog procedure
+// against a working copy opened as the program opens one, with the prompts
+// answered by a script and the results read back through the engine.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/appstate.h"
+#include "common/common.h"
+#include "common/prompts.h"
+#include "common/settings.h"
+#include "db/dbstate.h"
+#include "db/jokequery.h"
+#include "db/typenames.h"
+#include "db/utils.h"
+#include "dialogs/jokestore.h"
+#include "dialogs/newedit.h"
+#include "dialogs/random.h"
+#include "resources/newedit_res.h"
+#include "resources/qwdesk_res.h"
+
+namespace {
+
+std::vector<std::string> fatalChecks;
+void RecordFatal(const char *message) {
+  fatalChecks.push_back(message);
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+std::string TempBase() {
+  static std::string base = [] {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    return std::string(temp);
+  }();
+  return base;
+}
+
+void RemoveFolder(const std::string &path) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        DeleteFileA((path + "\\" + fd.cFileName).c_str());
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryA(path.c_str());
+}
+
+JokeEntry Joke(int32_t n, int type = 4) {
+  JokeEntry e;
+  e.number = n;
+  e.type = type;
+  e.title = "Joke " + std::to_string(n);
+  e.text = "Text of joke " + std::to_string(n);
+  return e;
+}
+
+std::vector<JokeEntry> Numbered(std::initializer_list<int32_t> numbers) {
+  std::vector<JokeEntry> out;
+  for (int32_t n : numbers) out.push_back(Joke(n, n % 8));
+  return out;
+}
+
+std::vector<JokeEntry> Range(int32_t from, int32_t to) {
+  std::vector<JokeEntry> out;
+  for (int32_t n = from; n <= to; ++n) out.push_back(Joke(n, n % 8));
+  return out;
+}
+
+class JokeDialogs : public ::testing::Test {
+ protected:
+  std::string folder;
+  ScriptedPrompts prompts;
+  ScopedPromptResponder *responder = nullptr;
+  HWND dlg = nullptr;
+
+  static void SetUpTestSuite() { SetFatalCheckHook(RecordFatal); }
+
+  void SetUp() override {
+    static int counter = 0;
+    folder = TempBase() + "qwedit" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    SetEnvironmentVariableA("QWDESK_INI", (folder + "\\qwdesk.ini").c_str());
+    SetEnvironmentVariableA("TEMP", folder.c_str());
+    SetEnvironmentVariableA("TMP", folder.c_str());
+    fatalChecks.clear();
+    responder = new ScopedPromptResponder(&prompts);
+    EngineStart(&CodeBase);
+    EngineStartFinish(&CodeBase);
+    LoadTypeNames();
+    hJokeDlg = nullptr;
+    jokeDlgKind = JokeDlgKind::None;
+  }
+
+  void TearDown() override {
+    if (hJokeDlg && IsWindow(hJokeDlg)) DestroyWindow(hJokeDlg);
+    hJokeDlg = nullptr;
+    Pump();
+    if (WorkingTable) CloseDatabase();
+    EngineShutdown(&CodeBase);
+    EngineCleanup();
+    FreeTypeNames();
+    delete responder;
+    RemoveFolder(folder);
+    EXPECT_TRUE(fatalChecks.empty()) << fatalChecks.front();
+  }
+
+  // Writes the jokes to a database and opens it through a working copy.
+  void Open(const std::vector<JokeEntry> &jokes) {
+    std::string path = folder + "\\jokes.dbf";
+    EngineContext ctx;
+    EngineStart(&ctx);
+    EngineStartFinish(&ctx);
+    TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    JokeFields f;
+    ASSERT_EQ(BindJokeFields(t, &f), 1);
+    for (const JokeEntry &j : jokes) ASSERT_EQ(AppendJoke(t, f, j), StoreResult::Done);
+    ASSERT_EQ(TableClose(t), 0);
+    EngineShutdown(&ctx);
+    ASSERT_EQ(OpenDatabase(path.c_str()), 1);
+    ASSERT_NE(WorkingTable, nullptr);
+  }
+
+  // Opens a dialog as the main window does and keeps it in the slot.
+  HWND OpenEditor(int32_t number = 0) {
+    JokeDlgParam joke = MakeJokeDlgParam(number);
+    dlg = OpenJokeEditor(nullptr, number ? &joke : nullptr);
+    if (dlg) {
+      hJokeDlg = dlg;
+      jokeDlgKind = JokeDlgKind::Editor;
+    }
+    return dlg;
+  }
+  HWND OpenDisplay(int32_t number = 0) {
+    JokeDlgParam joke = MakeJokeDlgParam(number);
+    dlg = OpenJokeDisplay(nullptr, number ? &joke : nullptr);
+    if (dlg) {
+      hJokeDlg = dlg;
+      jokeDlgKind = JokeDlgKind::Display;
+    }
+    return dlg;
+  }
+
+  std::string Text(int id) {
+    char buf[1024];
+    GetDlgItemTextA(dlg, id, buf, sizeof buf);
+    return buf;
+  }
+  void Set(int id, const std::string &text) { SetDlgItemTextA(dlg, id, text.c_str()); }
+  void Command(int id) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE; }
+  std::string Caption() {
+    char buf[128];
+    GetWindowTextA(dlg, buf, sizeof buf);
+    return buf;
+  }
+  UINT MenuState(int id) {
+    HMENU menu = GetMenu(dlg);
+    SendMessageA(dlg, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    return GetMenuState(menu, id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED);
+  }
+
+  // The joke as the working table holds it, read through the engine.
+  bool Stored(int32_t number, JokeEntry *out) {
+    if (!GetJokeByNum(WorkingTable, number)) return false;
+    out->number = FieldLong(Jokes.numb);
+    out->type = FieldInt(Jokes.type);
+    out->title = TrimTrailingBlanks(FieldString(Jokes.titl));
+    out->text = MemoString(Jokes.text);
+    out->memo = MemoString(Jokes.memo);
+    return true;
+  }
+  std::set<int32_t> Numbers() {
+    std::set<int32_t> out;
+    QueryHandle *q = QueryCreate(WorkingTable);
+    for (int32_t r = 0; r < QueryCount(q); ++r) {
+      QueryGoRow(q, r);
+      out.insert(FieldLong(Jokes.numb));
+    }
+    QueryRelease(q);
+    QueryFree(q, 0);
+    return out;
+  }
+  // The number shown in the display's title line.
+  int ShownNumber() {
+    std::string line = Text(IDC_DISPLAY_TITLE);
+    return line.rfind("Joke #", 0) == 0 ? std::atoi(line.c_str() + 6) : -1;
+  }
+};
+
+// ---- Editor ------------------------------------------------------------------
+
+TEST_F(JokeDialogs, NewJokeNumbers) {
+  struct Case {
+    std::vector<JokeEntry> jokes;
+    int32_t deleteFirst;  // a joke the editor deletes before the new one, or 0
+    const char *expected;
+  };
+  const Case cases[] = {
+      {{}, 0, "1"},
+      {Range(1, 10), 0, "11"},
+      {Range(1, 10), 10, "10"},
+      {Range(1, 10), 3, "11"},
+      {Numbered({1, 5, 11}), 0, "4"},
+  };
+  for (const Case &c : cases) {
+    Open(c.jokes);
+    if (c.deleteFirst) {
+      ASSERT_NE(OpenEditor(c.deleteFirst), nullptr);
+      Command(IDC_DELETE_JOKE);
+      EXPECT_FALSE(IsWindow(dlg));
+      EXPECT_EQ(hJokeDlg, nullptr);
+    }
+    ASSERT_NE(OpenEditor(), nullptr);
+    EXPECT_EQ(Text(IDC_JOKE_NUMBER), c.expected) << c.jokes.size() << " jokes, deleted " << c.deleteFirst;
+    EXPECT_EQ(Caption(), "Add a new Joke");
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, IDC_DELETE_JOKE)));
+    EXPECT_EQ(newJokeFlag, 1);
+    Command(IDCANCEL);
+    EXPECT_EQ(hJokeDlg, nullptr);
+    CloseDatabase();
+  }
+  EXPECT_EQ(prompts.BoxCount(), 0);
+}
+
+TEST_F(JokeDialogs, SavingANewJokeChecksTheTypeThenAddsExactlyOneRecord) {
+  Open(Range(1, 3));
+  ASSERT_NE(OpenEditor(), nullptr);
+  // The list holds the named types except "Reserved", sorted.
+  HWND combo = GetDlgItem(dlg, IDC_JOKE_TYPE);
+  ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 8);
+  char first[64];
+  SendMessageA(combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
+  EXPECT_STREQ(first, "Knock Knock");
+
+  Set(IDC_JOKE_TITLE, "Rabbit");
+  Set(IDC_JOKE_TEXT, "A rabbit walks\r\ninto a bar.");
+  Set(IDC_JOKE_MEMO, "heard it twice");
+  for (const char *wrong : {"", "pun", "Punn"}) {
+    Set(IDC_JOKE_TYPE, wrong);
+    int boxes = prompts.BoxCount();
+    Command(IDOK);
+    ASSERT_EQ(prompts.BoxCount(), boxes + 1) << wrong;
+    EXPECT_EQ(prompts.LastBoxText(), "Please enter a type for this joke.");
+    EXPECT_EQ(prompts.asked.back().caption, "Error");
+    EXPECT_TRUE(IsWindow(dlg)) << "the dialog stays open";
+    EXPECT_EQ(Text(IDC_JOKE_TEXT), "A rabbit walks\r\ninto a bar.");
+  }
+  EXPECT_EQ(TableRecordCount(WorkingTable), 3) << "nothing written by a refused save";
+  EXPECT_EQ(savedFlag, 1);
+
+  Set(IDC_JOKE_TYPE, "Pun");
+  Command(IDOK);
+  EXPECT_FALSE(IsWindow(dlg));
+  EXPECT_EQ(hJokeDlg, nullptr);
+  EXPECT_EQ(savedFlag, 0);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 4);
+  JokeEntry j;
+  ASSERT_TRUE(Stored(4, &j));
+  EXPECT_EQ(j.type, 4);
+  EXPECT_EQ(j.title, "Rabbit");
+  EXPECT_EQ(j.text, "A rabbit walks\r\ninto a bar.");
+  EXPECT_EQ(j.memo, "heard it twice");
+  EXPECT_EQ(FieldString(Jokes.subj), std::string("    ")) << "SUBJ blank";
+  EXPECT_EQ(Numbers(), (std::set<int32_t>{1, 2, 3, 4}));
+}
+
+TEST_F(JokeDialogs, EditingShowsTheStoredJokeAndSavesTheChange) {
+  std::vector<JokeEntry> jokes = Range(1, 3);
+  jokes[1].title = "Padded   ";
+  jokes[1].memo = "a memo";
+  jokes.push_back(Joke(70000, 30));  // above 16 bits; no type 30
+  Open(jokes);
+
+  ASSERT_NE(OpenEditor(2), nullptr);
+  EXPECT_EQ(Caption(), "Updating a Joke");
+  EXPECT_EQ(newJokeFlag, 0);
+  EXPECT_EQ(Text(IDC_JOKE_NUMBER), "2");
+  EXPECT_EQ(Text(IDC_JOKE_TYPE), "List");
+  EXPECT_EQ(Text(IDC_JOKE_TITLE), "Padded");
+  EXPECT_EQ(Text(IDC_JOKE_TEXT), "Text of joke 2");
+  EXPECT_EQ(Text(IDC_JOKE_MEMO), "a memo");
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(dlg, IDC_DELETE_JOKE)));
+  Set(IDC_JOKE_TITLE, "Better title");
+  Set(IDC_JOKE_TYPE, "Story");
+  Command(IDOK);
+  EXPECT_FALSE(IsWindow(dlg));
+  EXPECT_EQ(savedFlag, 0);
+  JokeEntry j;
+  ASSERT_TRUE(Stored(2, &j));
+  EXPECT_EQ(j.title, "Better title");
+  EXPECT_EQ(j.type, 7);
+  EXPECT_EQ(j.memo, "a memo");
+  EXPECT_EQ(TableRecordCount(WorkingTable), 4);
+
+  // A number above 65535 opens as itself; its type shows "Unknown", which
+  // is no type name, so saving it unchanged is refused.
+  ASSERT_NE(OpenEditor(70000), nullptr);
+  EXPECT_EQ(Text(IDC_JOKE_NUMBER), "70000");
+  EXPECT_EQ(Text(IDC_JOKE_TYPE), "Unknown");
+  Command(IDOK);
+  EXPECT_EQ(prompts.LastBoxText(), "Please enter a type for this joke.");
+  EXPECT_TRUE(IsWindow(dlg));
+  Command(IDCANCEL);
+  EXPECT_FALSE(IsWindow(dlg));
+  EXPECT_EQ(hJokeDlg, nullptr);
+}
+
+TEST_F(JokeDialogs, DeleteRemovesTheJokeFromTheWorkingCopyAtOnce) {
+  std::vector<JokeEntry> jokes = Range(1, 4);
+  jokes[2].text = std::string(3000, 'z');
+  Open(jokes);
+  ASSERT_NE(OpenEditor(3), nullptr);
+  Command(IDC_DELETE_JOKE);
+  EXPECT_EQ(prompts.BoxCount(), 0) << "Delete asks nothing";
+  EXPECT_FALSE(IsWindow(dlg));
+  EXPECT_EQ(hJokeDlg, nullptr);
+  EXPECT_EQ(savedFlag, 0);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 3) << "packed";
+  EXPECT_EQ(Numbers(), (std::set<int32_t>{1, 2, 4}));
+  // The working copy's files hold it so: opened afresh by a second engine.
+  std::string dbt = workingName;
+  dbt.replace(dbt.size() - 3, 3, "dbt");
+  HANDLE h = CreateFileA(dbt.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD size = GetFileSize(h, nullptr);
+  CloseHandle(h);
+  EXPECT_LT(size, 3000u) << "the memo file was compressed";
+}
+
+TEST_F(JokeDialogs, EditMenuWorksOnTheFocusWindowAndFollowsTheSelection) {
+  Open(Range(1, 2));
+  ASSERT_NE(OpenEditor(1), nullptr);
+  HWND text = GetDlgItem(dlg, IDC_JOKE_TEXT);
+  SetFocus(text);
+  ASSERT_EQ(GetFocus(), text);
+  SendMessageA(text, EM_SETSEL, 3, 3);
+  EXPECT_EQ(MenuState(CMD_COPY), static_cast<UINT>(MF_GRAYED));
+  EXPECT_EQ(MenuState(CMD_CUT), static_cast<UINT>(MF_GRAYED));
+  EXPECT_EQ(MenuState(CMD_PASTE), 0u);
+  EXPECT_EQ(MenuState(CMD_SELECT_ALL), 0u);
+  EXPECT_EQ(MenuState(CMD_CHECK_SPELLING), static_cast<UINT>(MF_GRAYED)) << "spelling comes later";
+  SendMessageA(text, EM_SETSEL, 0, 4);
+  EXPECT_EQ(MenuState(CMD_COPY), 0u);
+  EXPECT_EQ(MenuState(CMD_CUT), 0u);
+
+  Command(CMD_SELECT_ALL);
+  DWORD start = 1, end = 0;
+  SendMessageA(text, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthA(text)));
+  Command(CMD_CUT);
+  EXPECT_EQ(Text(IDC_JOKE_TEXT), "");
+  HWND memo = GetDlgItem(dlg, IDC_JOKE_MEMO);
+  SetFocus(memo);
+  Command(CMD_PASTE);
+  EXPECT_EQ(Text(IDC_JOKE_MEMO), "Text of joke 1");
+  Command(CMD_SELECT_ALL);
+  Command(CMD_COPY);
+  Command(CMD_PASTE);
+  EXPECT_EQ(Text(IDC_JOKE_MEMO), "Text of joke 1") << "the copy pasted over its own selection";
+}
+
+TEST_F(JokeDialogs, EnterTypesALineBreakWhereTheCaretIs) {
+  Open(Range(1, 1));
+  ASSERT_NE(OpenEditor(1), nullptr);
+  HWND text = GetDlgItem(dlg, IDC_JOKE_TEXT);
+  SetFocus(text);
+  SendMessageA(text, EM_SETSEL, 4, 4);
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  BYTE saved = keys[VK_RETURN];
+  keys[VK_RETURN] = 0x80;
+  SetKeyboardState(keys);
+  LRESULT r = SendMessageA(dlg, DM_GETDEFID, 0, 0);
+  keys[VK_RETURN] = saved;
+  SetKeyboardState(keys);
+  EXPECT_NE(HIWORD(r), DC_HASDEFID) << "no default button";
+  EXPECT_EQ(Text(IDC_JOKE_TEXT), "Text\r\n of joke 1");
+  // Without Enter down the dialog manager's own answer stands: no default.
+  SendMessageA(dlg, DM_GETDEFID, 0, 0);
+  EXPECT_EQ(Text(IDC_JOKE_TEXT), "Text\r\n of joke 1");
+  // Commands of the main accelerators that reach the editor are ignored.
+  for (int id : {CMD_NEW_JOKE, CMD_SAVE_DATABASE, CMD_SORT_NUMBER, CMD_SORT_TITLE, CMD_CHECK_SPELLING})
+    Command(id);
+  EXPECT_TRUE(IsWindow(dlg));
+  EXPECT_EQ(prompts.BoxCount(), 0);
+}
+
+TEST_F(JokeDialogs, ClosingFromOutsideAsksOnlyWhenSomethingWasTyped) {
+  Open(Range(1, 2));
+  ASSERT_NE(OpenEditor(2), nullptr);
+  EXPECT_TRUE(CloseJokeDialog(true)) << "nothing typed: closes without a question";
+  EXPECT_EQ(prompts.BoxCount(), 0);
+  EXPECT_FALSE(IsWindow(dlg));
+  EXPECT_EQ(hJokeDlg, nullptr);
+
+  ASSERT_NE(OpenEditor(), nullptr);
+  Set(IDC_JOKE_TITLE, "Half typed");
+  prompts.boxAnswers.push_back(IDCANCEL);
+  EXPECT_FALSE(CloseJokeDialog(true));
+  EXPECT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.asked.back().caption, "Warning");
+  EXPECT_TRUE(IsWindow(dlg));
+  EXPECT_EQ(hJokeDlg, dlg);
+  prompts.boxAnswers.push_back(IDOK);
+  EXPECT_TRUE(CloseJokeDialog(true));
+  EXPECT_FALSE(IsWindow(dlg));
+  EXPECT_EQ(hJokeDlg, nullptr);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 2) << "nothing was saved";
+
+  // The display closes without a question.
+  ASSERT_NE(OpenDisplay(1), nullptr);
+  EXPECT_TRUE(CloseJokeDialog(true));
+  EXPECT_FALSE(IsWindow(dlg));
+  EXPECT_EQ(shownJoke, -1);
+  EXPECT_EQ(prompts.BoxCount(), 2);
+}
+
+TEST_F(JokeDialogs, AWriteTheEngineRefusesLeavesTheJokesAndTheDialogAsTheyWere) {
+  // A working copy the engine can only read: every write of a save or a
+  // delete fails as on a full disk.
+  CodeBase.readOnly = 1;
+  Open(Range(1, 3));
+  CodeBase.readOnly = 0;
+  const char kNotSaved[] =
+      "Unable to save the joke.  The disk may be full.  The database was left as it was, and the joke is "
+      "still in the editor.";
+  const char kNotDeleted[] =
+      "Unable to delete the joke.  The disk may be full.  The joke was left in the database.";
+
+  ASSERT_NE(OpenEditor(), nullptr);
+  Set(IDC_JOKE_TYPE, "Pun");
+  Set(IDC_JOKE_TITLE, "Will not fit");
+  Command(IDOK);
+  EXPECT_EQ(prompts.LastBoxText(), kNotSaved);
+  EXPECT_EQ(prompts.asked.back().caption, "Error");
+  EXPECT_TRUE(IsWindow(dlg));
+  EXPECT_EQ(Text(IDC_JOKE_TITLE), "Will not fit") << "the typing is kept";
+  Command(IDCANCEL);
+
+  ASSERT_NE(OpenEditor(2), nullptr);
+  Set(IDC_JOKE_TITLE, "Changed");
+  Set(IDC_JOKE_TEXT, "Changed text");
+  Command(IDOK);
+  EXPECT_EQ(prompts.LastBoxText(), kNotSaved);
+  EXPECT_TRUE(IsWindow(dlg));
+  Command(IDC_DELETE_JOKE);
+  EXPECT_EQ(prompts.LastBoxText(), kNotDeleted);
+  EXPECT_TRUE(IsWindow(dlg));
+  Command(IDCANCEL);
+
+  EXPECT_EQ(savedFlag, 1) << "nothing changed";
+  EXPECT_EQ(TableRecordCount(WorkingTable), 3);
+  EXPECT_EQ(Numbers(), (std::set<int32_t>{1, 2, 3}));
+  JokeEntry j;
+  ASSERT_TRUE(Stored(2, &j));
+  EXPECT_EQ(j.title, "Joke 2");
+  EXPECT_EQ(j.text, "Text of joke 2");
+  // The table is still open and moves freely: nothing is left pending.
+  ASSERT_TRUE(Stored(3, &j));
+  EXPECT_EQ(j.title, "Joke 3");
+  ASSERT_TRUE(Stored(1, &j));
+  EXPECT_EQ(TableFlush(WorkingTable), 0);
+}
+
+// ---- Display -----------------------------------------------------------------
+
+TEST_F(JokeDialogs, PreviousAndNextWithJokesOneToFive) {
+  Open(Range(1, 5));
+  ASSERT_NE(OpenDisplay(3), nullptr);
+  EXPECT_EQ(Caption(), "Tell Me a Joke");
+  EXPECT_EQ(ShownNumber(), 3);
+  EXPECT_EQ(Text(IDC_DISPLAY_TITLE), "Joke #3: Joke 3");
+  EXPECT_EQ(Text(IDC_DISPLAY_TEXT), "Text of joke 3");
+  Command(CMD_PREVIOUS_JOKE);
+  EXPECT_EQ(ShownNumber(), 2);
+  Command(CMD_PREVIOUS_JOKE);
+  EXPECT_EQ(ShownNumber(), 1);
+  EXPECT_TRUE(Enabled(CMD_PREVIOUS_JOKE));
+  Command(CMD_PREVIOUS_JOKE);
+  EXPECT_EQ(ShownNumber(), 1);
+  EXPECT_EQ(shownJoke, 1);
+  EXPECT_FALSE(Enabled(CMD_PREVIOUS_JOKE));
+  Command(CMD_NEXT_JOKE);
+  EXPECT_TRUE(Enabled(CMD_PREVIOUS_JOKE));
+  EXPECT_EQ(ShownNumber(), 2);
+  EXPECT_EQ(Text(IDC_DISPLAY_TEXT), "Text of joke 2");
+  Command(CMD_NEXT_JOKE);
+  Command(CMD_NEXT_JOKE);
+  Command(CMD_NEXT_JOKE);
+  EXPECT_EQ(ShownNumber(), 5);
+  Command(CMD_NEXT_JOKE);
+  EXPECT_EQ(ShownNumber(), 5);
+  EXPECT_FALSE(Enabled(CMD_NEXT_JOKE));
+  Command(IDCANCEL);
+  EXPECT_FALSE(IsWindow(dlg));
+  EXPECT_EQ(hJokeDlg, nullptr);
+  EXPECT_EQ(shownJoke, -1);
+}
+
+TEST_F(JokeDialogs, NextLooksNoFurtherThanNinetyNineNumbers) {
+  Open(Numbered({1, 150}));
+  ASSERT_NE(OpenDisplay(1), nullptr);
+  Command(CMD_NEXT_JOKE);
+  EXPECT_EQ(ShownNumber(), 1);
+  EXPECT_FALSE(Enabled(CMD_NEXT_JOKE));
+  EXPECT_EQ(Text(IDC_DISPLAY_TEXT), "Text of joke 1");
+  // From 150 Previous reaches 1 however far down it is.
+  Command(IDCANCEL);
+  ASSERT_NE(OpenDisplay(150), nullptr);
+  Command(CMD_PREVIOUS_JOKE);
+  EXPECT_EQ(ShownNumber(), 1);
+}
+
+TEST_F(JokeDialogs, RandomJokesReachEveryJokeWhateverItsNumber) {
+  // Jokes 2 and 3 (count 2), and one far above the count.
+  Open(Numbered({2, 3, 90000}));
+  SeedRandomGenerator(1);
+  ASSERT_NE(OpenDisplay(), nullptr);
+  std::set<int> seen;
+  for (int i = 0; i < 60 && seen.size() < 3; ++i) {
+    seen.insert(ShownNumber());
+    EXPECT_EQ(Text(IDC_DISPLAY_TEXT), "Text of joke " + std::to_string(ShownNumber()));
+    Command(CMD_TELL_JOKE);
+    EXPECT_TRUE(IsWindow(dlg));
+  }
+  EXPECT_EQ(seen, (std::set<int>{2, 3, 90000}));
+}
+
+TEST_F(JokeDialogs, RandomJokeOfAnEmptyDatabaseWarnsAndLeavesNoDialog) {
+  Open({});
+  EXPECT_EQ(OpenDisplay(), nullptr);
+  ASSERT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.LastBoxText(),
+            "Unable to select a joke to display.  There are no records in the database.");
+  EXPECT_EQ(prompts.asked.back().caption, "Warning");
+  EXPECT_EQ(hJokeDlg, nullptr);
+}
+
+TEST_F(JokeDialogs, TheDisplayKeepsItsPlaceAndItsMinimumSizeAndLaysOutInPixels) {
+  Open(Range(1, 2));
+  WriteSetting(Key::DispLeft, "40");
+  WriteSetting(Key::DispTop, "30");
+  WriteSetting(Key::DispWidth, "300");
+  WriteSetting(Key::DispHeight, "200");
+  ASSERT_NE(OpenDisplay(1), nullptr);
+  RECT r;
+  GetWindowRect(dlg, &r);
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.top, 30);
+  EXPECT_EQ(r.right - r.left, 512);
+  EXPECT_EQ(r.bottom - r.top, 300);
+  EXPECT_EQ(ReadSettingInt(Key::DispWidth), 512);
+  EXPECT_EQ(ReadSettingInt(Key::DispHeight), 300);
+
+  SetWindowPos(dlg, nullptr, 100, 120, 640, 480, SWP_NOZORDER);
+  EXPECT_EQ(ReadSettingInt(Key::DispLeft), 100);
+  EXPECT_EQ(ReadSettingInt(Key::DispTop), 120);
+  EXPECT_EQ(ReadSettingInt(Key::DispWidth), 640);
+  EXPECT_EQ(ReadSettingInt(Key::DispHeight), 480);
+  RECT client;
+  GetClientRect(dlg, &client);
+  const int w = client.right, h = client.bottom;
+  struct Place {
+    int id, x, y, width, height;
+  };
+  const Place places[] = {
+      {IDC_DISPLAY_TITLE, 5, 5, w - 10, 20}, {IDC_DISPLAY_TEXT, 5, 28, w - 10, h - 78},
+      {IDCANCEL, 5, h - 45, 120, 40},        {CMD_PREVIOUS_JOKE, 130, h - 45, 120, 40},
+      {CMD_TELL_JOKE, 255, h - 45, 120, 40}, {CMD_NEXT_JOKE, 380, h - 45, 120, 40},
+  };
+  for (const Place &p : places) {
+    RECT c;
+    GetWindowRect(GetDlgItem(dlg, p.id), &c);
+    MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT *>(&c), 2);
+    EXPECT_EQ(c.left, p.x) << p.id;
+    EXPECT_EQ(c.top, p.y) << p.id;
+    EXPECT_EQ(c.right - c.left, p.width) << p.id;
+    EXPECT_EQ(c.bottom - c.top, p.height) << p.id;
+  }
+  Command(IDCANCEL);
+  // The next display opens at the new place.
+  ASSERT_NE(OpenDisplay(2), nullptr);
+  GetWindowRect(dlg, &r);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.right - r.left, 640);
+}
+
+TEST_F(JokeDialogs, TheJokeTextTakesTheFocusOnPaintOnlyWhileTheDisplayIsActive) {
+  Open(Range(1, 2));
+  ASSERT_NE(OpenDisplay(1), nullptr);
+  HWND text = GetDlgItem(dlg, IDC_DISPLAY_TEXT);
+  SetActiveWindow(dlg);
+  SetFocus(GetDlgItem(dlg, CMD_NEXT_JOKE));
+  SendMessageA(dlg, WM_PAINT, 0, 0);
+  EXPECT_EQ(GetFocus(), text) << "active: the joke text takes the focus";
+
+  // Another window of the program is active: a repaint of the display must
+  // not pull the display in front of it.
+  HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 600, 400, 80, 40, nullptr,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  SetActiveWindow(other);
+  ASSERT_EQ(GetActiveWindow(), other);
+  SendMessageA(dlg, WM_PAINT, 0, 0);
+  EXPECT_EQ(GetActiveWindow(), other);
+  EXPECT_NE(GetFocus(), text);
+  DestroyWindow(other);
+}
+
+TEST_F(JokeDialogs, DisplayMenuCopiesTheSelectedText) {
+  Open(Range(1, 1));
+  ASSERT_NE(OpenDisplay(1), nullptr);
+  HWND text = GetDlgItem(dlg, IDC_DISPLAY_TEXT);
+  SetFocus(text);
+  SendMessageA(text, EM_SETSEL, 0, 0);
+  EXPECT_EQ(MenuState(CMD_COPY), static_cast<UINT>(MF_GRAYED));
+  Command(CMD_SELECT_ALL);
+  EXPECT_EQ(MenuState(CMD_COPY), 0u);
+  Command(CMD_COPY);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE data = GetClipboardData(CF_TEXT);
+  std::string copied = data ? static_cast<const char *>(GlobalLock(data)) : "";
+  if (data) GlobalUnlock(data);
+  CloseClipboard();
+  EXPECT_EQ(copied, "Text of joke 1");
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// helpdrive: looks at the WinHelp viewer from outside, for the help tests.
+//
+//   helpdrive wait CLASS SECONDS   waits for a top-level window of that class
+//   helpdrive command CLASS ID     posts WM_COMMAND ID to the top-level window of that class
+//   helpdrive viewer SECONDS       waits for the viewer's window; prints its caption,
+//                                  then its screen rectangle: left top right bottom
+//   helpdrive text                 the text the viewer's page shows
+//   helpdrive index SECONDS        presses the viewer's Index button and prints the
+//                                  keywords its Index list shows, one a line; closes
+//                                  the Index window again
+//   helpdrive index SECONDS KEYWORD    double-clicks that keyword in the Index list
+//   helpdrive close CLASS SECONDS  closes the window of that class and waits until it is gone
+//
+// Exit status 0 when done, 1 when the window is not there.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char kViewerClass[] = "MS_WINHELP";
+
+HWND Viewer() {
+  HWND w = FindWindowA(kViewerClass, nullptr);
+  return w && IsWindowVisible(w) ? w : nullptr;
+}
+
+std::string Narrow(const WCHAR *wide, int len) {
+  std::string out(static_cast<size_t>(len) * 2 + 1, '\0');
+  int n = WideCharToMultiByte(CP_ACP, 0, wide, len, &out[0], static_cast<int>(out.size()), nullptr, nullptr);
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return out;
+}
+
+std::string WindowText(HWND w) {
+  int len = static_cast<int>(SendMessageW(w, WM_GETTEXTLENGTH, 0, 0));
+  if (len <= 0) return "";
+  std::wstring wide(static_cast<size_t>(len) + 1, L'\0');
+  len = static_cast<int>(SendMessageW(w, WM_GETTEXT, wide.size(), reinterpret_cast<LPARAM>(&wide[0])));
+  return Narrow(wide.c_str(), len);
+}
+
+BOOL CALLBACK CollectRichEdit(HWND child, LPARAM param) {
+  char cls[64];
+  GetClassNameA(child, cls, sizeof cls);
+  if (std::string(cls).find("RichEdit") != std::string::npos ||
+      std::string(cls).find("RICHEDIT") != std::string::npos) {
+    std::string *out = reinterpret_cast<std::string *>(param);
+    *out += WindowText(child);
+    *out += "\n";
+  }
+  return TRUE;
+}
+
+int Wait(const char *cls, int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (FindWindowA(cls, nullptr)) return 0;
+    Sleep(100);
+  }
+  return 1;
+}
+
+int Command(const char *cls, int id) {
+  HWND w = FindWindowA(cls, nullptr);
+  if (!w) return 1;
+  PostMessageA(w, WM_COMMAND, static_cast<WPARAM>(id), 0);
+  return 0;
+}
+
+int WaitViewer(int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (HWND w = Viewer()) {
+      Sleep(500);  // let it lay out the page
+      RECT r;
+      GetWindowRect(w, &r);
+      std::printf("%s\n%ld %ld %ld %ld\n", WindowText(w).c_str(), r.left, r.top, r.right, r.bottom);
+      return 0;
+    }
+    Sleep(100);
+  }
+  return 1;
+}
+
+int Text() {
+  HWND w = Viewer();
+  if (!w) return 1;
+  std::string text;
+  EnumChildWindows(w, CollectRichEdit, reinterpret_cast<LPARAM>(&text));
+  std::printf("%s", text.c_str());
+  return text.empty() ? 1 : 0;
+}
+
+BOOL CALLBACK FindIndexButton(HWND child, LPARAM param) {
+  char cls[32], text[64];
+  GetClassNameA(child, cls, sizeof cls);
+  GetWindowTextA(child, text, sizeof text);
+  if (lstrcmpiA(cls, "Button") == 0 && lstrcmpiA(text, "&Index") == 0) {
+    *reinterpret_cast<HWND *>(param) = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK FindListBox(HWND child, LPARAM param) {
+  char cls[32];
+  GetClassNameA(child, cls, sizeof cls);
+  if (lstrcmpiA(cls, "ListBox") == 0 && IsWindowVisible(child)) {
+    *reinterpret_cast<HWND *>(param) = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct ListSearch {
+  DWORD process;
+  HWND list;
+};
+
+// A visible list box in a top-level window of the viewer's process.
+BOOL CALLBACK FindViewerList(HWND top, LPARAM param) {
+  ListSearch *s = reinterpret_cast<ListSearch *>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(top, &pid);
+  if (pid != s->process || !IsWindowVisible(top)) return TRUE;
+  EnumChildWindows(top, FindListBox, reinterpret_cast<LPARAM>(&s->list));
+  return s->list == nullptr;
+}
+
+// With a keyword: double-clicks it in the list instead, which jumps to its
+// topic and closes the Index window.
+int Index(int seconds, const char *keyword) {
+  HWND w = Viewer();
+  if (!w) return 1;
+  HWND button = nullptr;
+  EnumChildWindows(w, FindIndexButton, reinterpret_cast<LPARAM>(&button));
+  if (!button) return 1;
+  PostMessageA(button, BM_CLICK, 0, 0);
+  ListSearch s = {0, nullptr};
+  GetWindowThreadProcessId(w, &s.process);
+  for (int i = 0; i < seconds * 10 && !s.list; ++i) {
+    Sleep(100);
+    EnumWindows(FindViewerList, reinterpret_cast<LPARAM>(&s));
+  }
+  if (!s.list) return 1;
+  Sleep(300);
+  LRESULT n = SendMessageW(s.list, LB_GETCOUNT, 0, 0);
+  HWND sheet = GetAncestor(s.list, GA_ROOT);
+  if (keyword) {
+    LRESULT at =
+        SendMessageA(s.list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(keyword));
+    if (at == LB_ERR) return 1;
+    SendMessageA(s.list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    PostMessageA(GetParent(s.list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(s.list), LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(s.list));
+    for (int i = 0; i < seconds * 10 && IsWindow(sheet) && IsWindowVisible(sheet); ++i) Sleep(100);
+    Sleep(500);
+    return IsWindow(sheet) && IsWindowVisible(sheet) ? 1 : 0;
+  }
+  for (LRESULT i = 0; i < n; ++i) {
+    WCHAR wide[512];
+    LRESULT len = SendMessageW(s.list, LB_GETTEXTLEN, i, 0);
+    if (len < 0 || len >= 512) continue;
+    len = SendMessageW(s.list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide));
+    std::printf("%s\n", Narrow(wide, static_cast<int>(len)).c_str());
+  }
+  // Close the Index window again.
+  PostMessageA(sheet, WM_CLOSE, 0, 0);
+  for (int i = 0; i < 50 && IsWindow(sheet) && IsWindowVisible(sheet); ++i) Sleep(100);
+  return n > 0 ? 0 : 1;
+}
+
+int Close(const char *cls, int seconds) {
+  HWND w = FindWindowA(cls, nullptr);
+  if (!w) return 0;
+  PostMessageA(w, WM_CLOSE, 0, 0);
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (!FindWindowA(cls, nullptr)) return 0;
+    Sleep(100);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2) return 2;
+  std::string cmd = argv[1];
+  if (cmd == "wait" && argc == 4) return Wait(argv[2], std::atoi(argv[3]));
+  if (cmd == "command" && argc == 4) return Command(argv[2], std::atoi(argv[3]));
+  if (cmd == "viewer" && argc == 3) return WaitViewer(std::atoi(argv[2]));
+  if (cmd == "text" && argc == 2) return Text();
+  if (cmd == "index" && (argc == 3 || argc == 4))
+    return Index(std::atoi(argv[2]), argc == 4 ? argv[3] : nullptr);
+  if (cmd == "close" && argc == 4) return Close(argv[2], std::atoi(argv[3]));
+  std::fprintf(stderr, "helpdrive: unknown command\n");
+  return 2;
+}

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The compiled help in Wine's WinHelp viewer: Help > Index of the real
+# qwdesk.exe opens the viewer on the contents topic, and a context string
+# opens its topic.  Screenshots go to OUT_DIR/screenshots.
+#   run_help_viewer.sh WIN_BUILD_DIR OUT_DIR
+set -u
+B=$(cd "$1" && pwd)
+OUT=$(mkdir -p "$2" && cd "$2" && pwd)
+BIN=$B/bin
+SHOTS=$OUT/screenshots
+WORK=$OUT/work
+mkdir -p "$SHOTS"
+rm -rf "$WORK" && mkdir -p "$WORK"
+
+for f in qwdesk.exe rollx.dll helpdrive.exe qwdesk.hlp qwdesk.htm; do
+  [ -f "$BIN/$f" ] || { echo "FAIL: $BIN/$f is missing (the help is compiled by the native tree, target qwdesk_help)" >&2; exit 1; }
+done
+[ -f "$B/wine-display" ] || { echo "FAIL: no display; run through ctest (fixture wine)" >&2; exit 1; }
+export DISPLAY=$(cat "$B/wine-display")
+export WINEPREFIX=$B/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+QWPID= VIEWPID=
+drive() { timeout 40 wine "$BIN/helpdrive.exe" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+# The viewer processes of this prefix, which the tests start and must end.
+viewers() {
+  local p
+  for p in $(pgrep -f 'winhlp32'); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "$p"
+  done
+}
+cleanup() {
+  drive close MS_WINHELP 5 >/dev/null
+  drive close QWDESK 5 >/dev/null
+  [ -n "$QWPID" ] && kill "$QWPID" 2>/dev/null
+  [ -n "$VIEWPID" ] && kill "$VIEWPID" 2>/dev/null
+  local p
+  for p in $(viewers); do kill "$p" 2>/dev/null; done
+}
+fail() { echo "FAIL: $*" >&2; cleanup; exit 1; }
+pass() { echo "ok: $*"; }
+
+# shot NAME RECT: that part of the screen
+shot() {
+  set -- "$1" $2
+  import -window root -crop "$(( $4 - $2 ))x$(( $5 - $3 ))+$2+$3" "$SHOTS/$1.png" 2>/dev/null
+  [ -s "$SHOTS/$1.png" ] || fail "no screenshot $1.png"
+}
+
+# viewer_shows NAME TEXT...: the viewer's window is up, its caption is the
+# viewer's, its page shows every TEXT; the screenshot is NAME.png.
+viewer_shows() {
+  local name=$1 out caption rect text t
+  shift
+  out=$(drive viewer 40) || fail "$name: the viewer's window did not appear"
+  caption=$(echo "$out" | sed -n 1p)
+  CAPTION=$caption
+  rect=$(echo "$out" | sed -n 2p)
+  [[ $caption == *"Wine Help"* ]] || fail "$name: the viewer's caption is '$caption'"
+  text=$(drive text) || fail "$name: the viewer shows no page"
+  for t in "$@"; do
+    [[ $text == *"$t"* ]] || fail "$name: the page does not show '$t'; it shows: $(echo "$text" | head -5)"
+  done
+  sleep 0.5
+  shot "$name" "$rect"
+  PAGE=$text
+}
+
+cleanup  # nothing of an earlier run stays up
+
+# 1. Help > Index of the program, started in a folder without the help: the
+#    help file beside the program opens at its contents topic.
+export QWDESK_INI=$(winepath -w "$WORK" 2>/dev/null)'\qwdesk.ini'
+(cd "$WORK" && exec timeout 150 wine "$BIN/qwdesk.exe" >"$OUT/qwdesk.log" 2>&1 </dev/null) &
+QWPID=$!
+drive wait QWDESK 40 >/dev/null || fail "the main window did not appear"
+sleep 1
+drive command QWDESK 113 >/dev/null || fail "no main window to send Index to"
+viewer_shows help-index "Quipworks Help" "Quipworks keeps your jokes in a joke database." \
+  "The working copy and Save" "Importing a text file"
+[[ $PAGE != *"Page Up, Page Down"* ]] || fail "Index shows another topic than the contents"
+pass "Index opens the viewer on the contents topic (screenshot $SHOTS/help-index.png)"
+drive close MS_WINHELP 10 >/dev/null || fail "the viewer did not close"
+drive close QWDESK 10 >/dev/null || fail "the program did not close"
+wait "$QWPID" 2>/dev/null
+QWPID=
+
+# 2. A context string through |CONTEXT: the import layout's topic.
+(exec timeout 120 wine winhlp32 -i import_layout "$(winepath -w "$BIN/qwdesk.hlp" 2>/dev/null)" \
+  >"$OUT/winhlp32.log" 2>&1 </dev/null) &
+VIEWPID=$!
+viewer_shows help-import "Importing a text file" "The layout of the file" \
+  "I used to be a banker," "but I lost interest."
+[[ $CAPTION == *"Quipworks Help"* ]] || fail "the viewer's caption lacks the help file's title: $CAPTION"
+pass "winhlp32 -i import_layout opens the import layout (screenshot $SHOTS/help-import.png)"
+
+# 3. The viewer's Index lists the keywords in the index's order (letters
+#    without case), among them those of the import and the settings.
+keywords=$(drive index 20) || fail "the viewer's Index shows no keywords"
+for k in "Import Text File" "qwdesk.ini" "working copy" "Tell me a joke" "LineLen"; do
+  grep -qxF "$k" <<<"$keywords" || fail "the Index lacks the keyword '$k'"
+done
+printf '%s\n' "$keywords" | python3 -c '
+import sys
+words = [w for w in sys.stdin.read().split("\n") if w]
+fold = lambda s: [ord(c.lower()) if "A" <= c <= "Z" else ord(c) for c in s]
+sys.exit(0 if words == sorted(words, key=fold) and len(words) == len(set(map(str.lower, words))) else 1)' ||
+  fail "the Index is not in keyword order: $(echo "$keywords" | head -5 | tr '\n' ',')"
+pass "the viewer's Index lists $(echo "$keywords" | wc -l) keywords in order"
+
+# 4. A keyword of one topic jumps there (|KWDATA holds its topic offset).
+drive index 20 "qwdesk.ini" >/dev/null || fail "the keyword qwdesk.ini could not be chosen in the Index"
+text=$(drive text) || fail "no page after the keyword"
+[[ $text == *"The settings file"* && $text == *"%APPDATA%\Quipworks\qwdesk.ini"* ]] ||
+  fail "the keyword qwdesk.ini did not lead to the settings topic: $(echo "$text" | head -3)"
+pass "the keyword qwdesk.ini leads to the settings topic"
+drive close MS_WINHELP 10 >/dev/null || fail "the viewer did not close"
+wait "$VIEWPID" 2>/dev/null
+VIEWPID=
+
+cleanup
+exit 0

@@ -1,0 +1,350 @@
+// The Rollx control under parents that refuse, change their minds and
+// destroy the control from inside its own requests and notifications.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "testparent.h"
+
+namespace {
+
+struct DestroyCase {
+  const char *where;
+  UINT destroyOn;  // the request or notification in which the parent destroys the control
+  DWORD style;
+  bool byValue;  // the parent cannot tell the total: VALUE keying
+  bool started;  // VLM_START before the act
+  void (*act)(TestParent &);
+};
+
+void Start(TestParent &p) {
+  p.Start();
+}
+void KeyEnd(TestParent &p) {
+  p.Key(VK_END);
+}
+void KeyHome(TestParent &p) {
+  p.Key(VK_HOME);
+}
+void LineDown(TestParent &p) {
+  p.Scroll(SB_LINEDOWN);
+}
+void LineUp(TestParent &p) {
+  p.Scroll(SB_THUMBPOSITION, 50);
+  if (!p.destroyed) p.Scroll(SB_LINEUP);
+}
+void PageDown(TestParent &p) {
+  p.Scroll(SB_PAGEDOWN);
+}
+void PageUp(TestParent &p) {
+  p.Scroll(SB_THUMBPOSITION, 50);
+  if (!p.destroyed) p.Scroll(SB_PAGEUP);
+}
+void Thumb(TestParent &p) {
+  p.Scroll(SB_THUMBPOSITION, 30);
+}
+void Wheel(TestParent &p) {
+  p.Scroll(SB_THUMBPOSITION, 50);
+  if (!p.destroyed) p.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, 3 * WHEEL_DELTA), 0);
+}
+void FarForward(TestParent &p) {
+  p.Send(VLM_SCROLLFORWARD, 0x7FFFFFF0);
+}
+void Reload(TestParent &p) {
+  p.Send(VLM_RELOAD);
+}
+void Refresh(TestParent &p) {
+  p.Scroll(SB_THUMBPOSITION, 50);
+  if (!p.destroyed) p.Send(VLM_REFRESH);
+}
+void Shrink(TestParent &p) {
+  SetWindowPos(p.control, nullptr, 0, 0, 200, 3 * TestParent::SystemRowHeight(), SWP_NOMOVE | SWP_NOZORDER);
+}
+void RowTextOutOfView(TestParent &p) {
+  char buf[64];
+  VLBREQUEST r = {};
+  r.lIndex = 500;
+  r.dwRowData = TestParent::DataOf(500);
+  r.lpszRowText = buf;
+  p.Send(VLM_GETROWTEXT, 0, (LPARAM)&r);
+}
+void RowDataOutOfView(TestParent &p) {
+  VLBREQUEST r = {};
+  r.lIndex = 500;
+  p.Send(VLM_GETROWDATA, 0, (LPARAM)&r);
+}
+void RowLengthOutOfView(TestParent &p) {
+  VLBREQUEST r = {};
+  r.lIndex = 500;
+  p.Send(VLM_GETROWTEXTLENGTH, 0, (LPARAM)&r);
+}
+void FindAndSelect(TestParent &p) {
+  VLBREQUEST r = {};
+  r.lpSearchArg = (DWORD)(UINT_PTR) "Row 321";
+  p.Send(VLM_FINDANDSELECT, 0, (LPARAM)&r);
+}
+void FindRow(TestParent &p) {
+  VLBREQUEST r = {};
+  r.lpSearchArg = (DWORD)(UINT_PTR) "Row 321";
+  p.Send(VLM_FINDROW, 0, (LPARAM)&r);
+}
+void SelectAfterBottom(TestParent &p) {
+  p.Send(VLM_SELECTROW, VLQ_ROWAFTER, 9);
+}
+void Click(TestParent &p) {
+  int cy = TestParent::SystemRowHeight();
+  SendMessageA(p.List(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 2 * cy + 2));
+  if (!p.destroyed) SendMessageA(p.List(), WM_LBUTTONUP, 0, MAKELPARAM(10, 2 * cy + 2));
+}
+void CharKey(TestParent &p) {
+  SendMessageA(p.List(), WM_CHAR, 'r', 0);
+}
+void Repaint(TestParent &p) {
+  RedrawWindow(p.control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+void Nothing(TestParent &) {}
+
+const DWORD kNotify = VLBS_NOTIFY;
+const DWORD kKeys = VLBS_WANTKEYBOARDINPUT;
+const DWORD kDrawn = VLBS_OWNERDRAWFIXED;
+
+const DestroyCase kCases[] = {
+    {"total at start", VLQ_TOTAL, 0, false, false, Start},
+    {"first row at start", VLQ_FIRSTROW, 0, false, false, Start},
+    {"all dropped at start", VLN_ALLDROPPED, 0, false, false, Start},
+    {"next row while filling", VLQ_ROWAFTER, 0, false, false, Start},
+    {"total at reload", VLQ_TOTAL, 0, false, true, Reload},
+    {"all dropped at reload", VLN_ALLDROPPED, 0, false, true, Reload},
+    {"total at refresh", VLQ_TOTAL, 0, false, true, Refresh},
+    {"last row for End", VLQ_LASTROW, 0, false, true, KeyEnd},
+    {"row before for End", VLQ_ROWBEFORE, 0, false, true, KeyEnd},
+    {"selection notice after Home", WM_COMMAND, 0, false, true, KeyHome},
+    {"row dropped stepping down", VLN_ROWDROPPED, 0, false, true, LineDown},
+    {"row after stepping down", VLQ_ROWAFTER, 0, false, true, LineDown},
+    {"row dropped stepping up", VLN_ROWDROPPED, 0, false, true, LineUp},
+    {"row dropped paging down", VLN_ROWDROPPED, 0, false, true, PageDown},
+    {"row before paging up", VLQ_ROWBEFORE, 0, false, true, PageUp},
+    {"row before on the wheel", VLQ_ROWBEFORE, 0, false, true, Wheel},
+    {"row at for the thumb", VLQ_ROWAT, 0, false, true, Thumb},
+    {"row at percent for the thumb", VLQ_ROWATPERCENT, 0, true, true, Thumb},
+    {"row after for a far scroll by value", VLQ_ROWAFTER, 0, true, true, FarForward},
+    {"row dropped while shrinking", VLN_ROWDROPPED, 0, false, true, Shrink},
+    {"row text out of view", VLQ_ROWTEXT, 0, false, true, RowTextOutOfView},
+    {"row data out of view", VLQ_ROWDATA, 0, false, true, RowDataOutOfView},
+    {"row text length out of view", VLQ_ROWTEXTLENGTH, 0, false, true, RowLengthOutOfView},
+    {"find and select", VLQ_FINDEXACT, 0, false, true, FindAndSelect},
+    {"find", VLQ_FINDMATCH, 0, false, true, FindRow},
+    {"select the row after the bottom", VLQ_ROWAFTER, 0, false, true, SelectAfterBottom},
+    {"forwarded click notice", WM_COMMAND, kNotify, false, true, Click},
+    {"key offered to the parent", WM_VKEYTOITEM, kKeys, false, true, KeyEnd},
+    {"character offered to the parent", WM_CHARTOITEM, kKeys, false, true, CharKey},
+    {"measuring while created", WM_MEASUREITEM, kDrawn, false, false, Nothing},
+    {"drawing a row", WM_DRAWITEM, kDrawn, false, true, Repaint},
+    {"deleting an owner-drawn row", WM_DELETEITEM, kDrawn, false, true, LineDown},
+};
+
+}  // namespace
+
+class Destroyed : public ::testing::TestWithParam<DestroyCase> {};
+
+// Whichever request or notification the parent destroys the control in,
+// the control writes nothing into its freed record afterwards (memory the
+// parent takes at once keeps its pattern), stops what it was doing and
+// answers no more.
+TEST_P(Destroyed, FromInsideTheParentNothingIsTouchedAfterwards) {
+  const DestroyCase &c = GetParam();
+  TestParent p(1000);
+  p.byValue = c.byValue;
+  p.refuseTotal = c.byValue;
+  if (!c.started) p.destroyOn = c.destroyOn;
+  HWND control = p.CreateControl(WS_VSCROLL | c.style, 10);
+  if (c.started) {
+    ASSERT_NE(control, nullptr) << c.where;
+    p.Start();
+    p.destroyOn = c.destroyOn;
+  }
+  c.act(p);
+  EXPECT_TRUE(p.destroyed) << c.where << ": the parent was not asked there";
+  EXPECT_TRUE(p.FreedMemoryIntact()) << c.where << ": the control wrote into its freed record";
+  EXPECT_FALSE(control && IsWindow(control)) << c.where;
+  EXPECT_EQ(p.events.size(), p.eventsAtDestruction)
+      << c.where << ": the control spoke to its parent after it was gone, first with message "
+      << (p.events.size() > p.eventsAtDestruction ? p.events[p.eventsAtDestruction].msg : 0);
+  size_t mark = p.Mark();
+  PumpMessages(20);
+  EXPECT_EQ(p.RowRequests(mark), 0) << c.where << ": asked on after its destruction";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, Destroyed, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<DestroyCase> &info) {
+                           std::string name;
+                           for (const char *q = info.param.where; *q; ++q)
+                             name += std::isalnum((unsigned char)*q) ? *q : '_';
+                           return name;
+                         });
+
+// A reload shows the list from its first row with nothing highlighted: the
+// old selected row, now at the top, must not keep its highlight while the
+// control says nothing is selected.
+TEST(Hostile, ReloadLeavesNoGhostHighlight) {
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  ASSERT_EQ(p.Send(VLM_SELECTROW, VLQ_ROWAT, 2), 0);
+  ASSERT_EQ(p.ListSelection(), 2);
+  EXPECT_EQ(p.Send(VLM_RELOAD), 0);
+  SaveScreenshot(p.control, "reload-without-ghost-highlight");
+  EXPECT_EQ(p.Selection(), -1);
+  EXPECT_EQ(p.ListSelection(), -1);
+  // Without a selection the line keys do nothing, as after any reload.
+  p.Key(VK_DOWN);
+  EXPECT_EQ(p.Selection(), -1);
+  EXPECT_EQ(p.Top(), 0);
+}
+
+// End selects the last row of the list, also from a window that held only
+// the last rows (the thumb released near the end, no rows filled in above).
+TEST(Hostile, EndFromAPartlyFilledWindowSelectsTheLastRow) {
+  TestParent p(105);
+  p.byValue = true;
+  p.CreateControl(WS_VSCROLL | VLBS_BYVALUE, 10);
+  p.Start();
+  p.Scroll(SB_THUMBPOSITION, 99);
+  ASSERT_EQ(p.RowCount(), 2);  // rows 103 and 104
+  p.Key(VK_END);
+  SaveScreenshot(p.control, "end-from-a-partly-filled-window");
+  EXPECT_EQ((DWORD)p.Selection(), TestParent::DataOf(104));
+  EXPECT_EQ(p.ListSelection(), 9);
+  EXPECT_EQ(p.RowText(9), "Row 104");
+}
+
+// A refresh after the list shrank below the top row shows the end of the
+// list in VALUE keying as in INDEX keying, instead of keeping rows that are
+// gone.
+TEST(Hostile, RefreshAfterTheListShrankBelowTheTopShowsItsEnd) {
+  for (bool byValue : {false, true}) {
+    TestParent p(1000);
+    p.byValue = byValue;
+    p.CreateControl(WS_VSCROLL | (byValue ? VLBS_BYVALUE : 0), 10);
+    p.Start();
+    p.Scroll(SB_THUMBPOSITION, 90);
+    ASSERT_GE(std::stoi(p.RowText(0).substr(4)), 891) << byValue;  // 891 (INDEX) or 900 (VALUE) at the top
+    p.total = 500;
+    EXPECT_EQ(p.Send(VLM_REFRESH), 1) << byValue;
+    SaveScreenshot(p.control,
+                   byValue ? "refresh-after-shrinking-by-value" : "refresh-after-shrinking-by-index");
+    EXPECT_EQ(p.RowCount(), 10) << byValue;
+    EXPECT_EQ(p.RowText(0), "Row 490") << byValue;
+    EXPECT_EQ(p.RowText(9), "Row 499") << byValue;
+  }
+}
+
+// The parent hears of deleted rows only for owner-drawn ones; text rows
+// carry item data, for which the list box reports every deletion too.
+TEST(Hostile, DeletedRowsAreToldOnlyWhenOwnerDrawn) {
+  for (DWORD style : {0ul, (DWORD)VLBS_OWNERDRAWFIXED}) {
+    TestParent p(1000);
+    p.CreateControl(WS_VSCROLL | style, 10);
+    p.Start();
+    size_t mark = p.Mark();
+    for (int i = 0; i < 10; ++i) p.Scroll(SB_PAGEDOWN);
+    EXPECT_EQ(p.Count(VLN_ROWDROPPED, mark), 100) << style;
+    if (style)
+      EXPECT_EQ(p.Count(WM_DELETEITEM, mark), 100);
+    else
+      EXPECT_EQ(p.Count(WM_DELETEITEM, mark), 0);
+  }
+}
+
+// A client's scroll by n rows beyond a window goes straight to the target
+// row when the total is known: any n costs about one window of requests.
+TEST(Hostile, FarScrollsCostOneWindow) {
+  const int64_t longest = 2147483647;
+  TestParent p(longest);
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  p.Send(VLM_SELECTROW, VLQ_ROWAT, 5);
+  struct Step {
+    UINT msg;
+    int n;
+    LONG top;
+  } steps[] = {
+      {VLM_SCROLLFORWARD, 200000, 200010},
+      {VLM_SCROLLBACK, 100000, 100000},
+      {VLM_SCROLLFORWARD, 0x7FFFFFF0, (LONG)(longest - 10)},
+      {VLM_SCROLLBACK, 0x7FFFFFF0, 0},
+  };
+  for (const Step &s : steps) {
+    size_t mark = p.Mark();
+    EXPECT_EQ(p.Send(s.msg, (WPARAM)s.n), 1);
+    EXPECT_EQ(p.Top(), s.top) << s.n;
+    EXPECT_EQ(p.RowCount(), 10) << s.n;
+    EXPECT_LE(p.RowRequests(mark), 12) << s.n;
+    EXPECT_EQ(p.RowText(0), TestParent::TextOf(s.top)) << s.n;
+  }
+  // The selection stayed on its row, highlighted again once back in view.
+  EXPECT_EQ(p.Selection(), 5);
+  EXPECT_EQ(p.ListSelection(), 5);
+  SaveScreenshot(p.control, "far-scrolls-and-back");
+  // At the end a far scroll moves nothing and asks nothing.
+  p.Send(VLM_SCROLLFORWARD, 0x7FFFFFF0);
+  size_t mark = p.Mark();
+  p.Send(VLM_SCROLLFORWARD, 50);
+  EXPECT_EQ(p.Top(), (LONG)(longest - 10));
+  EXPECT_EQ(p.RowRequests(mark), 0);
+}
+
+// A page loop passes over a row the parent refuses in mid-list and goes on
+// with the next step; a window's worth of refusals in a row ends it.
+TEST(Hostile, PageLoopGoesOnPastARefusedRowInMidList) {
+  TestParent p(1000);
+  p.byValue = true;
+  p.refuseTotal = true;  // VALUE keying: the loop is the only way
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  p.refuseAfterOnce = 24;  // asked at the 16th step of 35
+  size_t mark = p.Mark();
+  EXPECT_EQ(p.Send(VLM_SCROLLFORWARD, 25), 1);
+  EXPECT_EQ(p.RowText(0), "Row 34");  // 35 steps, one of them refused
+  SaveScreenshot(p.control, "page-past-a-refused-row");
+  EXPECT_EQ(p.AnsweredRowRequests(mark), 34);
+  // At the end of the list a huge n stops after a window of refusals.
+  mark = p.Mark();
+  p.Send(VLM_SCROLLFORWARD, 0x7FFFFFF0);
+  EXPECT_EQ(p.RowText(9), "Row 999");
+  EXPECT_LT(p.RowRequests(mark) - p.AnsweredRowRequests(mark), 11);
+}
+
+// Requests that cannot be told apart from success must fail: an unknown
+// selection mode, in either keying.
+TEST(Hostile, SelectRowWithAnUnknownModeFails) {
+  for (bool byValue : {false, true}) {
+    TestParent p(100);
+    p.byValue = byValue;
+    p.CreateControl(WS_VSCROLL | (byValue ? VLBS_BYVALUE : 0), 10);
+    p.Start();
+    EXPECT_EQ(p.Send(VLM_SELECTROW, 12345, 3), -1) << byValue;
+    EXPECT_EQ(p.Selection(), -1) << byValue;
+  }
+}
+
+// A reload of a control in which no row fits drops the old rows and asks
+// the total, but no row; the rows come when the window grows.
+TEST(Hostile, ReloadWithNoRowFittingHoldsNoRow) {
+  int cy = TestParent::SystemRowHeight();
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL | VLBS_NOINTEGRALHEIGHT, 0, 10 * cy);
+  p.Start();
+  int b = GetSystemMetrics(SM_CYBORDER);
+  SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, cy / 2 + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+  ASSERT_EQ(p.Send(VLM_GETVISIBLEROWS), 0);
+  size_t mark = p.Mark();
+  EXPECT_EQ(p.Send(VLM_RELOAD), 0);
+  EXPECT_EQ(p.Count(VLQ_TOTAL, mark), 1);
+  EXPECT_EQ(p.RowRequests(mark), 0);
+  EXPECT_EQ(p.RowCount(), 0);
+  SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, 4 * cy + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(p.RowCount(), 4);
+  EXPECT_EQ(p.RowText(0), "Row 0");
+}
