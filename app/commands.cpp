@@ -18,6 +18,7 @@
 #include "db/joke_layout.h"
 #include "db/jokequery.h"
 #include "db/utils.h"
+#include "output/printer.h"
 #include "resources/qwdesk_res.h"
 #include "resources/strings.h"
 #include "rollx/dlgrollx.h"
@@ -235,20 +236,6 @@ void OnSaveAs(HWND hwnd) {
   ReloadList();
 }
 
-void OnPrintSetup(HWND hwnd) {
-  PRINTDLGA pd;
-  std::memset(&pd, 0, sizeof pd);
-  pd.lStructSize = sizeof pd;
-  pd.hwndOwner = hwnd;
-  pd.Flags = PD_PRINTSETUP;
-  pd.hDevMode = PrinterSetup.devMode;
-  pd.hDevNames = PrinterSetup.devNames;
-  PromptPrintDlg(&pd);
-  // The dialog hands back the handles it keeps, confirmed or cancelled.
-  PrinterSetup.devMode = pd.hDevMode;
-  PrinterSetup.devNames = pd.hDevNames;
-}
-
 void OnSearch(HWND hwnd) {
   if (!WorkingTable) return;
   if (RunSearchDialog(hwnd) != 0) ReloadList();
@@ -310,7 +297,7 @@ bool OnMainCommand(HWND hwnd, WPARAM wParam, LRESULT *result) {
     case CMD_SAVE_DATABASE: OnSaveDatabase(); return true;
     case CMD_SAVE_AS: OnSaveAs(hwnd); return true;
     case CMD_PRINT_SETUP:
-      OnPrintSetup(hwnd);
+      RunPrintSetup(hwnd);
       *result = 1;
       return true;
     case CMD_SEARCH: OnSearch(hwnd); return true;

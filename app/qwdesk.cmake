@@ -21,7 +21,7 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/helpindex.cpp)
   target_include_directories(qwdeskcore PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
   target_link_libraries(qwdeskcore PUBLIC
-    qwdesklogic qwneweditlogic qwjokedb qwcommon qwcontrols qwengine comctl32 comdlg32 shell32 gdi32 user32 kernel32)
+    qwdesklogic qwneweditlogic qwoutput qwjokedb qwcommon qwcontrols qwengine comctl32 comdlg32 shell32 gdi32 user32 kernel32)
 
   # The resources: menu, accelerators, icon, manifest and string tables.
   set(QWDESK_RC ${CMAKE_SOURCE_DIR}/resources/qwdesk.rc PARENT_SCOPE)
@@ -35,6 +35,9 @@ if(WIN32)
     ${CMAKE_SOURCE_DIR}/resources/dialogs.rc
     ${CMAKE_SOURCE_DIR}/resources/dialogs_res.h
     ${CMAKE_SOURCE_DIR}/resources/strings_dialogs.rc
+    ${CMAKE_SOURCE_DIR}/resources/output.rc
+    ${CMAKE_SOURCE_DIR}/resources/output_res.h
+    ${CMAKE_SOURCE_DIR}/resources/strings_output.rc
     ${CMAKE_SOURCE_DIR}/resources/qwdesk.ico
     ${CMAKE_SOURCE_DIR}/resources/qwdesk.manifest)
 

@@ -12,6 +12,7 @@
 
 set(QW_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/wine-run)
 set(QW_WINE_ENV ${CMAKE_CURRENT_LIST_DIR}/wine-env)
+set(QW_CUPS_ENV ${CMAKE_CURRENT_LIST_DIR}/cups-env)
 
 function(qw_native_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "LIBS;ARGS" ${ARGN})
@@ -36,7 +37,7 @@ function(qw_wine_command name exe)
   # ctest's own limit is a little longer than the launcher's, so the
   # launcher reports the time-out and kills the Wine process tree itself.
   math(EXPR ctest_limit "${T_TIMEOUT} + 30")
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ctest_limit} FIXTURES_REQUIRED wine)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ctest_limit} FIXTURES_REQUIRED "wine;cups")
 endfunction()
 
 function(qw_wine_test name)
@@ -56,4 +57,13 @@ if(WIN32 AND NOT QW_WINE_FIXTURE_DEFINED)
   add_test(NAME wine_cleanup COMMAND ${QW_WINE_ENV} stop ${CMAKE_BINARY_DIR})
   set_tests_properties(wine_setup PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
   set_tests_properties(wine_cleanup PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+  # A private CUPS server with a PDF printer, started before the prefix and
+  # seen by every Windows program (wine-run points CUPS_SERVER at it): Wine
+  # drops the CUPS printers a process cannot see from the shared prefix, so
+  # all of them must see the same server.
+  add_test(NAME cups_setup COMMAND ${QW_CUPS_ENV} start ${CMAKE_BINARY_DIR}/cups)
+  add_test(NAME cups_cleanup COMMAND ${QW_CUPS_ENV} stop ${CMAKE_BINARY_DIR}/cups)
+  set_tests_properties(cups_setup PROPERTIES FIXTURES_SETUP cups TIMEOUT 60)
+  set_tests_properties(cups_cleanup PROPERTIES FIXTURES_CLEANUP cups TIMEOUT 30)
+  set_tests_properties(wine_setup PROPERTIES FIXTURES_REQUIRED cups)
 endif()

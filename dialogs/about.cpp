@@ -37,31 +37,10 @@ INT_PTR CALLBACK ABOUTDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
   }
 }
 
-INT_PTR CALLBACK OKCANCELDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
-  switch (msg) {
-    case WM_INITDIALOG: return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK) {
-        EndDialog(dlg, 1);
-        return TRUE;
-      }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dlg, 0);
-        return TRUE;
-      }
-      return FALSE;
-    default: return FALSE;
-  }
-}
-
 INT_PTR ShowAboutBox(HWND owner) {
   return DialogBoxParamA(Instance(), "ABOUT", owner, ABOUTDLGPROC, 0);
 }
 
 void RunAboutBox(HWND owner) {
   ShowAboutBox(owner);
-}
-
-bool ConfirmTextImport(HWND owner) {
-  return DialogBoxParamA(Instance(), "IMPORT", owner, OKCANCELDLGPROC, 0) == 1;
 }

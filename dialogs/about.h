@@ -12,15 +12,7 @@ constexpr const char *kVersion = "1.10";
 // menu's Close leave it open.
 INT_PTR CALLBACK ABOUTDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// OK ends the dialog with 1, Cancel (also Escape) with 0.
-INT_PTR CALLBACK OKCANCELDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam);
-
 // Shows the About box over `owner`; returns how it ended (0).
 INT_PTR ShowAboutBox(HWND owner);
 // The entry of the main window's command.
 void RunAboutBox(HWND owner);
-
-// The explanation shown before a text import.  True when the user chose OK,
-// so the import goes on; false after Cancel (or when the dialog could not be
-// shown).
-bool ConfirmTextImport(HWND owner);

@@ -18,6 +18,10 @@
 #include "dialogs/jokedraw.h"
 #include "dialogs/jokestore.h"
 #include "dialogs/random.h"
+#include "output/exchange.h"
+#include "output/outfile.h"
+#include "output/printer.h"
+#include "output/spelling.h"
 #include "resources/newedit_res.h"
 #include "resources/qwdesk_res.h"
 
@@ -109,11 +113,25 @@ bool FocusHasSelection() {
   return start != end;
 }
 
-// Commands whose handlers come with output, printing, export and the spell
-// checker: shown grayed until then.
-void GrayCommandsToCome(HMENU menu) {
-  const UINT later[] = {CMD_EXPORT, CMD_OUTPUT_TO_FILE, CMD_PRINT, CMD_CHECK_SPELLING, CMD_SPELLING_SETUP};
-  for (UINT id : later) EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
+// The whole text of a control, as the user left it.
+std::string ControlText(HWND dlg, int id) {
+  HWND control = GetDlgItem(dlg, id);
+  int n = control ? GetWindowTextLengthA(control) : 0;
+  if (n <= 0) return std::string();
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  int got = GetWindowTextA(control, &text[0], n + 1);
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return text;
+}
+
+// The commands both joke dialogs hand to output/: the joke text written to
+// a file or printed.  `textId` is the dialog's joke text control.
+bool OnOutputCommand(HWND dlg, int id, int textId) {
+  switch (id) {
+    case CMD_OUTPUT_TO_FILE: OutputToFile(dlg, ControlText(dlg, textId).c_str()); return true;
+    case CMD_PRINT: PrintText(dlg, ControlText(dlg, textId).c_str()); return true;
+    default: return false;
+  }
 }
 
 // ---- Joke editor -------------------------------------------------------------
@@ -238,7 +256,19 @@ INT_PTR OnEditorCommand(HWND dlg, int id) {
       // Print Setup is the main window's; the choice is the program's.
       if (hMainWnd) SendMessageA(hMainWnd, WM_COMMAND, CMD_PRINT_SETUP, 0);
       return 1;
-    default: return OnEditCommand(id) ? 1 : 0;
+    case CMD_EXPORT: {
+      // What the editor shows, typed changes included, goes to the other
+      // database; the working copy is not touched.
+      const std::string type = ControlText(dlg, IDC_JOKE_TYPE), title = ControlText(dlg, IDC_JOKE_TITLE),
+                        text = ControlText(dlg, IDC_JOKE_TEXT), memo = ControlText(dlg, IDC_JOKE_MEMO);
+      ExportJoke(dlg, ExportedJoke{type.c_str(), title.c_str(), text.c_str(), memo.c_str()});
+      return 1;
+    }
+    case CMD_CHECK_SPELLING: CheckSpelling(dlg); return 1;
+    case CMD_SPELLING_SETUP: SetupSpelling(); return 1;
+    default:
+      if (OnOutputCommand(dlg, id, IDC_JOKE_TEXT)) return 1;
+      return OnEditCommand(id) ? 1 : 0;
   }
 }
 
@@ -246,7 +276,6 @@ INT_PTR OnEditorInitMenu(HMENU menu) {
   UINT state = FocusHasSelection() ? MF_ENABLED : MF_GRAYED;
   EnableMenuItem(menu, CMD_COPY, MF_BYCOMMAND | state);
   EnableMenuItem(menu, CMD_CUT, MF_BYCOMMAND | state);
-  GrayCommandsToCome(menu);
   return 1;
 }
 
@@ -336,8 +365,7 @@ INT_PTR OnDisplayInit(HWND dlg, LPARAM lParam) {
   SetDlgItemTextA(dlg, IDC_DISPLAY_TEXT, MemoString(Jokes.text));
   SetFocus(GetDlgItem(dlg, IDC_DISPLAY_TEXT));
   SetWindowPos(dlg, HWND_TOP, ReadSettingInt(Key::DispLeft), ReadSettingInt(Key::DispTop),
-               ReadSettingInt(Key::DispWidth), ReadSettingInt(Key::DispHeight),
-               SWP_FRAMECHANGED);
+               ReadSettingInt(Key::DispWidth), ReadSettingInt(Key::DispHeight), SWP_FRAMECHANGED);
   ShowCurrentJoke(dlg);
   return 1;
 }
@@ -380,13 +408,12 @@ INT_PTR OnDisplayCommand(HWND dlg, int id) {
       return 1;
     case CMD_COPY:
     case CMD_SELECT_ALL: return OnEditCommand(id) ? 1 : 0;
-    default: return 0;
+    default: return OnOutputCommand(dlg, id, IDC_DISPLAY_TEXT) ? 1 : 0;
   }
 }
 
 INT_PTR OnDisplayInitMenu(HWND dlg, HMENU menu) {
   EnableMenuItem(menu, CMD_COPY, MF_BYCOMMAND | (FocusHasSelection() ? MF_ENABLED : MF_GRAYED));
-  GrayCommandsToCome(menu);
   FocusJokeText(dlg);
   return 0;
 }

@@ -902,16 +902,4 @@ TEST_F(DialogTest, AboutShowsTheVersionCentredUnderTheNameAndOnlyOkEndsIt) {
   EXPECT_EQ(result, 0);
 }
 
-TEST_F(DialogTest, TheImportExplanationGoesOnOnlyAfterOk) {
-  EXPECT_FALSE(PlayDialog([&] { return INT_PTR(ConfirmTextImport(owner)); },
-                          [](HWND dlg) {
-                            char caption[64] = "";
-                            GetWindowTextA(dlg, caption, sizeof caption);
-                            EXPECT_STREQ(caption, "Importing Text Files");
-                            PressKey(dlg, VK_ESCAPE);
-                          }));
-  EXPECT_TRUE(
-      PlayDialog([&] { return INT_PTR(ConfirmTextImport(owner)); }, [](HWND dlg) { PressKey(dlg, VK_RETURN); }));
-}
-
 }  // namespace

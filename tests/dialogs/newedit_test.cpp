@@ -356,7 +356,8 @@ TEST_F(JokeDialogs, EditMenuWorksOnTheFocusWindowAndFollowsTheSelection) {
   EXPECT_EQ(MenuState(CMD_CUT), static_cast<UINT>(MF_GRAYED));
   EXPECT_EQ(MenuState(CMD_PASTE), 0u);
   EXPECT_EQ(MenuState(CMD_SELECT_ALL), 0u);
-  EXPECT_EQ(MenuState(CMD_CHECK_SPELLING), static_cast<UINT>(MF_GRAYED)) << "spelling comes later";
+  for (int id : {CMD_CHECK_SPELLING, CMD_SPELLING_SETUP, CMD_EXPORT, CMD_OUTPUT_TO_FILE, CMD_PRINT})
+    EXPECT_EQ(MenuState(id), 0u) << id;
   SendMessageA(text, EM_SETSEL, 0, 4);
   EXPECT_EQ(MenuState(CMD_COPY), 0u);
   EXPECT_EQ(MenuState(CMD_CUT), 0u);
@@ -376,6 +377,50 @@ TEST_F(JokeDialogs, EditMenuWorksOnTheFocusWindowAndFollowsTheSelection) {
   Command(CMD_COPY);
   Command(CMD_PASTE);
   EXPECT_EQ(Text(IDC_JOKE_MEMO), "Text of joke 1") << "the copy pasted over its own selection";
+}
+
+// The editor and the display hand what they show, typed changes included,
+// to output to file and to the spell checker.
+TEST_F(JokeDialogs, TheDialogsHandTheirTextsToOutputAndTheSpellChecker) {
+  Open(Range(1, 2));
+  ASSERT_NE(OpenEditor(2), nullptr);
+  Set(IDC_JOKE_TEXT, "typed in the editor");
+  const std::string file = folder + "\\joke.txt";
+  prompts.fileAnswers.push_back(file);
+  Command(CMD_OUTPUT_TO_FILE);
+  std::string written;
+  if (FILE *f = fopen(file.c_str(), "rb")) {
+    char buf[256];
+    size_t n = fread(buf, 1, sizeof buf, f);
+    written.assign(buf, n);
+    fclose(f);
+  }
+  EXPECT_EQ(written.rfind("typed in the editor", 0), 0u) << written;
+
+  // A spell checker that cannot be loaded says so; the editor stays.
+  const std::string ini = folder + "\\spelledt.ini";
+  WritePrivateProfileStringA("Modules", "spelledt", "C:\\nowhere\\none.dll", ini.c_str());
+  SetEnvironmentVariableA("SPELLEDT_INI", ini.c_str());
+  Command(CMD_CHECK_SPELLING);
+  Command(CMD_SPELLING_SETUP);
+  SetEnvironmentVariableA("SPELLEDT_INI", nullptr);
+  ASSERT_EQ(prompts.BoxCount(), 2);
+  EXPECT_EQ(prompts.asked[1].text, "Unable to load the file 'spelledt.dll'");
+  EXPECT_EQ(prompts.asked[2].text, "Unable to load the file 'spelledt.dll'");
+  EXPECT_TRUE(IsWindow(dlg));
+  CloseJokeDialog(false);
+
+  ASSERT_NE(OpenDisplay(1), nullptr);
+  const std::string shown = Text(IDC_DISPLAY_TEXT);
+  prompts.fileAnswers.push_back(folder + "\\shown.txt");
+  Command(CMD_OUTPUT_TO_FILE);
+  std::string out;
+  if (FILE *f = fopen((folder + "\\shown.txt").c_str(), "rb")) {
+    char buf[256];
+    out.assign(buf, fread(buf, 1, sizeof buf, f));
+    fclose(f);
+  }
+  EXPECT_EQ(out.rfind(shown, 0), 0u) << out;
 }
 
 TEST_F(JokeDialogs, EnterTypesALineBreakWhereTheCaretIs) {
@@ -398,8 +443,7 @@ TEST_F(JokeDialogs, EnterTypesALineBreakWhereTheCaretIs) {
   SendMessageA(dlg, DM_GETDEFID, 0, 0);
   EXPECT_EQ(Text(IDC_JOKE_TEXT), "Text\r\n of joke 1");
   // Commands of the main accelerators that reach the editor are ignored.
-  for (int id : {CMD_NEW_JOKE, CMD_SAVE_DATABASE, CMD_SORT_NUMBER, CMD_SORT_TITLE, CMD_CHECK_SPELLING})
-    Command(id);
+  for (int id : {CMD_NEW_JOKE, CMD_SAVE_DATABASE, CMD_SORT_NUMBER, CMD_SORT_TITLE}) Command(id);
   EXPECT_TRUE(IsWindow(dlg));
   EXPECT_EQ(prompts.BoxCount(), 0);
 }

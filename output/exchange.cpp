@@ -1,0 +1,257 @@
+#include "output/exchange.h"
+
+#include <commdlg.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+#include "common/common.h"
+#include "common/prompts.h"
+#include "db/dbstate.h"
+#include "db/jokequery.h"
+#include "db/typenames.h"
+#include "db/utils.h"
+#include "resources/output_res.h"
+
+namespace {
+
+constexpr DWORD kNameBufferSize = 295;
+const char kDatabaseFilter[] = "dBASE IV (*.dbf)\0*.dbf\0All Files (*.*)\0*.*\0";
+
+// Shows the open dialog for an existing database; the path goes to `path`
+// (MAX_PATH).  False when cancelled or the path is too long (reported).
+bool ChooseExistingDatabase(HWND owner, int titleText, char *path) {
+  char file[kNameBufferSize];
+  char title[kNameBufferSize];
+  std::memset(file, 0, sizeof file);
+  std::memset(title, 0, sizeof title);
+  std::string caption = LoadText(titleText);
+  OPENFILENAMEA ofn;
+  std::memset(&ofn, 0, sizeof ofn);
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = kDatabaseFilter;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = kNameBufferSize;
+  ofn.lpstrFileTitle = title;
+  ofn.nMaxFileTitle = kNameBufferSize;
+  ofn.lpstrTitle = caption.c_str();
+  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN;
+  if (!PromptGetOpenFileName(&ofn)) return false;
+  file[kNameBufferSize - 1] = '\0';
+  if (std::strlen(file) >= MAX_PATH) {
+    ErrorBox(LoadText(IDS_OUT_TOO_LONG));
+    return false;
+  }
+  std::strcpy(path, file);
+  return true;
+}
+
+void ReportMissing(const char *path) {
+  std::string text = LoadText(IDS_FILE_NOT_FOUND);
+  PromptMessageBox(nullptr, text.c_str(), path, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The engine's last error is handled here; later calls start clean.
+void ClearEngineError() {
+  CodeBase.error_code = 0;
+}
+
+struct WaitCursor {
+  WaitCursor() : previous(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
+  ~WaitCursor() { SetCursor(previous); }
+  HCURSOR previous;
+};
+
+// Numbers of the jokes of a table (deleted records left out, as the lookup
+// by number leaves them out), so the next free number is found without a
+// query per candidate.
+std::unordered_set<int32_t> JokeNumbers(TableHandle *table, FieldHandle *numb) {
+  std::unordered_set<int32_t> numbers;
+  numbers.reserve(static_cast<size_t>(TableRecordCount(table)) * 2 + 16);
+  for (int rc = TableGoFirst(table); rc == 0; rc = TableSkip(table, 1))
+    if (!TableDeleted(table)) numbers.insert(FieldLong(numb));
+  ClearEngineError();
+  return numbers;
+}
+
+int stepFaultAt = 0;
+int stepsSeen = 0;
+
+bool FieldOfKind(FieldHandle *f, char kind) {
+  return f && FieldType(f) == kind;
+}
+
+}  // namespace
+
+bool BindSecondFields(TableHandle *table, SecondFields *out) {
+  SecondFields f;
+  f.numb1 = TableFieldByName(table, "NUMB");
+  f.type1 = TableFieldByName(table, "TYPE");
+  f.titl1 = TableFieldByName(table, "TITL");
+  f.text1 = TableFieldByName(table, "TEXT");
+  f.memo1 = TableFieldByName(table, "MEMO");
+  ClearEngineError();
+  if (!FieldOfKind(f.numb1, 'N') || !FieldOfKind(f.type1, 'N') || !FieldOfKind(f.titl1, 'C') ||
+      !FieldOfKind(f.text1, 'M') || !FieldOfKind(f.memo1, 'M')) {
+    *out = SecondFields{};
+    return false;
+  }
+  *out = f;
+  return true;
+}
+
+void SetEngineStepFault(int failAt) {
+  stepFaultAt = failAt;
+  stepsSeen = 0;
+}
+
+bool EngineStepFails() {
+  return stepFaultAt > 0 && ++stepsSeen == stepFaultAt;
+}
+
+int32_t NextFreeJokeNumber(TableHandle *table) {
+  int32_t n = TableRecordCount(table);
+  do {
+    ++n;
+  } while (GetJokeByNum(table, n));
+  return n;
+}
+
+bool IsWorkingCopyFile(const char *path) {
+  if (!workingName[0]) return false;
+  char a[MAX_PATH], b[MAX_PATH];
+  DWORD na = GetFullPathNameA(path, MAX_PATH, a, nullptr);
+  DWORD nb = GetFullPathNameA(workingName, MAX_PATH, b, nullptr);
+  if (na < 4 || na >= MAX_PATH || nb < 4 || nb >= MAX_PATH) return false;
+  // The table and its memo file differ only in the extension.
+  return na == nb &&
+         CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a, na - 3, b, nb - 3) == CSTR_EQUAL &&
+         (lstrcmpiA(a + na - 3, "dbf") == 0 || lstrcmpiA(a + na - 3, "dbt") == 0);
+}
+
+bool ExportJoke(HWND owner, const ExportedJoke &joke) {
+  const char *memo = joke.memo ? joke.memo : "";
+  const char *text = joke.text ? joke.text : "";
+  size_t need = std::strlen(text) > std::strlen(memo) ? std::strlen(text) : std::strlen(memo);
+  Trace("Allocating %d bytes", static_cast<int>((need > 255 ? need : 255) + 1));
+
+  int type = FindTypeByName(joke.typeName ? joke.typeName : "");
+  if (type < 0) {
+    ErrorBox(LoadText(IDS_ENTER_TYPE));
+    return false;
+  }
+  char path[MAX_PATH];
+  if (!ChooseExistingDatabase(owner, IDS_EXPORT_TITLE, path)) return false;
+  if (IsWorkingCopyFile(path)) {
+    ErrorBox(LoadText(IDS_APPEND_WORKING_COPY));
+    return false;
+  }
+
+  TableHandle *exportDb = TableOpen(&CodeBase, path);
+  if (!exportDb) {
+    ClearEngineError();
+    ReportMissing(path);
+    return false;
+  }
+  SecondFields f;
+  if (!BindSecondFields(exportDb, &f)) {
+    TableClose(exportDb);
+    ClearEngineError();
+    ErrorBox(LoadText(IDS_NOT_FIVE_FIELDS));
+    return false;
+  }
+
+  int32_t n = NextFreeJokeNumber(exportDb);
+  Trace("Adding record #%d", n);
+  bool ok = !EngineStepFails() && TableAppendStart(exportDb, 0) == 0;
+  if (ok) {
+    QW_ASSERT(exportDb->rec_num == 0, "newedit");
+    TableBlank(exportDb);
+    FieldAssignLong(f.numb1, n);
+    FieldAssignInt(f.type1, type);
+    FieldAssignString(f.titl1, joke.title ? joke.title : "");
+    ok = !EngineStepFails() && MemoAssign(f.text1, text) == 0 && !EngineStepFails() &&
+         MemoAssign(f.memo1, memo) == 0;
+    QW_ASSERT(exportDb->rec_num == 0, "newedit");
+  }
+  // The record is added only when every part of it was stored.
+  if (ok) ok = !EngineStepFails() && TableAppend(exportDb) == 0;
+  int closed = TableClose(exportDb);
+  ok = ok && closed == 0;
+  ClearEngineError();
+  if (!ok) ErrorBox(LoadText(IDS_EXPORT_FAILED));
+  return ok;
+}
+
+bool AppendFromDatabase(HWND owner) {
+  if (!WorkingTable) return false;
+  char path[MAX_PATH];
+  if (!ChooseExistingDatabase(owner, IDS_APPEND_TITLE, path)) return false;
+  WaitCursor wait;
+  if (IsWorkingCopyFile(path)) {
+    // Reading the table while appending to it would never reach its end.
+    ErrorBox(LoadText(IDS_APPEND_WORKING_COPY));
+    return false;
+  }
+
+  TableHandle *importDb = TableOpen(&CodeBase, path);
+  if (!importDb) {
+    ClearEngineError();
+    ReportMissing(path);
+    SetSaved(0);
+    ShowRecordCount();
+    return false;
+  }
+  SecondFields f;
+  if (!BindSecondFields(importDb, &f)) {
+    TableClose(importDb);
+    ClearEngineError();
+    ErrorBox(LoadText(IDS_NOT_FIVE_FIELDS));
+    return false;
+  }
+
+  std::unordered_set<int32_t> used = JokeNumbers(WorkingTable, Jokes.numb);
+  int32_t n = TableRecordCount(WorkingTable);
+  bool ok = true;
+  int rc = TableGoFirst(importDb);
+  while (rc == 0) {
+    if (TableDeleted(importDb)) {
+      rc = TableSkip(importDb, 1);
+      continue;
+    }
+    do {
+      ++n;
+    } while (used.count(n));
+    if (EngineStepFails() || TableAppendStart(WorkingTable, 0) != 0) {
+      ok = false;
+      break;
+    }
+    TableRecall(WorkingTable);
+    TableBlank(WorkingTable);
+    FieldAssignLong(Jokes.numb, n);
+    Trace("Appending record #%d", n);
+    FieldAssignInt(Jokes.type, FieldInt(f.type1));
+    FieldAssignInt(Jokes.subj, 0);
+    FieldAssignString(Jokes.titl, FieldString(f.titl1));
+    if (EngineStepFails() || MemoAssign(Jokes.text, MemoData(f.text1)) != 0 || EngineStepFails() ||
+        MemoAssign(Jokes.memo, MemoData(f.memo1)) != 0 || EngineStepFails() ||
+        TableAppend(WorkingTable) != 0) {
+      ok = false;
+      break;
+    }
+    used.insert(n);
+    rc = TableSkip(importDb, 1);
+  }
+  TableClose(importDb);
+  ClearEngineError();
+  // The jokes appended before a failure stay, so the database is modified
+  // either way.
+  BuildQuery();
+  SetSaved(0);
+  ShowRecordCount();
+  if (!ok) ErrorBox(LoadText(IDS_APPEND_FAILED));
+  return ok;
+}

@@ -1,0 +1,124 @@
+#include "output/outfile.h"
+
+#include <commdlg.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/common.h"
+#include "common/prompts.h"
+#include "common/settings.h"
+#include "output/fold.h"
+#include "resources/output_res.h"
+
+namespace {
+
+constexpr DWORD kNameBufferSize = 1024;
+const char kTextFilter[] = "Text (*.txt)\0*.txt\0All Files (*.*)\0*.*\0";
+
+int writeFaultAt = 0;
+int writesSeen = 0;
+
+struct WriteTarget {
+  HANDLE file;
+};
+
+bool WriteBytes(HANDLE file, const char *data, DWORD count) {
+  if (count == 0) return true;
+  if (writeFaultAt > 0 && ++writesSeen == writeFaultAt) return false;
+  DWORD written = 0;
+  return WriteFile(file, data, count, &written, nullptr) && written == count;
+}
+
+bool WritePiece(void *context, const char *piece, uint32_t length, bool lineFeed) {
+  HANDLE file = static_cast<WriteTarget *>(context)->file;
+  if (!WriteBytes(file, piece, length)) return false;
+  return !lineFeed || WriteBytes(file, "\n", 1);
+}
+
+// The folder part of `path` with its trailing separator ("" for a bare name).
+std::string FolderOf(const std::string &path) {
+  size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+}  // namespace
+
+uint16_t OutputWidth() {
+  return static_cast<uint16_t>(ReadSettingInt(Key::LineLen));
+}
+
+void SetOutputWriteFault(int failAt) {
+  writeFaultAt = failAt;
+  writesSeen = 0;
+}
+
+bool WriteFoldedText(HANDLE file, const char *text, int32_t length, uint16_t width) {
+  WriteTarget target = {file};
+  return FoldPieces(text, length, width, WritePiece, &target);
+}
+
+bool OutputToFile(HWND owner, const char *text) {
+  char file[kNameBufferSize];
+  char title[kNameBufferSize];
+  std::memset(file, 0, sizeof file);
+  std::memset(title, 0, sizeof title);
+  OPENFILENAMEA ofn;
+  std::memset(&ofn, 0, sizeof ofn);
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = kTextFilter;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = kNameBufferSize;
+  // The bare name in a buffer of its own, so it cannot overwrite the path.
+  ofn.lpstrFileTitle = title;
+  ofn.nMaxFileTitle = kNameBufferSize;
+  std::string caption = LoadText(IDS_OUTPUT_TITLE);
+  ofn.lpstrTitle = caption.c_str();
+  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
+  if (!PromptGetOpenFileName(&ofn)) return false;
+  file[kNameBufferSize - 1] = '\0';
+  std::string path = file;
+  if (path.size() >= MAX_PATH) {
+    ErrorBox(LoadText(IDS_OUT_TOO_LONG));
+    return false;
+  }
+
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    std::string question = LoadText(IDS_OVERWRITE_FILE);
+    if (PromptMessageBox(hMainWnd, question.c_str(), LoadText(IDS_WARNING_CAPTION), MB_YESNO) != IDYES)
+      return false;
+  }
+
+  // Written beside the target under a temporary name, then moved over it:
+  // a failure at any step leaves the old file whole.
+  std::string folder = FolderOf(path);
+  char temp[MAX_PATH];
+  if (GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "qwo", 0, temp) == 0) {
+    ErrorBox(LoadText(IDS_OUT_CANT_CREATE));
+    return false;
+  }
+  HANDLE out = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    DeleteFileA(temp);
+    ErrorBox(LoadText(IDS_OUT_CANT_CREATE));
+    return false;
+  }
+
+  int32_t length = static_cast<int32_t>(text ? std::strlen(text) : 0);
+  Trace("Allocating %d bytes", length + 1);
+  bool written = WriteFoldedText(out, text ? text : "", length, OutputWidth());
+  written = FlushFileBuffers(out) && written;
+  written = CloseHandle(out) && written;
+  if (!written) {
+    DeleteFileA(temp);
+    ErrorBox(LoadText(IDS_OUT_CANT_WRITE));
+    return false;
+  }
+  if (!MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileA(temp);
+    ErrorBox(LoadText(IDS_OUT_CANT_CREATE));
+    return false;
+  }
+  return true;
+}

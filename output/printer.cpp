@@ -1,0 +1,293 @@
+#include "output/printer.h"
+
+#include <commdlg.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/appstate.h"
+#include "common/common.h"
+#include "common/prompts.h"
+#include "db/dbstate.h"
+#include "db/jokequery.h"
+#include "output/outfile.h"
+#include "output/printlines.h"
+#include "resources/output_res.h"
+
+namespace {
+
+constexpr int kReservedLines = 2;
+
+// The one print job.
+struct PrintJob {
+  HDC dc = nullptr;
+  int startFlag = 1;  // 1: the next call starts a job
+  int lastLine = 0;
+  int line = 0;  // next line on the page; 0 = no page open
+  int lineHeight = 0;
+  int x = 0;
+  PrintCursor cursor;
+  int abortFlag = 0;
+  HWND abortDialog = nullptr;
+  bool inCall = false;  // PrintText is running (its abort procedure may dispatch commands)
+  bool docStarted = false;
+};
+
+PrintJob job;
+
+const char *const kSpoolerTexts[] = {
+    "Unknown general error", "Abort by application", "User abort by Print Manager",
+    "Out of disk",           "Out of memory",
+};
+
+HINSTANCE Instance() {
+  return hInst ? hInst : GetModuleHandleA(nullptr);
+}
+
+// Ends what a job holds: the abort dialog, the DC; the next call starts anew.
+void ResetJob() {
+  if (job.abortDialog) DestroyWindow(job.abortDialog);
+  job.abortDialog = nullptr;
+  // A document that was not ended is discarded by the spooler.
+  if (job.dc && job.docStarted) AbortDoc(job.dc);
+  job.docStarted = false;
+  if (job.dc) DeleteDC(job.dc);
+  job.dc = nullptr;
+  job.startFlag = 1;
+  job.line = 0;
+}
+
+const char *faultyCall = nullptr;
+
+bool Checked(const char *call, int result) {
+  if (faultyCall && std::strcmp(call, faultyCall) == 0) result = SP_ERROR;
+  return CheckPrintResult(call, result) == 0;
+}
+
+bool StartJob() {
+  job.abortFlag = 0;
+  HWND owner = GetFocus();
+  job.abortDialog = CreateDialogA(Instance(), "AbrtDlg", owner, ABRTDLGP);
+  SetAbortProc(job.dc, ABRTPROC);
+  Trace("Sending StartDoc");
+  DOCINFOA info;
+  std::memset(&info, 0, sizeof info);
+  info.cbSize = sizeof info;
+  // A document needs a name under Wine: its CUPS port takes the job's title
+  // from it and fails the job without one.
+  info.lpszDocName = "Quipworks";
+  if (!Checked("StartDoc", StartDocA(job.dc, &info))) return false;
+  job.docStarted = true;
+  job.line = 0;
+  return true;
+}
+
+// Asks the abort procedure whether to go on, as the 16-bit QueryAbort did
+// (Win32 has no such call; the spooler calls the procedure itself while it
+// takes pages).
+bool GoOn() {
+  return ABRTPROC(job.dc, 0) != FALSE;
+}
+
+// Prints the lines of the text while the job is not cancelled.
+bool PrintLines(char *line, uint16_t fold, const char *header) {
+  int16_t n;
+  while (job.abortFlag == 0 && (n = NextPrintLine(&job.cursor, line, fold)) != -1 && GoOn()) {
+    if (job.line == 0) {
+      Trace("Sending StartPage");
+      if (!Checked("StartPage", StartPage(job.dc))) return false;
+      job.line = 1;
+      Trace("Sending TextOut (header)");
+      TextOutA(job.dc, job.x, job.line * job.lineHeight, header, lstrlenA(header));
+      job.line = 2;
+    }
+    Trace("Sending TextOut");
+    TextOutA(job.dc, job.x, job.line * job.lineHeight, line, n);
+    ++job.line;
+    if (job.line > job.lastLine) {
+      job.line = 0;
+      Trace("Sending EndPage");
+      if (!Checked("EndPage", EndPage(job.dc))) return false;
+    }
+  }
+  return true;
+}
+
+bool EndJob() {
+  if (job.line > 0) {
+    job.line = 0;
+    Trace("Sending EndPage");
+    if (!Checked("EndPage", EndPage(job.dc))) return false;
+  }
+  Trace("Sending EndDoc");
+  int rc = EndDoc(job.dc);
+  job.docStarted = false;
+  return Checked("EndDoc", rc);
+}
+
+// Refuses a second job while one runs.
+bool RefuseWhileRunning() {
+  if (!PrintJobRunning()) return false;
+  ErrorBox(LoadText(IDS_PRINT_BUSY));
+  return true;
+}
+
+}  // namespace
+
+bool PrintJobRunning() {
+  return job.inCall || job.startFlag == 0;
+}
+
+HWND PrintAbortDialog() {
+  return job.abortDialog;
+}
+
+void SetPrintCallFault(const char *call) {
+  faultyCall = call;
+}
+
+HDC CreatePrinterDC(HGLOBAL devNames, HGLOBAL devMode) {
+  if (!devNames) return nullptr;
+  DEVNAMES *names = static_cast<DEVNAMES *>(GlobalLock(devNames));
+  if (!names) return nullptr;
+  DEVMODEA *mode = devMode ? static_cast<DEVMODEA *>(GlobalLock(devMode)) : nullptr;
+  const char *base = reinterpret_cast<const char *>(names);
+  // An empty port names none: the printer's own port is used.  Handed on
+  // as "", it would send the job to a port of that name, which is no port.
+  const char *port = base + names->wOutputOffset;
+  HDC dc = CreateDCA(base + names->wDriverOffset, base + names->wDeviceOffset, *port ? port : nullptr, mode);
+  if (mode) GlobalUnlock(devMode);
+  GlobalUnlock(devNames);
+  return dc;
+}
+
+int CheckPrintResult(const char *call, int result) {
+  if (result >= 0) return 0;
+  int index = (result < -5) ? 0 : -result - 1;
+  char text[80];
+  std::snprintf(text, sizeof text, "%s returned %i (%s).", call, result, kSpoolerTexts[index]);
+  PromptMessageBox(nullptr, text, nullptr, MB_OK | MB_ICONSTOP);
+  return 1;
+}
+
+bool PrintText(const char *text, uint16_t fold, int last, const char *header) {
+  if (fold < 1) fold = PrintFoldWidth(fold);
+  std::vector<char> line(fold + 1u, '\0');
+  StartPrintCursor(&job.cursor, text);
+  job.inCall = true;
+  bool ok = true;
+
+  if (!job.dc) job.dc = CreatePrinterDC(PrinterSetup.devNames, PrinterSetup.devMode);
+  if (!job.dc) {
+    // No printer: nothing is printed, and a job that was running is over.
+    ResetJob();
+    job.inCall = false;
+    return false;
+  }
+
+  TEXTMETRICA tm;
+  std::memset(&tm, 0, sizeof tm);
+  GetTextMetricsA(job.dc, &tm);
+  PageGeometry g = MakePageGeometry(tm.tmHeight, tm.tmExternalLeading, GetDeviceCaps(job.dc, VERTRES));
+  job.lineHeight = g.lineHeight;
+  job.lastLine = g.lastLine;
+  job.x = 2 * tm.tmAveCharWidth;
+
+  if (job.startFlag) ok = StartJob();
+  if (ok) {
+    job.startFlag = 0;
+    ok = PrintLines(line.data(), fold, header ? header : "");
+  }
+  if (ok && last) ok = EndJob();
+
+  if (!ok || last) ResetJob();
+  job.inCall = false;
+  return ok;
+}
+
+bool PrintText(HWND, const char *text) {
+  if (RefuseWhileRunning()) return false;
+  size_t length = text ? std::strlen(text) : 0;
+  Trace("Allocating %d bytes", static_cast<int>(length + 1));
+  const char *header = LoadText((length % 2) ? IDS_PRINT_HEADER_WEB : IDS_PRINT_HEADER_PHONE);
+  std::string headerText = header;
+  return PrintText(text ? text : "", PrintFoldWidth(OutputWidth()), 1, headerText.c_str());
+}
+
+bool RunPrintSetup(HWND owner) {
+  if (RefuseWhileRunning()) return false;
+  PRINTDLGA pd;
+  std::memset(&pd, 0, sizeof pd);
+  pd.lStructSize = sizeof pd;
+  pd.hwndOwner = owner;
+  pd.Flags = PD_PRINTSETUP;
+  pd.hDevMode = PrinterSetup.devMode;
+  pd.hDevNames = PrinterSetup.devNames;
+  PromptPrintDlg(&pd);
+  // The dialog hands back the handles it keeps, confirmed or cancelled.
+  PrinterSetup.devMode = pd.hDevMode;
+  PrinterSetup.devNames = pd.hDevNames;
+  return true;
+}
+
+void PrintJokeList(JokeRowText rows, void *context) {
+  if (RefuseWhileRunning()) return;
+  uint16_t width = PrintFoldWidth(OutputWidth());
+  std::string block;
+  bool haveBlock = false;
+  int32_t blockNumber = 0;
+  std::string rowText;
+  for (int32_t r = 0; rows(context, r, &rowText); ++r) {
+    if (haveBlock) {
+      std::string header = LoadText((blockNumber % 2 == 0) ? IDS_PRINT_HEADER_WEB : IDS_PRINT_HEADER_PHONE);
+      if (!PrintText(block.c_str(), width, 0, header.c_str())) return;
+    }
+    std::string numberText = rowText.substr(0, rowText.find('\t'));
+    int32_t number = static_cast<int32_t>(std::strtol(numberText.c_str(), nullptr, 10));
+    bool found = WorkingTable && GetJokeByNum(WorkingTable, number);
+    QW_ASSERT(found, "printer");
+    if (!found) {
+      // Finish what was started, so the job does not stay open.
+      if (PrintJobRunning()) PrintText("", width, 1, "");
+      return;
+    }
+    std::string title = FieldString(Jokes.titl);
+    block = JokeBlock(numberText, title.c_str(), MemoString(Jokes.text));
+    haveBlock = true;
+    blockNumber = number;
+  }
+  std::string header = LoadText((blockNumber % 2 == 0) ? IDS_PRINT_HEADER_WEB : IDS_PRINT_HEADER_PHONE);
+  PrintText(haveBlock ? block.c_str() : "", width, 1, header.c_str());
+}
+
+INT_PTR CALLBACK ABRTDLGP(HWND dialog, UINT msg, WPARAM, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetWindowTextA(dialog, "Printing");
+      job.abortDialog = dialog;
+      return TRUE;
+    case WM_COMMAND:
+      // Its only command is Cancel; the dialog stays until the job ends.
+      job.abortFlag = 1;
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+BOOL CALLBACK ABRTPROC(HDC, int) {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // The message loop's to take: put it back and stop dispatching.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (!job.abortDialog || !IsDialogMessageA(job.abortDialog, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  return job.abortFlag == 0;
+}

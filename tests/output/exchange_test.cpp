@@ -1,0 +1,502 @@
+// Output to file, export, append and import in-process under Wine, with the
+// prompts answered by a script.
+#include "output/exchange.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "output/import.h"
+#include "output/outfile.h"
+#include "common/settings.h"
+#include "tests/output/outtest_util.h"
+
+namespace {
+
+void WriteText(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+int CountFiles(const std::string &folder) {
+  int n = 0;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return n;
+}
+
+// ---- Output to file --------------------------------------------------------
+
+using OutputFile = OutputTest;
+
+TEST_F(OutputFile, WritesTheFoldedTextToANewFileWithoutAsking) {
+  WriteSettingInt(Key::LineLen, 10);
+  std::string path = folder.File("out.txt");
+  prompts.fileAnswers.push_back(path);
+  ASSERT_TRUE(OutputToFile(nullptr, "Hello there world\r\nBye"));
+  EXPECT_EQ(ReadFileBytes(path), "Hello \nthere \nworld\r\nBye\n");
+  ASSERT_EQ(prompts.asked.size(), 1u);  // the file dialog only
+  EXPECT_EQ(prompts.asked[0].text, "Output to File");
+}
+
+TEST_F(OutputFile, WidthDefaultsToSixty) {
+  EXPECT_EQ(OutputWidth(), 60);
+  WriteSetting(Key::LineLen, "-1");
+  EXPECT_EQ(OutputWidth(), 65535);  // no folding
+}
+
+TEST_F(OutputFile, AnExistingFileIsReplacedOnlyAfterYes) {
+  std::string path = folder.File("old.txt");
+  WriteText(path, "old contents");
+  prompts.fileAnswers.push_back(path);
+  prompts.boxAnswers.push_back(IDNO);
+  EXPECT_FALSE(OutputToFile(nullptr, "new"));
+  EXPECT_EQ(ReadFileBytes(path), "old contents");
+  ASSERT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.LastBoxText(), "File already exists.  Overwrite it?");
+  EXPECT_EQ(prompts.asked.back().caption, "Warning");
+  EXPECT_EQ(prompts.asked.back().type & 0xF, static_cast<UINT>(MB_YESNO));
+
+  prompts.fileAnswers.push_back(path);
+  prompts.boxAnswers.push_back(IDYES);
+  EXPECT_TRUE(OutputToFile(nullptr, "new"));
+  EXPECT_EQ(ReadFileBytes(path), "new\n");
+  EXPECT_EQ(CountFiles(folder.path), 2);  // the settings file and old.txt: no temporary left
+}
+
+TEST_F(OutputFile, CancelWritesNothing) {
+  EXPECT_FALSE(OutputToFile(nullptr, "text"));
+  EXPECT_EQ(prompts.BoxCount(), 0);
+}
+
+TEST_F(OutputFile, AMissingFolderIsReported) {
+  prompts.fileAnswers.push_back(folder.File("no such folder\\out.txt"));
+  EXPECT_FALSE(OutputToFile(nullptr, "text"));
+  ASSERT_EQ(prompts.BoxCount(), 1);
+  EXPECT_NE(prompts.LastBoxText().find("Unable to create the file"), std::string::npos);
+  EXPECT_EQ(prompts.asked.back().caption, "Error");
+}
+
+TEST_F(OutputFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+  std::string path = folder.File("keep.txt");
+  WriteText(path, "keep me");
+  WriteSettingInt(Key::LineLen, 5);
+  for (int failAt : {1, 3}) {
+    prompts.fileAnswers.push_back(path);
+    prompts.boxAnswers.push_back(IDYES);
+    SetOutputWriteFault(failAt);
+    EXPECT_FALSE(OutputToFile(nullptr, "aaaa bbbb cccc dddd"));
+    SetOutputWriteFault(0);
+    EXPECT_EQ(ReadFileBytes(path), "keep me");
+    EXPECT_NE(prompts.LastBoxText().find("Unable to write the file"), std::string::npos);
+    EXPECT_EQ(CountFiles(folder.path), 2);
+  }
+}
+
+TEST_F(OutputFile, AnEmptyTextGivesAnEmptyFile) {
+  std::string path = folder.File("empty.txt");
+  WriteText(path, "something");
+  prompts.fileAnswers.push_back(path);
+  prompts.boxAnswers.push_back(IDYES);
+  EXPECT_TRUE(OutputToFile(nullptr, ""));
+  EXPECT_TRUE(PathExists(path));
+  EXPECT_EQ(ReadFileBytes(path), "");
+}
+
+// ---- Export ----------------------------------------------------------------
+
+using Export = OutputTest;
+
+TEST_F(Export, AddsTheJokeUnderTheNextFreeNumberTwice) {
+  OpenWorking("work.dbf", NumberedJokes(2));
+  std::string target = folder.File("other.dbf");
+  ASSERT_TRUE(WriteJokeDatabase(target, NumberedJokes(4)));
+  ExportedJoke joke = {"Pun", "Changed title", "line 1\r\nline 2\r\n", "a note"};
+  for (int i = 0; i < 2; ++i) {
+    prompts.fileAnswers.push_back(target);
+    EXPECT_TRUE(ExportJoke(nullptr, joke));
+  }
+  std::vector<JokeRecord> jokes = JokesOnDisk(target);
+  ASSERT_EQ(jokes.size(), 6u);
+  for (int i : {4, 5}) {
+    EXPECT_EQ(jokes[i].numb, i + 1);
+    EXPECT_EQ(jokes[i].type, 4);  // "Pun"
+    EXPECT_EQ(Trimmed(jokes[i].titl), "Changed title");
+    EXPECT_EQ(jokes[i].text, "line 1\r\nline 2\r\n");
+    EXPECT_EQ(jokes[i].memo, "a note");
+  }
+  EXPECT_EQ(prompts.asked[0].text, "Export to Database");
+  EXPECT_EQ(prompts.BoxCount(), 0);
+  // The working database is not touched.
+  EXPECT_EQ(savedFlag, 1);
+  EXPECT_EQ(WorkingJokes().size(), 2u);
+}
+
+TEST_F(Export, AnUnknownTypeIsRefusedBeforeTheFileDialog) {
+  ExportedJoke joke = {"No such type", "t", "x", ""};
+  EXPECT_FALSE(ExportJoke(nullptr, joke));
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_EQ(prompts.asked[0].kind, 'M');
+  EXPECT_EQ(prompts.asked[0].caption, "Error");
+}
+
+TEST_F(Export, AMissingFileIsReportedWithItsPath) {
+  std::string target = folder.File("gone.dbf");
+  prompts.fileAnswers.push_back(target);
+  ExportedJoke joke = {"Pun", "t", "x", ""};
+  EXPECT_FALSE(ExportJoke(nullptr, joke));
+  ASSERT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.LastBoxText(), "File does not exist.");
+  EXPECT_EQ(prompts.asked.back().caption, target);
+  EXPECT_TRUE(prompts.asked.back().type & MB_ICONEXCLAMATION);
+}
+
+// A dBASE table with the joke fields but one: made through the engine.
+std::string WriteTableWithout(const ScratchFolder &folder, const char *missing) {
+  std::vector<FieldDescriptor> fields;
+  for (const FieldDescriptor *f = JokeLayout; f->name; ++f)
+    if (std::string(f->name) != missing) fields.push_back(*f);
+  fields.push_back({nullptr, 0, 0, 0});
+  std::string path = folder.File(std::string("no") + missing + ".dbf");
+  EngineContext ctx;
+  EngineStart(&ctx);
+  EngineStartFinish(&ctx);
+  TableHandle *t = TableCreate(&ctx, path.c_str(), fields.data(), nullptr);
+  if (t) TableClose(t);
+  EngineShutdown(&ctx);
+  return path;
+}
+
+TEST_F(Export, ADatabaseLackingAFieldIsRefusedAndLeftAsItWas) {
+  for (const char *missing : {"NUMB", "TYPE", "TITL", "TEXT", "MEMO"}) {
+    std::string target = WriteTableWithout(folder, missing);
+    std::string before = ReadFileBytes(target);
+    ASSERT_FALSE(before.empty()) << missing;
+    prompts.fileAnswers.push_back(target);
+    ExportedJoke joke = {"Pun", "t", "x", "m"};
+    EXPECT_FALSE(ExportJoke(nullptr, joke)) << missing;
+    EXPECT_NE(prompts.LastBoxText().find("lacks one of the fields"), std::string::npos) << missing;
+    EXPECT_EQ(ReadFileBytes(target), before) << missing;
+  }
+}
+
+// ---- Append ----------------------------------------------------------------
+
+using Append = OutputTest;
+
+TEST_F(Append, NumbersTheCopiesWithTheFreeNumbersAboveTheCount) {
+  OpenWorking("work.dbf", {Joke(1, 0, "one", "t1"), Joke(5, 1, "five", "t5"), Joke(11, 2, "eleven", "t11")});
+  std::string source = folder.File("source.dbf");
+  ASSERT_TRUE(WriteJokeDatabase(source, {Joke(100, 40, "Far type   ", "text a", "memo a"),
+                                         Joke(3, 4, "Second", "text b"), Joke(1, 2, "Third", "")}));
+  prompts.fileAnswers.push_back(source);
+  EXPECT_TRUE(AppendFromDatabase(nullptr));
+  std::vector<JokeRecord> jokes = WorkingJokes();
+  ASSERT_EQ(jokes.size(), 6u);
+  EXPECT_EQ(jokes[3].numb, 4);
+  EXPECT_EQ(jokes[4].numb, 6);
+  EXPECT_EQ(jokes[5].numb, 7);
+  EXPECT_EQ(jokes[3].type, 40);  // kept, though no type of that number has a name
+  EXPECT_EQ(jokes[3].titl.substr(0, 11), "Far type   ");
+  EXPECT_EQ(jokes[3].text, "text a");
+  EXPECT_EQ(jokes[3].memo, "memo a");
+  EXPECT_EQ(jokes[4].subj, 0);
+  EXPECT_EQ(Trimmed(jokes[5].titl), "Third");
+  EXPECT_EQ(savedFlag, 0);
+  EXPECT_EQ(prompts.asked[0].text, "Append from Database");
+  EXPECT_EQ(prompts.BoxCount(), 0);
+}
+
+TEST_F(Append, ItsOwnSavedFileAddsCopiesAboveTheCount) {
+  OpenWorking("work.dbf", NumberedJokes(3));
+  prompts.fileAnswers.push_back(folder.File("work.dbf"));
+  EXPECT_TRUE(AppendFromDatabase(nullptr));
+  std::vector<JokeRecord> jokes = WorkingJokes();
+  ASSERT_EQ(jokes.size(), 6u);
+  EXPECT_EQ(jokes[5].numb, 6);
+  EXPECT_EQ(Trimmed(jokes[5].titl), "Joke 3");
+}
+
+TEST_F(Append, TheWorkingCopyIsRefused) {
+  OpenWorking("work.dbf", NumberedJokes(3));
+  prompts.fileAnswers.push_back(workingName);
+  EXPECT_FALSE(AppendFromDatabase(nullptr));
+  EXPECT_EQ(WorkingJokes().size(), 3u);
+  EXPECT_NE(prompts.LastBoxText().find("working copy"), std::string::npos);
+  EXPECT_EQ(savedFlag, 1);
+}
+
+TEST_F(Append, ASourceLackingAFieldIsRefused) {
+  OpenWorking("work.dbf", NumberedJokes(2));
+  prompts.fileAnswers.push_back(WriteTableWithout(folder, "MEMO"));
+  EXPECT_FALSE(AppendFromDatabase(nullptr));
+  EXPECT_EQ(WorkingJokes().size(), 2u);
+  EXPECT_NE(prompts.LastBoxText().find("lacks one of the fields"), std::string::npos);
+}
+
+TEST_F(Append, AMissingSourceIsReportedAndNothingIsCopied) {
+  OpenWorking("work.dbf", NumberedJokes(2));
+  prompts.fileAnswers.push_back(folder.File("gone.dbf"));
+  EXPECT_FALSE(AppendFromDatabase(nullptr));
+  EXPECT_EQ(prompts.LastBoxText(), "File does not exist.");
+  EXPECT_EQ(WorkingJokes().size(), 2u);
+}
+
+TEST_F(Append, AnEmptySourceAppendsNothing) {
+  OpenWorking("work.dbf", NumberedJokes(2));
+  std::string source = folder.File("empty.dbf");
+  ASSERT_TRUE(WriteJokeDatabase(source, {}));
+  prompts.fileAnswers.push_back(source);
+  EXPECT_TRUE(AppendFromDatabase(nullptr));
+  EXPECT_EQ(WorkingJokes().size(), 2u);
+  EXPECT_EQ(savedFlag, 0);
+}
+
+// ---- Import ----------------------------------------------------------------
+
+using Import = OutputTest;
+
+const char kOneRecord[] =
+    "Type\nPun\nTitle\nA short one\nText\nfirst line of the joke\nsecond line\nMemo\nheard at work\n";
+
+// Creates the new database "new.dbf" through the save dialog.
+void CreateNew(OutputTest *t, ScriptedPrompts &prompts, const ScratchFolder &folder) {
+  prompts.fileAnswers.push_back(folder.File("new.dbf"));
+  ASSERT_TRUE(CreateAndOpenDatabase(nullptr));
+  (void)t;
+}
+
+TEST_F(Import, TheOneRecordExample) {
+  CreateNew(this, prompts, folder);
+  EXPECT_EQ(savedFlag, 1);
+  std::string file = folder.File("one.txt");
+  WriteText(file, kOneRecord);
+  EXPECT_TRUE(ImportTextFileInto(file.c_str()));
+  std::vector<JokeRecord> jokes = WorkingJokes();
+  ASSERT_EQ(jokes.size(), 1u);
+  EXPECT_EQ(jokes[0].numb, 1);
+  EXPECT_EQ(jokes[0].type, 4);
+  EXPECT_EQ(jokes[0].subj, 0);
+  EXPECT_EQ(Trimmed(jokes[0].titl), "A short one");
+  EXPECT_EQ(jokes[0].text, "first line of the joke\r\nsecond line\r\n");
+  EXPECT_EQ(jokes[0].memo, "heard at work\r\n");
+  EXPECT_EQ(savedFlag, 0);
+  EXPECT_EQ(prompts.BoxCount(), 0);
+}
+
+TEST_F(Import, ThreeRecordsWithCrLfLineEnds) {
+  CreateNew(this, prompts, folder);
+  std::string file = folder.File("three.txt");
+  WriteText(file,
+            "Type\r\nPun\r\nTitle\r\nOne\r\nText\r\na\r\nMemo\r\n"
+            "Type\r\npun\r\nTitle\r\nTwo\r\nText\r\nMemo\r\n"
+            "Type\r\nLimerick\r\nTitle\r\nThree\r\nText\r\nc\r\nMemo\r\nnote\r\n");
+  EXPECT_TRUE(ImportTextFileInto(file.c_str()));
+  std::vector<JokeRecord> jokes = WorkingJokes();
+  ASSERT_EQ(jokes.size(), 3u);
+  EXPECT_EQ(jokes[0].numb, 1);
+  EXPECT_EQ(jokes[1].numb, 2);
+  EXPECT_EQ(jokes[2].numb, 3);
+  EXPECT_EQ(jokes[1].type, 0);  // "pun" names no type
+  EXPECT_EQ(jokes[2].type, 1);
+  EXPECT_EQ(jokes[1].text, "");
+  EXPECT_EQ(jokes[2].memo, "note\r\n");
+  EXPECT_EQ(CountQueryRows(), 3);
+}
+
+TEST_F(Import, TheLayoutErrorsShowTheirTexts) {
+  struct Case {
+    const char *file;
+    const char *message;
+    size_t jokes;
+  } cases[] = {
+      {"Type\nPun\n", "Unexpectedly reached the end of the imported file.", 0},
+      {"Title\nT\nText\nMemo\n", "Something is wrong with the format of this imported file.", 0},
+      {"Type\nPun\nTitle\nT\nText\nMemo\nType\nPun\nTitle\nU\nText\nno memo\n",
+       "Something is wrong with the format of this imported file.", 1},
+  };
+  for (const Case &c : cases) {
+    CloseDatabase();
+    CreateNew(this, prompts, folder);
+    std::string file = folder.File("bad.txt");
+    WriteText(file, c.file);
+    EXPECT_FALSE(ImportTextFileInto(file.c_str()));
+    EXPECT_EQ(prompts.LastBoxText().substr(0, std::strlen(c.message)), c.message);
+    EXPECT_EQ(prompts.asked.back().caption, "Error");
+    EXPECT_EQ(WorkingJokes().size(), c.jokes);
+    // Jokes that were added mark the database modified.
+    EXPECT_EQ(savedFlag, c.jokes ? 0 : 1);
+  }
+}
+
+TEST_F(Import, AnOverlongTextIsRefusedNamingTheRecord) {
+  CreateNew(this, prompts, folder);
+  std::string text = "Type\nPun\nTitle\nok\nText\nshort\nMemo\nType\nPun\nTitle\nlong\nText\n";
+  std::string line(200, 'x');
+  line.back() = '\n';
+  for (int i = 0; i < 170; ++i) text += line;
+  text += "Memo\n";
+  std::string file = folder.File("long.txt");
+  WriteText(file, text);
+  EXPECT_FALSE(ImportTextFileInto(file.c_str()));
+  EXPECT_NE(prompts.LastBoxText().find("Record 2 "), std::string::npos) << prompts.LastBoxText();
+  EXPECT_NE(prompts.LastBoxText().find("text longer than 32766"), std::string::npos);
+  EXPECT_EQ(WorkingJokes().size(), 1u);
+}
+
+TEST_F(Import, AMissingFileIsReported) {
+  CreateNew(this, prompts, folder);
+  std::string file = folder.File("gone.txt");
+  EXPECT_FALSE(ImportTextFileInto(file.c_str()));
+  EXPECT_EQ(prompts.LastBoxText(), "File does not exist.");
+  EXPECT_EQ(prompts.asked.back().caption, file);
+}
+
+TEST_F(Import, AnEmptyFileImportsNothingAndLeavesTheDatabaseUnmodified) {
+  CreateNew(this, prompts, folder);
+  std::string file = folder.File("empty.txt");
+  WriteText(file, "");
+  EXPECT_TRUE(ImportTextFileInto(file.c_str()));
+  EXPECT_TRUE(WorkingJokes().empty());
+  EXPECT_EQ(savedFlag, 1);
+}
+
+// Presses a button of this thread's dialog with the given caption once it
+// shows.
+struct DialogPresser {
+  static std::string caption;
+  static int button;
+  static bool seen;
+  static BOOL CALLBACK Find(HWND hwnd, LPARAM) {
+    char text[100];
+    GetWindowTextA(hwnd, text, sizeof text);
+    if (caption == text && IsWindowVisible(hwnd)) {
+      seen = true;
+      PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), Find, 0); }
+};
+std::string DialogPresser::caption;
+int DialogPresser::button = 0;
+bool DialogPresser::seen = false;
+
+TEST_F(Import, TheWholeCommandThroughTheImportDialog) {
+  std::string file = folder.File("one.txt");
+  WriteText(file, kOneRecord);
+  prompts.fileAnswers.push_back(folder.File("made.dbf"));
+  prompts.fileAnswers.push_back(file);
+  DialogPresser::caption = "Importing Text Files";
+  DialogPresser::button = IDOK;
+  DialogPresser::seen = false;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, DialogPresser::Tick);
+  EXPECT_TRUE(ImportFromTextFile(nullptr));
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(DialogPresser::seen);
+  EXPECT_TRUE(PathExists(folder.File("made.dbf")));
+  EXPECT_EQ(WorkingJokes().size(), 1u);
+  ASSERT_EQ(prompts.asked.size(), 2u);
+  EXPECT_EQ(prompts.asked[0].kind, 'S');
+  EXPECT_EQ(prompts.asked[1].text, "Import from Text File");
+}
+
+TEST_F(Import, CancelInTheImportDialogDoesNothing) {
+  OpenWorking("work.dbf", NumberedJokes(2));
+  DialogPresser::caption = "Importing Text Files";
+  DialogPresser::button = IDCANCEL;
+  DialogPresser::seen = false;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, DialogPresser::Tick);
+  EXPECT_FALSE(ImportFromTextFile(nullptr));
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(DialogPresser::seen);
+  EXPECT_TRUE(prompts.asked.empty());
+  EXPECT_EQ(WorkingJokes().size(), 2u);
+}
+
+}  // namespace
+
+// ---- A failing engine step -----------------------------------------------------
+
+namespace {
+
+const char kThreeRecords[] =
+    "Type\nPun\nTitle\nOne\nText\na\nMemo\nType\nPun\nTitle\nTwo\nText\nb\nMemo\nType\nPun\nTitle\nThree\nTex"
+    "t\n"
+    "c\nMemo\n";
+
+struct FaultOff {
+  ~FaultOff() { SetEngineStepFault(0); }
+};
+
+}  // namespace
+
+using EngineFailure = OutputTest;
+
+TEST_F(EngineFailure, ImportStopsWithoutAHalfAddedRecord) {
+  // Four steps a record: the second record fails at each of its steps.
+  for (int step = 5; step <= 8; ++step) {
+    CloseDatabase();
+    prompts.fileAnswers.push_back(folder.File("new" + std::to_string(step) + ".dbf"));
+    ASSERT_TRUE(CreateAndOpenDatabase(nullptr));
+    std::string file = folder.File("three.txt");
+    WriteText(file, kThreeRecords);
+    FaultOff off;
+    SetEngineStepFault(step);
+    EXPECT_FALSE(ImportTextFileInto(file.c_str())) << step;
+    SetEngineStepFault(0);
+    EXPECT_NE(prompts.LastBoxText().find("Unable to add record 2"), std::string::npos)
+        << prompts.LastBoxText();
+    std::vector<JokeRecord> jokes = WorkingJokes();
+    ASSERT_EQ(jokes.size(), 1u) << step;
+    EXPECT_EQ(Trimmed(jokes[0].titl), "One");
+    EXPECT_EQ(CountQueryRows(), 1);
+    EXPECT_EQ(savedFlag, 0);
+    // The table takes further jokes afterwards.
+    WriteText(file, "Type\nPun\nTitle\nLater\nText\nx\nMemo\n");
+    EXPECT_TRUE(ImportTextFileInto(file.c_str()));
+    EXPECT_EQ(WorkingJokes().size(), 2u);
+  }
+}
+
+TEST_F(EngineFailure, AppendKeepsTheJokesBeforeTheFailureOnly) {
+  for (int step = 5; step <= 8; ++step) {
+    CloseDatabase();
+    OpenWorking("work" + std::to_string(step) + ".dbf", NumberedJokes(2));
+    std::string source = folder.File("source.dbf");
+    ASSERT_TRUE(WriteJokeDatabase(source, NumberedJokes(3)));
+    prompts.fileAnswers.push_back(source);
+    FaultOff off;
+    SetEngineStepFault(step);
+    EXPECT_FALSE(AppendFromDatabase(nullptr)) << step;
+    SetEngineStepFault(0);
+    EXPECT_NE(prompts.LastBoxText().find("Unable to append every joke"), std::string::npos);
+    std::vector<JokeRecord> jokes = WorkingJokes();
+    ASSERT_EQ(jokes.size(), 3u) << step;  // two of its own and the first copy
+    EXPECT_EQ(jokes[2].numb, 3);
+    EXPECT_EQ(savedFlag, 0);
+  }
+}
+
+TEST_F(EngineFailure, ExportLeavesTheOtherDatabaseWithoutTheJoke) {
+  std::string target = folder.File("other.dbf");
+  ASSERT_TRUE(WriteJokeDatabase(target, NumberedJokes(4)));
+  ExportedJoke joke = {"Pun", "t", "x", "m"};
+  for (int step = 1; step <= 4; ++step) {
+    prompts.fileAnswers.push_back(target);
+    FaultOff off;
+    SetEngineStepFault(step);
+    EXPECT_FALSE(ExportJoke(nullptr, joke)) << step;
+    SetEngineStepFault(0);
+    EXPECT_NE(prompts.LastBoxText().find("Unable to add the joke"), std::string::npos);
+    EXPECT_EQ(JokesOnDisk(target).size(), 4u) << step;
+  }
+  prompts.fileAnswers.push_back(target);
+  EXPECT_TRUE(ExportJoke(nullptr, joke));
+  EXPECT_EQ(JokesOnDisk(target).size(), 5u);
+}

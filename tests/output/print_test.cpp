@@ -1,0 +1,349 @@
+// Printing to a real printer: the CUPS PDF printer "QwPDF" of the private
+// CUPS server the test run starts (cmake/cups-env).  Every PDF it
+// writes is turned into text, which these tests read back.
+#include "output/printer.h"
+
+#include <winspool.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/rows.h"
+#include "common/appstate.h"
+#include "common/settings.h"
+#include "db/jokequery.h"
+#include "rollx/dlgrollx.h"
+#include "tests/output/outtest_util.h"
+
+namespace {
+
+const char kPrinter[] = "QwPDF";
+
+// Device names for the test printer, as the print dialog returns them.
+HGLOBAL MakeDevNames(const char *device) {
+  const char driver[] = "winspool";
+  const char port[] = "";
+  size_t size = sizeof(DEVNAMES) + sizeof driver + std::strlen(device) + 1 + sizeof port;
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+  DEVNAMES *names = static_cast<DEVNAMES *>(GlobalLock(h));
+  char *base = reinterpret_cast<char *>(names);
+  WORD at = sizeof(DEVNAMES);
+  names->wDriverOffset = at;
+  std::strcpy(base + at, driver);
+  at = static_cast<WORD>(at + sizeof driver);
+  names->wDeviceOffset = at;
+  std::strcpy(base + at, device);
+  at = static_cast<WORD>(at + std::strlen(device) + 1);
+  names->wOutputOffset = at;
+  std::strcpy(base + at, port);
+  GlobalUnlock(h);
+  return h;
+}
+
+// The folder the PDF texts arrive in, as a Windows path: "text" beside the
+// server's socket, which wine-run names in CUPS_SERVER.
+std::string TextFolder() {
+  char socket[MAX_PATH] = "";
+  GetEnvironmentVariableA("CUPS_SERVER", socket, sizeof socket);
+  std::string dir = socket;
+  dir = dir.substr(0, dir.find_last_of('/') + 1);
+  std::string path = "Z:" + dir + "text";
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+std::vector<std::string> TextFiles() {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((TextFolder() + "\\*.txt").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(fd.cFileName);
+  while (FindNextFileA(h, &fd));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Waits for the next printout after `before` texts and returns its text
+// ("" when none came within a minute).
+std::string NextPrintout(size_t before) {
+  for (int i = 0; i < 600; ++i) {
+    std::vector<std::string> names = TextFiles();
+    if (names.size() > before) return ReadFileBytes(TextFolder() + "\\" + names.back());
+    Sleep(100);
+  }
+  return "";
+}
+
+std::vector<std::string> Pages(const std::string &text) {
+  std::vector<std::string> pages;
+  size_t start = 0, cut;
+  while ((cut = text.find('\f', start)) != std::string::npos) {
+    pages.push_back(text.substr(start, cut - start));
+    start = cut + 1;
+  }
+  if (start < text.size() && text.find_first_not_of(" \r\n", start) != std::string::npos)
+    pages.push_back(text.substr(start));
+  return pages;
+}
+
+// The printed lines, blanks at either end removed.
+std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    size_t a = line.find_first_not_of(" \f\r");
+    size_t b = line.find_last_not_of(" \f\r");
+    lines.push_back(a == std::string::npos ? "" : line.substr(a, b - a + 1));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string> &lines, const std::string &line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+size_t Count(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Rows of the jokes list as the main window gives them.
+bool ListRows(void *, int32_t row, std::string *text) {
+  VLBREQUEST request = {};
+  request.dwRowData = static_cast<DWORD>(row);
+  request.lIndex = row;
+  if (!FillRow(nullptr, &request, row) || !request.lpszRowText) return false;
+  *text = request.lpszRowText;
+  return true;
+}
+
+// Trace points seen during a job, and what to do at the n-th TextOut.
+std::vector<std::string> traces;
+int textOuts = 0;
+int cancelAtTextOut = 0;
+bool trySecondJob = false;
+bool triedSecondJob = false;
+bool secondJobRefused = false;
+bool setupRefused = false;
+
+void OnTrace(const char *text) {
+  traces.push_back(text);
+  if (std::strcmp(text, "Sending TextOut") != 0) return;
+  ++textOuts;
+  if (cancelAtTextOut && textOuts == cancelAtTextOut && PrintAbortDialog())
+    PostMessageA(PrintAbortDialog(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  if (!trySecondJob || triedSecondJob || textOuts != 3) return;
+  triedSecondJob = true;
+  secondJobRefused = !PrintText(nullptr, "a second job");
+  setupRefused = !RunPrintSetup(nullptr);
+}
+
+class Print : public OutputTest {
+ protected:
+  void SetUp() override {
+    OutputTest::SetUp();
+    PrinterSetup.devNames = MakeDevNames(kPrinter);
+    PrinterSetup.devMode = nullptr;
+    traces.clear();
+    textOuts = 0;
+    cancelAtTextOut = 0;
+    trySecondJob = triedSecondJob = secondJobRefused = setupRefused = false;
+    SetTraceHook(OnTrace);
+    ResetRowPosition();
+  }
+  void TearDown() override {
+    SetTraceHook(nullptr);
+    SetPrintCallFault(nullptr);
+    EXPECT_FALSE(PrintJobRunning());
+    EXPECT_EQ(PrintAbortDialog(), nullptr);
+    if (PrinterSetup.devNames) GlobalFree(PrinterSetup.devNames);
+    PrinterSetup.devNames = nullptr;
+    ResetRowPosition();
+    OutputTest::TearDown();
+  }
+};
+
+TEST_F(Print, WineSeesTheCupsPrinter) {
+  DWORD needed = 0, count = 0;
+  EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+  ASSERT_GT(needed, 0u);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count));
+  PRINTER_INFO_2A *info = reinterpret_cast<PRINTER_INFO_2A *>(buffer.data());
+  bool found = false;
+  for (DWORD i = 0; i < count; ++i) found = found || std::strcmp(info[i].pPrinterName, kPrinter) == 0;
+  EXPECT_TRUE(found);
+  HDC dc = CreatePrinterDC(PrinterSetup.devNames, nullptr);
+  EXPECT_NE(dc, nullptr);
+  if (dc) DeleteDC(dc);
+}
+
+TEST_F(Print, FoldsTheTextAndPutsTheHeaderOnEveryPage) {
+  std::string text = "Hello there world\r\n";
+  for (int i = 1; i <= 150; ++i) text += "Line " + std::to_string(i) + "\r\n";
+  size_t before = TextFiles().size();
+  EXPECT_TRUE(PrintText(text.c_str(), 11, 1, "Printed by Quipworks - test header"));
+  std::string printed = NextPrintout(before);
+  ASSERT_FALSE(printed.empty()) << "no PDF arrived";
+  std::vector<std::string> pages = Pages(printed);
+  ASSERT_GE(pages.size(), 2u) << printed;
+  for (const std::string &page : pages)
+    EXPECT_EQ(Count(page, "Printed by Quipworks - test header"), 1u) << page;
+  std::vector<std::string> lines = Lines(printed);
+  EXPECT_TRUE(HasLine(lines, "Hello there"));
+  EXPECT_TRUE(HasLine(lines, "world"));
+  EXPECT_TRUE(HasLine(lines, "Line 150"));
+  EXPECT_EQ(prompts.BoxCount(), 0) << prompts.LastBoxText();
+}
+
+TEST_F(Print, TheDialogsPrintAtTheOutputWidthWithTheHeaderByLength) {
+  WriteSettingInt(Key::LineLen, 0);  // prints at 60
+  // Eight words of seven characters: 63 characters in all (odd).
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += std::string(i ? " " : "") + "word" + std::to_string(i) + "xx";
+  ASSERT_EQ(text.size(), 63u);
+  size_t before = TextFiles().size();
+  EXPECT_TRUE(PrintText(nullptr, text.c_str()));
+  std::string printed = NextPrintout(before);
+  std::vector<std::string> lines = Lines(printed);
+  EXPECT_TRUE(HasLine(lines, "Printed by Quipworks - www.quipworks.example")) << printed;
+  // The break at 60 puts the last word alone on the second line (the first
+  // one may run past the page's edge in the printer's default font).
+  EXPECT_TRUE(HasLine(lines, "word7xx")) << printed;
+  EXPECT_EQ(printed.find("word6xx word7xx"), std::string::npos) << printed;
+
+  // An even length takes the other header.
+  before = TextFiles().size();
+  EXPECT_TRUE(PrintText(nullptr, "even"));
+  EXPECT_TRUE(HasLine(Lines(NextPrintout(before)), "Printed by Quipworks - 555-0142"));
+}
+
+TEST_F(Print, PrintJokesFramesThreeJokesInOneDocument) {
+  OpenWorking("three.dbf",
+              {Joke(1, 4, "First  ", "one\r\n"), Joke(2, 0, "Second", "two"), Joke(3, 1, "Third", "three")});
+  size_t before = TextFiles().size();
+  PrintJokeList(ListRows, nullptr);
+  std::string printed = NextPrintout(before);
+  ASSERT_FALSE(printed.empty()) << "no PDF arrived";
+  std::vector<std::string> lines = Lines(printed);
+  std::vector<std::string> expected = {std::string(14, '-'),
+                                       "Joke #1: First",
+                                       std::string(14, '-'),
+                                       "one",
+                                       "",
+                                       "",
+                                       std::string(15, '-'),
+                                       "Joke #2: Second",
+                                       std::string(15, '-'),
+                                       "two",
+                                       "",
+                                       std::string(14, '-'),
+                                       "Joke #3: Third",
+                                       std::string(14, '-'),
+                                       "three"};
+  auto at = std::search(lines.begin(), lines.end(), expected.begin(), expected.end());
+  EXPECT_NE(at, lines.end()) << printed;
+  EXPECT_EQ(Pages(printed).size(), 1u);
+  // The header of the first page is the one of the first joke's block (odd
+  // number: text 33).
+  EXPECT_TRUE(HasLine(lines, "Printed by Quipworks - 555-0142")) << printed;
+  EXPECT_EQ(std::count(traces.begin(), traces.end(), "Sending StartDoc"), 1);
+}
+
+TEST_F(Print, CancelEndsTheDocumentAndTheRemainingJokesAreNotPrinted) {
+  OpenWorking("many.dbf", NumberedJokes(40));
+  cancelAtTextOut = 12;
+  size_t before = TextFiles().size();
+  PrintJokeList(ListRows, nullptr);
+  std::string printed = NextPrintout(before);
+  ASSERT_FALSE(printed.empty()) << "the document was not ended";
+  EXPECT_NE(printed.find("Joke #1: Joke 1"), std::string::npos);
+  EXPECT_EQ(printed.find("Joke #40: Joke 40"), std::string::npos);
+  EXPECT_LT(textOuts, 14);
+}
+
+TEST_F(Print, ASecondJobAndPrintSetupAreRefusedWhileOneRuns) {
+  trySecondJob = true;
+  size_t before = TextFiles().size();
+  EXPECT_TRUE(PrintText("one\r\ntwo\r\nthree\r\nfour\r\nfive", 60, 1, "header"));
+  EXPECT_TRUE(triedSecondJob);
+  EXPECT_TRUE(secondJobRefused);
+  EXPECT_TRUE(setupRefused);
+  EXPECT_NE(prompts.LastBoxText().find("A print job is running"), std::string::npos);
+  EXPECT_TRUE(HasLine(Lines(NextPrintout(before)), "five"));
+}
+
+TEST_F(Print, AFailingSpoolerCallAbandonsTheWholeJob) {
+  OpenWorking("five.dbf", NumberedJokes(5));
+  SetPrintCallFault("StartPage");
+  PrintJokeList(ListRows, nullptr);
+  ASSERT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.LastBoxText(), "StartPage returned -1 (Unknown general error).");
+  EXPECT_TRUE(prompts.asked.back().type & MB_ICONSTOP);
+  // Print Jokes stopped at once: one job started, no line printed.
+  EXPECT_EQ(std::count(traces.begin(), traces.end(), "Sending StartDoc"), 1);
+  EXPECT_EQ(textOuts, 0);
+  EXPECT_FALSE(PrintJobRunning());
+  // The next print starts a new job.
+  SetPrintCallFault(nullptr);
+  size_t before = TextFiles().size();
+  EXPECT_TRUE(PrintText("after", 60, 1, "header"));
+  EXPECT_TRUE(HasLine(Lines(NextPrintout(before)), "after"));
+}
+
+TEST_F(Print, PrintJokesOfAnEmptyListStartsAndEndsAJobWithoutAPage) {
+  OpenWorking("empty.dbf", {});
+  size_t before = TextFiles().size();
+  PrintJokeList(ListRows, nullptr);
+  // The ended document comes out as a PDF without text.
+  std::string printed = NextPrintout(before);
+  EXPECT_EQ(TextFiles().size(), before + 1);
+  EXPECT_EQ(printed.find_first_not_of(" \f\r\n"), std::string::npos) << printed;
+  EXPECT_EQ(std::count(traces.begin(), traces.end(), "Sending StartDoc"), 1);
+  EXPECT_EQ(std::count(traces.begin(), traces.end(), "Sending StartPage"), 0);
+  EXPECT_EQ(std::count(traces.begin(), traces.end(), "Sending EndDoc"), 1);
+  EXPECT_EQ(prompts.BoxCount(), 0) << prompts.LastBoxText();
+}
+
+TEST_F(Print, NoPrinterPrintsNothingAndSaysNothing) {
+  GlobalFree(PrinterSetup.devNames);
+  PrinterSetup.devNames = nullptr;
+  EXPECT_FALSE(PrintText("text", 60, 1, "header"));
+  EXPECT_EQ(prompts.BoxCount(), 0);
+  EXPECT_TRUE(traces.empty());
+}
+
+TEST(PrintResult, SpoolerErrorsAreReportedByName) {
+  ScriptedPrompts prompts;
+  ScopedPromptResponder responder(&prompts);
+  struct Case {
+    int result;
+    const char *text;
+  } cases[] = {
+      {-1, "EndDoc returned -1 (Unknown general error)."},
+      {-2, "EndDoc returned -2 (Abort by application)."},
+      {-3, "EndDoc returned -3 (User abort by Print Manager)."},
+      {-4, "EndDoc returned -4 (Out of disk)."},
+      {-5, "EndDoc returned -5 (Out of memory)."},
+      {-9, "EndDoc returned -9 (Unknown general error)."},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(CheckPrintResult("EndDoc", c.result), 1);
+    EXPECT_EQ(prompts.LastBoxText(), c.text);
+    EXPECT_EQ(prompts.asked.back().caption, "");
+  }
+  int boxes = prompts.BoxCount();
+  EXPECT_EQ(CheckPrintResult("StartPage", 0), 0);
+  EXPECT_EQ(CheckPrintResult("StartDoc", 7), 0);
+  EXPECT_EQ(prompts.BoxCount(), boxes);
+}
+
+}  // namespace
