@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -86,7 +88,7 @@ class CollectionTest : public ::testing::Test {
   HWND hwnd = nullptr;
   std::vector<std::string> types;
   long jokes = 0;
-  std::string word;
+  std::string word, titleWord;
 
   static void SetUpTestSuite() {
     char path[MAX_PATH];
@@ -98,6 +100,7 @@ class CollectionTest : public ::testing::Test {
     for (const std::string &l : ReadLines(kDir + "/expect.txt")) {
       if (l.rfind("jokes ", 0) == 0) jokes = std::atol(l.c_str() + 6);
       if (l.rfind("word ", 0) == 0) word = l.substr(5);
+      if (l.rfind("titleword ", 0) == 0) titleWord = l.substr(10);
     }
     ASSERT_GT(jokes, 0) << "no prepared collection in " << kDir
                         << " (the test collection_prepare of the native tree makes it)";
@@ -271,11 +274,75 @@ TEST_F(CollectionTest, ImportOfTheConvertedFile) {
   EXPECT_EQ(RowNumbers(), ReadNumbers(kDir + "/title_order.txt"));
 }
 
+// Device names of the PDF printer of the test CUPS server (cmake/cups-env).
+HGLOBAL PdfPrinterNames() {
+  const char driver[] = "winspool", device[] = "QwPDF", port[] = "";
+  const size_t size = sizeof(DEVNAMES) + sizeof driver + sizeof device + sizeof port;
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+  DEVNAMES *names = static_cast<DEVNAMES *>(GlobalLock(h));
+  char *base = reinterpret_cast<char *>(names);
+  names->wDriverOffset = sizeof(DEVNAMES);
+  std::memcpy(base + names->wDriverOffset, driver, sizeof driver);
+  names->wDeviceOffset = static_cast<WORD>(names->wDriverOffset + sizeof driver);
+  std::memcpy(base + names->wDeviceOffset, device, sizeof device);
+  names->wOutputOffset = static_cast<WORD>(names->wDeviceOffset + sizeof device);
+  std::memcpy(base + names->wOutputOffset, port, sizeof port);
+  GlobalUnlock(h);
+  return h;
+}
+
+// The texts of the printouts (pdftotext of every PDF, in the folder "text"
+// beside the CUPS server's socket, which wine-run names in CUPS_SERVER).
+std::vector<std::string> Printouts() {
+  char socket[MAX_PATH] = "";
+  GetEnvironmentVariableA("CUPS_SERVER", socket, sizeof socket);
+  std::string dir = socket;
+  dir = "Z:" + dir.substr(0, dir.find_last_of('/') + 1) + "text";
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir + "\\*.txt").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do names.push_back(dir + "\\" + fd.cFileName);
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST_F(CollectionTest, PrintJokesOfASearchResult) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  GTEST_SKIP() << "printing the jokes of the list is not part of the program yet (PrintJokes prints "
-                  "nothing): the check to come prints the search result for the word to the CUPS PDF "
-                  "printer and finds every title in pdftotext's output";
+  const std::vector<long> expected = ReadNumbers(kDir + "/print_rows.txt");
+  ASSERT_FALSE(expected.empty());
+  searchCriteria.rows[0].field = 2;  // the title
+  searchCriteria.rows[0].text = titleWord;
+  BuildQuery();
+  SendMessageA(MainState()->list, VLM_RELOAD, 0, 0);
+  ASSERT_EQ(RowNumbers(), expected);
+  if (PrinterSetup.devNames) GlobalFree(PrinterSetup.devNames);
+  PrinterSetup.devNames = PdfPrinterNames();
+  const size_t before = Printouts().size();
+  Command(CMD_PRINT_JOKES);
+  std::string printed;
+  for (int i = 0; i < 900 && printed.empty(); ++i) {
+    std::vector<std::string> now = Printouts();
+    if (now.size() > before) {
+      std::ifstream in(now.back(), std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      printed = s.str();
+    }
+    if (printed.empty()) Sleep(100);
+  }
+  GlobalFree(PrinterSetup.devNames);
+  PrinterSetup.devNames = nullptr;
+  ASSERT_FALSE(printed.empty()) << "no PDF arrived from the printer QwPDF";
+  // Every joke of the search result is printed under its heading, and no other.
+  size_t headings = 0;
+  for (size_t at = printed.find("Joke #"); at != std::string::npos; at = printed.find("Joke #", at + 1))
+    ++headings;
+  EXPECT_EQ(headings, expected.size());
+  for (long n : expected) EXPECT_NE(printed.find("Joke #" + std::to_string(n) + ":"), std::string::npos) << n;
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ echo "qwdbf load: $(( (end - start) / 1000000 )) ms"
 # The expected rows, worked out from the converted jokes independently of
 # the engine: every joke in title order (titles blank-padded to the field's
 # 254 bytes and compared byte by byte, then by number), and the jokes whose
-# text holds the search word in any case, by number.
+# text holds the search word in any case, by number; those whose title holds
+# a rarer word, for printing.
 /usr/bin/python3 - "$out" <<'PY'
 import json, sys
 out = sys.argv[1]
@@ -38,6 +39,10 @@ with open(out + "/title_order.txt", "w") as f:
     f.writelines("%d\n" % j["NUMB"] for j in sorted(jokes, key=title_key))
 with open(out + "/search_rows.txt", "w") as f:
     f.writelines("%d\n" % j["NUMB"] for j in jokes if word.encode() in j["TEXT"].encode("cp1252").upper())
+# A rarer word in the titles, for printing the jokes of a search.
+title_word = "BEER"
+with open(out + "/print_rows.txt", "w") as f:
+    f.writelines("%d\n" % j["NUMB"] for j in jokes if title_word.encode() in j["TITL"].encode("cp1252").upper())
 with open(out + "/expect.txt", "w") as f:
-    f.write("jokes %d\nword %s\n" % (len(jokes), word))
+    f.write("jokes %d\nword %s\ntitleword %s\n" % (len(jokes), word, title_word))
 PY
