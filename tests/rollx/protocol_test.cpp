@@ -16,8 +16,11 @@ TEST(Protocol, NothingIsAskedBeforeStart) {
   EXPECT_EQ(p.RowCount(), 10);
   EXPECT_EQ(p.Selection(), -1);
   // Every request names the asking control.
-  for (const Event &e : p.events)
-    if (e.msg >= VLQ_FINDMATCH && e.msg <= VLQ_ROWATPERCENT) EXPECT_EQ(e.req.wCtlId, 160);
+  for (const Event &e : p.events) {
+    if (e.msg >= VLQ_FINDMATCH && e.msg <= VLQ_ROWATPERCENT) {
+      EXPECT_EQ(e.req.wCtlId, 160);
+    }
+  }
   // The first row is asked with a cleared record, the next ones from it.
   ASSERT_GE(p.events.size(), 3u);
   EXPECT_EQ(p.events[0].msg, (UINT)VLQ_TOTAL);
