@@ -470,12 +470,13 @@ void FitNumberColumn() {
   if (!state || !state->list) return;
   const void *table = WorkingTable;
   int32_t count = WorkingTable ? TableRecordCount(WorkingTable) : 0;
-  if (table == state->fittedTable && count == state->fittedCount &&
-      relationGeneration == state->fittedGeneration)
-    return;
+  // The range is the whole table's, so a new query (a search, a sort) does
+  // not need another pass; a change of the records does.
+  const uint64_t changes = WorkingTable ? TableChangeCount(WorkingTable) : 0;
+  if (table == state->fittedTable && count == state->fittedCount && changes == state->fittedChanges) return;
   state->fittedTable = table;
   state->fittedCount = count;
-  state->fittedGeneration = relationGeneration;
+  state->fittedChanges = changes;
 
   int32_t lowest = 0, highest = 0;
   int units = kMinNumberUnits;

@@ -30,7 +30,7 @@ struct MainWindow {
   // and the query generation; a change of any of them fits it again.
   const void *fittedTable = nullptr;
   int32_t fittedCount = -1;
-  unsigned fittedGeneration = 0;
+  uint64_t fittedChanges = 0;
 };
 
 // The state of the running main window, null before WM_CREATE and after

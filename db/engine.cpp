@@ -316,6 +316,11 @@ int TableLastUpdate(TableHandle *t, int *year, int *month, int *day) {
   return mm >= 1 && mm <= 12 && dd >= 1 && dd <= 31 ? 0 : e4data;
 }
 
+uint64_t TableChangeCount(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  return impl ? impl->generation : 0;
+}
+
 int TableDamaged(TableHandle *t) {
   TableImpl *impl = Impl(t);
   return impl && impl->layout.damaged ? 1 : 0;

@@ -178,6 +178,11 @@ int TableLastUpdate(TableHandle *t, int *year, int *month, int *day);
 // was cut to the whole records present).
 int TableDamaged(TableHandle *t);
 
+// A count that grows with every change of the table's records (an edit,
+// an append, a deletion mark, a pack), so a reader can tell whether what it
+// worked out from them still holds.
+uint64_t TableChangeCount(TableHandle *t);
+
 // Queries leave deleted records out; include = 1 takes them in as well.
 int QueryIncludeDeleted(QueryHandle *q, int include);
 // A one-line description of why the last filter or key was refused ("" when

@@ -163,50 +163,84 @@ int Build(QueryImpl *q) {
     rc = Candidates(q, &found);
     if (rc != e4ok) return rc;
     if (q->sort && found.size() > 1) {
-      // Keys go into one buffer; a stable sort of positions keeps records
-      // with equal keys in record order.
+      // Every row keeps the first kPrefix bytes of its key (zeros past its
+      // end) and the key's length; a key longer than that is built again
+      // from its record only where two prefixes are equal.  A sort so holds
+      // kPrefix bytes a row rather than the whole key, which for TITL +
+      // STR(NUMB, 10, 0) is 264.  The position breaks ties, so records with
+      // equal keys stay in record order.
+      constexpr size_t kPrefix = 32;
       StoredRecord rec(t);
-      std::string keys, key;
-      std::vector<size_t> start(found.size() + 1);
+      std::string key;
+      std::vector<unsigned char> prefixes(found.size() * kPrefix);
+      std::vector<uint32_t> lengths(found.size());
       for (size_t i = 0; i < found.size(); ++i) {
         rec.Set(t.Record(found[i]));
         q->sort->BuildKey(rec, &key);
-        if (i == 0) keys.reserve((key.size() + 1) * found.size());
-        start[i] = keys.size();
-        keys += key;
+        lengths[i] = static_cast<uint32_t>(key.size());
+        std::memcpy(&prefixes[i * kPrefix], key.data(), key.size() < kPrefix ? key.size() : kPrefix);
       }
-      start[found.size()] = keys.size();
-      // The first 16 key bytes, big-endian in two integers, settle most
-      // comparisons without touching the key buffer; the position breaks
-      // ties, so equal keys stay in record order.
-      struct Entry {
-        uint64_t hi, lo;
-        uint32_t index;
-      };
-      std::vector<Entry> order(found.size());
-      const char *base = keys.data();
-      for (size_t i = 0; i < order.size(); ++i) {
-        const size_t len = start[i + 1] - start[i];
-        const unsigned char *k = reinterpret_cast<const unsigned char *>(base + start[i]);
-        uint64_t hi = 0, lo = 0;
-        for (size_t b = 0; b < 8; ++b) hi = hi << 8 | (b < len ? k[b] : 0u);
-        for (size_t b = 8; b < 16; ++b) lo = lo << 8 | (b < len ? k[b] : 0u);
-        order[i] = Entry{hi, lo, static_cast<uint32_t>(i)};
-      }
-      std::sort(order.begin(), order.end(), [&](const Entry &a, const Entry &b) {
-        if (a.hi != b.hi) return a.hi < b.hi;
-        if (a.lo != b.lo) return a.lo < b.lo;
-        const size_t la = start[a.index + 1] - start[a.index], lb = start[b.index + 1] - start[b.index];
-        const size_t common = la < lb ? la : lb;
-        if (common > 16) {
-          int c = std::memcmp(base + start[a.index] + 16, base + start[b.index] + 16, common - 16);
-          if (c != 0) return c < 0;
-        }
+      // First by prefix, a key that ends inside it before the longer ones
+      // that share it; rows whose keys both go on past equal prefixes stay
+      // in record order here and are put in order run by run below.
+      const auto pastPrefix = [&](uint32_t i) { return lengths[i] > kPrefix; };
+      std::vector<uint32_t> order(found.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+      std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        int c = std::memcmp(&prefixes[a * kPrefix], &prefixes[b * kPrefix], kPrefix);
+        if (c != 0) return c < 0;
+        const uint32_t la = pastPrefix(a) ? kPrefix + 1 : lengths[a];
+        const uint32_t lb = pastPrefix(b) ? kPrefix + 1 : lengths[b];
         if (la != lb) return la < lb;
-        return a.index < b.index;
+        return a < b;
       });
+      // A run of rows with equal prefixes and longer keys: their whole keys
+      // are built, a run at a time (at most kRunBytes of keys at once; a
+      // longer run builds two keys per comparison instead).
+      constexpr size_t kRunBytes = size_t(16) << 20;
+      std::vector<std::string> runKeys;
+      std::string other;
+      for (size_t begin = 0; begin < order.size();) {
+        size_t end = begin + 1;
+        if (pastPrefix(order[begin]))
+          while (end < order.size() && pastPrefix(order[end]) &&
+                 std::memcmp(&prefixes[order[begin] * kPrefix], &prefixes[order[end] * kPrefix], kPrefix) ==
+                     0)
+            ++end;
+        if (end - begin > 1) {
+          size_t bytes = 0;
+          for (size_t k = begin; k < end; ++k) bytes += lengths[order[k]];
+          if (bytes <= kRunBytes) {
+            runKeys.assign(end - begin, std::string());
+            std::vector<uint32_t> slots(end - begin);
+            for (size_t k = begin; k < end; ++k) {
+              rec.Set(t.Record(found[order[k]]));
+              q->sort->BuildKey(rec, &runKeys[k - begin]);
+              slots[k - begin] = static_cast<uint32_t>(k - begin);
+            }
+            std::vector<uint32_t> rows(order.begin() + begin, order.begin() + end);
+            std::sort(slots.begin(), slots.end(), [&](uint32_t a, uint32_t b) {
+              int c = runKeys[a].compare(runKeys[b]);
+              if (c != 0) return c < 0;
+              return rows[a] < rows[b];
+            });
+            for (size_t k = begin; k < end; ++k) order[k] = rows[slots[k - begin]];
+          } else {
+            std::sort(order.begin() + begin, order.begin() + end, [&](uint32_t a, uint32_t b) {
+              rec.Set(t.Record(found[a]));
+              q->sort->BuildKey(rec, &key);
+              rec.Set(t.Record(found[b]));
+              q->sort->BuildKey(rec, &other);
+              int c = key.compare(other);
+              if (c != 0) return c < 0;
+              return a < b;
+            });
+          }
+        }
+        begin = end;
+      }
       q->rows.resize(found.size());
-      for (size_t i = 0; i < order.size(); ++i) q->rows[i] = found[order[i].index];
+      for (size_t i = 0; i < order.size(); ++i) q->rows[i] = found[order[i]];
     } else {
       q->rows.swap(found);
     }

@@ -1,6 +1,7 @@
 #include "db/table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -67,7 +68,13 @@ int64_t MemoBlockOf(const uint8_t *p, size_t n) {
 
 // What opening and creating share: the paths, and a replacement of the pair
 // that a killed process left unfinished brought to an end first.
+uint64_t NextChange() {
+  static std::atomic<uint64_t> clock{0};
+  return ++clock;
+}
+
 int TableImpl::Begin(const std::string &path) {
+  generation = NextChange();
   dbfPath = WithDbfExtension(path);
   readOnly = ctx && ctx->readOnly;
   failure.clear();
@@ -369,7 +376,7 @@ void TableImpl::DropBulk() {
   count = onDisk;
   records.resize(size_t(count) * layout.recordLength);
   indexes.clear();
-  ++generation;
+  generation = NextChange();
   if (recno > count) {
     recno = 0;
     handle.rec_num = 0;
@@ -402,7 +409,7 @@ int TableImpl::FlushRecord() {
   IndexUpdate(recno, stored, cur.data());
   std::memcpy(stored, cur.data(), cur.size());
   changed = false;
-  ++generation;
+  generation = NextChange();
   if (!headerDated && !held) return WriteHeaderCount(onDisk);
   return e4ok;
 }
@@ -462,7 +469,7 @@ int TableImpl::Append() {
     changed = false;
     recno = count;
     handle.rec_num = static_cast<int32_t>(count);
-    ++generation;
+    generation = NextChange();
     // About a megabyte goes out at a time.
     if (size_t(count - onDisk) * layout.recordLength >= (1u << 20)) return WriteBulk();
     return e4ok;
@@ -490,7 +497,7 @@ int TableImpl::Append() {
   changed = false;
   recno = count;
   handle.rec_num = static_cast<int32_t>(count);
-  ++generation;
+  generation = NextChange();
   return rc;
 }
 
@@ -577,7 +584,7 @@ int TableImpl::Pack() {
   onDisk = count;
   layout.count = count;
   indexes.clear();
-  ++generation;
+  generation = NextChange();
   recno = 0;
   handle.rec_num = 0;
   std::fill(cur.begin(), cur.end(), ' ');
@@ -630,7 +637,7 @@ int TableImpl::CompressMemo() {
   rc = ReplaceTable(head, newDbt);
   if (rc != e4ok) return rc;
   records.swap(newRecords);
-  ++generation;
+  generation = NextChange();
   if (recno >= 1 && recno <= count) {
     std::memcpy(cur.data(), Record(recno), layout.recordLength);
     ResetFieldState();

@@ -76,7 +76,10 @@ struct TableImpl {
   // written in this session; a table of another tool may lack it).
   bool endWritten = false;
 
-  uint64_t generation = 0;  // bumped by every change of the data
+  // Moved on by every change of the data, and set when the table is opened
+  // or created, from one clock for every table of the process: no two
+  // tables, nor two opens of one file, share a value.
+  uint64_t generation = 0;
   std::vector<std::unique_ptr<FieldHandle>> fields;
   std::unordered_map<int, std::unique_ptr<NumericIndex>> indexes;
   std::vector<QueryImpl *> queries;
@@ -144,6 +147,9 @@ int64_t MemoBlockOf(const uint8_t *p, size_t n);
 bool PutMemoBlock(uint8_t *p, size_t width, uint32_t block);
 
 void SetError(EngineContext *ctx, int code);
+
+// The next value of the clock behind TableImpl::generation.
+uint64_t NextChange();
 
 // Out of memory is met in one place, the engine's public operations: a
 // failure to get memory ends the operation there with e4memory, and no

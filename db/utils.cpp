@@ -20,7 +20,6 @@ namespace {
 
 // Longest tail a working-copy name adds to its folder: "\qwk99999.dbf".
 const size_t kWorkingTail = 13;
-const uint32_t kCopyBlock = 1024;
 
 CopyIo engineIo;
 CopyIo *io = &engineIo;

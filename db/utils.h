@@ -81,6 +81,11 @@ void CloseDatabase();
 // as given.
 bool SameFile(const char *a, const char *b);
 
+// Copies move this many bytes per read and write: a megabyte, so that the
+// copies of a large database take a few hundred writes rather than a
+// million of 1024 bytes.
+constexpr uint32_t kCopyBlock = 1024 * 1024;
+
 // The file operations of the copies, the write-back and the reopening of the
 // working copy.  The program uses the engine's; tests install a replacement
 // that passes them on and makes one of them fail, or ends the process at a

@@ -1,8 +1,14 @@
 // Speed of the main window with a large database: opening 100,000 jokes
-// (working copy, open, first rows) and repainting the window (the list is
-// refreshed and the rows are recounted).  A benchmark run by hand, not a
-// test:  cmake/wine-run BUILD/win 600 BUILD/win/bin/app_bench_mainwnd.exe
+// (working copy, open, first rows), repainting the window (the list is
+// refreshed and the rows are recounted), title and text searches, and the
+// process's peak working set.  A benchmark run by hand, not a test:
+//   cmake/wine-run BUILD/win 600 BUILD/win/bin/app_bench_mainwnd.exe [N]
+//   cmake/wine-run BUILD/win 600 BUILD/win/bin/app_bench_mainwnd.exe --db Z:/path/jokes.dbf [WORD]
+// The second form opens an existing joke database (the fortune collection,
+// a generated million) instead of writing one; WORD (default DOG) is
+// searched for in the titles and the texts.
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,10 +57,40 @@ Figures Repaints(HWND hwnd, int count) {
   return {sum / count, *std::max_element(times.begin(), times.end())};
 }
 
+double PeakWorkingSetMB() {
+  PROCESS_MEMORY_COUNTERS pmc = {};
+  pmc.cb = sizeof pmc;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) return -1;
+  return static_cast<double>(pmc.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
+// A search for word in one field (0 text, 2 title), as the search dialog
+// starts it: the query built, the list reloaded and its first rows painted.
+void TimedSearch(HWND hwnd, HWND list, int field, const std::string &word) {
+  searchCriteria.rows[0].field = field;
+  searchCriteria.rows[0].text = word;
+  double t0 = Now();
+  BuildQuery();
+  SendMessageA(list, VLM_RELOAD, 0, 0);
+  ShowRecordCount();
+  InvalidateRect(hwnd, nullptr, TRUE);
+  UpdateWindow(hwnd);
+  double took = Now() - t0;
+  Figures f = Repaints(hwnd, 20);
+  std::printf("search %s for %s (%ld rows): %.1f ms; repaint mean %.2f ms, max %.2f ms\n",
+              field == 2 ? "titles" : "texts", word.c_str(),
+              static_cast<long>(SendMessageA(list, VLM_GETTOTAL, 0, 0)), took, f.mean, f.max);
+  ClearSearchRows();
+  BuildQuery();
+  SendMessageA(list, VLM_RELOAD, 0, 0);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  int jokes = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const bool given = argc > 2 && std::string(argv[1]) == "--db";
+  int jokes = !given && argc > 1 ? std::atoi(argv[1]) : 100000;
+  const std::string word = given && argc > 3 ? argv[3] : "DOG";
   ScratchFolder folder;
   SetEnvironmentVariableA("QWDESK_INI", folder.File("qwdesk.ini").c_str());
   SetEnvironmentVariableA("TEMP", folder.path.c_str());
@@ -62,18 +98,23 @@ int main(int argc, char **argv) {
   ScriptedPrompts prompts;
   ScopedPromptResponder responder(&prompts);
 
-  std::vector<JokeRecord> records = NumberedJokes(jokes);
-  for (JokeRecord &j : records) {
-    j.titl = "Title " + std::to_string((j.numb * 7919) % jokes);
-    j.text = "A joke of some length, told at number " + std::to_string(j.numb) + ".";
-  }
   std::string path = folder.File("big.dbf");
   double t0 = Now();
-  if (!WriteJokeDatabase(path, records)) {
-    std::fprintf(stderr, "could not write %s\n", path.c_str());
-    return 1;
+  if (given) {
+    path = argv[2];
+  } else {
+    std::vector<JokeRecord> records = NumberedJokes(jokes);
+    for (JokeRecord &j : records) {
+      j.titl = "Title " + std::to_string((j.numb * 7919) % jokes);
+      j.text = "A joke of some length, told at number " + std::to_string(j.numb) + ".";
+    }
+    if (!WriteJokeDatabase(path, records)) {
+      std::fprintf(stderr, "could not write %s\n", path.c_str());
+      return 1;
+    }
+    std::printf("wrote %d jokes in %.0f ms\n", jokes, Now() - t0);
   }
-  std::printf("wrote %d jokes in %.0f ms\n", jokes, Now() - t0);
+  std::printf("peak working set before the open: %.1f MB\n", PeakWorkingSetMB());
 
   RegisterMainWindowClass(GetModuleHandleA(nullptr));
   HWND hwnd = CreateMainWindow(GetModuleHandleA(nullptr));
@@ -93,13 +134,22 @@ int main(int argc, char **argv) {
   double best = 1e9;
   for (int i = 0; i < 3; ++i) {
     t0 = Now();
-    OpenDatabase(path.c_str());
+    if (!OpenDatabase(path.c_str())) {
+      std::fprintf(stderr, "could not open %s\n", path.c_str());
+      return 1;
+    }
     SendMessageA(list, VLM_RELOAD, 0, 0);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
     double t = Now() - t0;
     best = std::min(best, t);
     std::printf("open %d: %.1f ms\n", i + 1, t);
   }
-  std::printf("open (best of 3): %.1f ms  [target < 1000 ms]\n", best);
+  if (given) jokes = static_cast<int>(TableRecordCount(WorkingTable));
+  std::printf("open of %d jokes (best of 3): %.1f ms  [target < 3000 ms]\n", jokes, best);
+  std::printf("peak working set after the open: %.1f MB\n", PeakWorkingSetMB());
+  TimedSearch(hwnd, list, 2, word);
+  TimedSearch(hwnd, list, 0, word);
 
   for (int sort : {CMD_SORT_NUMBER, CMD_SORT_TYPE, CMD_SORT_TITLE}) {
     t0 = Now();
@@ -167,6 +217,7 @@ int main(int argc, char **argv) {
     for (int i = 0; i < 1000; ++i) FitNumberColumn();
     std::printf("number column fit, nothing changed: %.4f ms each\n", (Now() - t0) / 1000);
   }
+  std::printf("peak working set: %.1f MB  [target < 400 MB]\n", PeakWorkingSetMB());
   savedFlag = 1;
   DestroyWindow(hwnd);
   Pump();

@@ -9,8 +9,10 @@
 
 namespace {
 long g_allocationsLeft = -1;  // -1: never fail
+std::size_t g_largest = 0;    // the largest allocation asked for
 
 void *Allocate(std::size_t n) {
+  if (n > g_largest) g_largest = n;
   if (g_allocationsLeft == 0) throw std::bad_alloc();
   if (g_allocationsLeft > 0) --g_allocationsLeft;
   void *p = std::malloc(n ? n : 1);
@@ -130,6 +132,61 @@ TEST_F(Memory, EveryAllocationMayFail) {
   }
   EXPECT_GT(n, 50) << n;  // the session allocates, and every allocation was tried
   RecordProperty("allocations", static_cast<int>(n));
+}
+
+// A sort holds a short prefix of every row's key, not the whole key: the
+// title order of 4,000 jokes (keys of 264 bytes, about a megabyte together)
+// asks for no block near the size of all the keys, and still comes out in
+// title order, equal titles by number.  With 70,000 jokes sharing their
+// first 40 bytes the keys of that run exceed what a sort builds at once,
+// and the order is the same.
+TEST_F(Memory, SortHoldsKeyPrefixesNotWholeKeys) {
+  for (const int jokes : {4000, 70000}) {
+    const std::string path = Path("sort" + std::to_string(jokes) + ".dbf");
+    TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    FieldHandle *numb = TableFieldByName(t, "NUMB"), *titl = TableFieldByName(t, "TITL");
+    ASSERT_EQ(TableBulkAppend(t, 1), 0);
+    for (int i = 0; i < jokes; ++i) {
+      ASSERT_EQ(TableAppendStart(t, 0), 0);
+      TableBlank(t);
+      // Numbers against record order, so record order alone is wrong.
+      FieldAssignLong(numb, jokes - i);
+      // Long shared beginnings, so most comparisons look past the prefix.
+      const std::string title =
+          "A title long enough to share its first forty bytes " + std::to_string((i * 7) % 500);
+      FieldAssignString(titl, title.c_str());
+      ASSERT_EQ(TableAppend(t), 0);
+    }
+    ASSERT_EQ(TableBulkAppend(t, 0), 0);
+    QueryHandle *q = QueryCreate(t);
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(QuerySetSort(q, "TITL + STR(NUMB, 10, 0)"), 0);
+    g_largest = 0;
+    ASSERT_EQ(QueryFirst(q), 0);
+    if (jokes == 4000) {
+      EXPECT_LT(g_largest, static_cast<std::size_t>(jokes) * 64) << "a block for the whole keys";
+    }
+    std::string before;
+    long beforeNumber = 0;
+    int rows = 0;
+    do {
+      std::string title = FieldString(titl);
+      const long number = FieldLong(numb);
+      if (rows > 0) {
+        ASSERT_LE(before, title) << jokes << " " << rows;
+        if (before == title) {
+          ASSERT_LT(beforeNumber, number) << jokes << " " << rows;
+        }
+      }
+      before = title;
+      beforeNumber = number;
+      ++rows;
+    } while (QuerySkip(q, 1) == 0);
+    EXPECT_EQ(rows, jokes);
+    QueryFree(q, 0);
+    ASSERT_EQ(TableClose(t), 0);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // compression, and raw file blocks.
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "tests/db/engine/engine_test_util.h"
 
@@ -536,3 +537,67 @@ TEST_F(Table, BulkAppendingWritesWhatSingleAppendsWrite) {
   EXPECT_EQ(ReadBytes(Path("bulk/j.dbf")), ReadBytes(Path("one/j.dbf")));
   EXPECT_EQ(ReadBytes(Path("bulk/j.dbt")), ReadBytes(Path("one/j.dbt")));
 }
+
+namespace {
+
+// The change count moves on with every change of the records and with
+// nothing else, and no two tables or opens share a value, so a reader that
+// remembers one knows whether the records it looked at are still the same.
+TEST_F(Table, ChangeCountMovesWithTheRecordsOnly) {
+  const std::string a = Path("counted.dbf"), b = Path("other.dbf");
+  TableHandle *t = CreateJokeTable(&ctx, a.c_str());
+  ASSERT_NE(t, nullptr);
+  TableHandle *u = CreateJokeTable(&ctx, b.c_str());
+  ASSERT_NE(u, nullptr);
+  EXPECT_NE(TableChangeCount(t), TableChangeCount(u));
+  EXPECT_EQ(TableChangeCount(nullptr), 0u);
+  uint64_t seen = TableChangeCount(t);
+  struct Step {
+    const char *what;
+    bool changes;
+    std::function<void()> run;
+  } steps[] = {
+      {"append", true, [&] { ASSERT_EQ(AddJoke(t, 1, 2, "One", "text", ""), 0); }},
+      {"second append", true, [&] { ASSERT_EQ(AddJoke(t, 2, 2, "Two", "text", ""), 0); }},
+      {"moving", false, [&] { ASSERT_EQ(TableGo(t, 1), 0); }},
+      {"a query", false,
+       [&] {
+         QueryHandle *q = QueryCreate(t);
+         ASSERT_EQ(QuerySetSort(q, "TITL"), 0);
+         ASSERT_EQ(QueryFirst(q), 0);
+         QueryFree(q, 0);
+       }},
+      {"an edit", true,
+       [&] {
+         ASSERT_EQ(TableGo(t, 1), 0);
+         FieldAssignLong(TableFieldByName(t, "NUMB"), 7);
+         ASSERT_EQ(TableFlush(t), 0);
+       }},
+      {"a deletion mark", true,
+       [&] {
+         ASSERT_EQ(TableGo(t, 2), 0);
+         TableDelete(t);
+         ASSERT_EQ(TableFlush(t), 0);
+       }},
+      {"a pack", true, [&] { ASSERT_EQ(TablePack(t), 0); }},
+  };
+  for (const Step &s : steps) {
+    s.run();
+    const uint64_t now = TableChangeCount(t);
+    if (s.changes) {
+      EXPECT_GT(now, seen) << s.what;
+    } else {
+      EXPECT_EQ(now, seen) << s.what;
+    }
+    seen = now;
+  }
+  ASSERT_EQ(TableClose(t), 0);
+  t = TableOpen(&ctx, a.c_str());
+  ASSERT_NE(t, nullptr);
+  EXPECT_GT(TableChangeCount(t), seen) << "a new open";
+  EXPECT_NE(TableChangeCount(t), TableChangeCount(u));
+  ASSERT_EQ(TableClose(t), 0);
+  ASSERT_EQ(TableClose(u), 0);
+}
+
+}  // namespace

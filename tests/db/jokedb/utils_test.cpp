@@ -272,19 +272,39 @@ TEST_F(WorkingCopyTest, SaveWritesThePairBackAndReopensTheWorkingCopy) {
   TableClose(t);
 }
 
+// Opening copies the pair a megabyte at a time: a database of a few
+// megabytes takes a handful of writes, not one for every 1024 bytes.
+TEST_F(WorkingCopyTest, CopiesMoveAMegabyteAtATime) {
+  std::vector<Joke> jokes;
+  for (int i = 1; i <= 20; ++i)
+    jokes.push_back({i, 1, "Joke " + std::to_string(i), std::string(kCopyBlock / 8, 'a' + i % 26)});
+  MakeDatabase(Path("big.dbf"), jokes);
+  const size_t dbt = ReadFile(Path("big.dbt")).size(), dbf = ReadFile(Path("big.dbf")).size();
+  ASSERT_GT(dbt, 2 * size_t(kCopyBlock));
+  FaultyIo counting;
+  {
+    ScopedCopyIo installed(&counting);
+    ASSERT_EQ(OpenDatabase(Path("big.dbf").c_str()), 1);
+  }
+  EXPECT_EQ(counting.writes, int((dbt + kCopyBlock - 1) / kCopyBlock + (dbf + kCopyBlock - 1) / kCopyBlock));
+  EXPECT_LE(counting.writes, 4);
+  EXPECT_EQ(ReadFile(workingName), ReadFile(Path("big.dbf")));
+}
+
 // Write and close failures at every point of the copy back: the user's pair
 // stays byte for byte as it was, the working copy stays open and modified.
 TEST_F(WorkingCopyTest, FailedCopyBackLeavesTheDatabaseAsItWas) {
   std::vector<Joke> jokes;
+  // A memo file of more than two copy blocks, so a write can fail in its middle.
   for (int i = 1; i <= 20; ++i)
-    jokes.push_back({i, 1, "Joke " + std::to_string(i), std::string(700, 'a' + i % 26)});
+    jokes.push_back({i, 1, "Joke " + std::to_string(i), std::string(kCopyBlock / 8, 'a' + i % 26)});
   MakeDatabase(Path("a.dbf"), jokes);
   const std::string dbf = ReadFile(Path("a.dbf")), dbt = ReadFile(Path("a.dbt"));
   ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
   AddJoke(21, 2, "Added", std::string(3000, 'z').c_str());
   DiscardQuery();
   TableClose(WorkingTable);  // look at the working copy's size
-  const int writesDbt = int((ReadFile(temp + "\\qwk0.dbt").size() + 1023) / 1024);
+  const int writesDbt = int((ReadFile(temp + "\\qwk0.dbt").size() + kCopyBlock - 1) / kCopyBlock);
   WorkingTable = TableOpen(&CodeBase, workingName);
   ASSERT_EQ(BindJokeFields(WorkingTable, &Jokes), 1);
   ASSERT_GT(writesDbt, 2);
@@ -513,7 +533,7 @@ TEST_F(WorkingCopyTest, CopyFailuresReturnZeroWithTheirText) {
   } cases[] = {
       {"missing source", Path("none.dbf"), Path("t1.dbf"), 0, 0, IDS_CANT_OPEN_FILE},
       {"target cannot be created", Path("src.dbf"), Path("no\\such\\t2.dbf"), 0, 0, IDS_CANT_CREATE_TEMP},
-      {"write fails", Path("src.dbf"), Path("t3.dbf"), 2, 0, IDS_CANT_WRITE_FILE},
+      {"write fails", Path("src.dbf"), Path("t3.dbf"), 1, 0, IDS_CANT_WRITE_FILE},
       {"close fails", Path("src.dbf"), Path("t4.dbf"), 0, 1, IDS_CANT_WRITE_FILE},
   };
   for (const Case &c : cases) {
