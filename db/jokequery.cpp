@@ -13,7 +13,9 @@ bool queryFiltered = false;  // the last built query has a search term
 
 }  // namespace
 
-bool QueryIsFiltered() { return queryFiltered; }
+bool QueryIsFiltered() {
+  return queryFiltered;
+}
 
 void DiscardQuery() {
   if (!relation) return;

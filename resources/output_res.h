@@ -12,16 +12,16 @@
 #define IDC_IMPORT_NOTE 100
 
 /* Numbered texts. */
-#define IDS_EXPORT_TITLE 2        /* "Export to Database" */
-#define IDS_FILE_NOT_FOUND 4      /* "File does not exist." */
-#define IDS_OUTPUT_TITLE 5        /* "Output to File" */
-#define IDS_OVERWRITE_FILE 7      /* "File already exists.  Overwrite it?" */
-#define IDS_WARNING_CAPTION 8     /* "Warning" */
-#define IDS_IMPORT_TITLE 14       /* "Import from Text File" */
+#define IDS_EXPORT_TITLE 2    /* "Export to Database" */
+#define IDS_FILE_NOT_FOUND 4  /* "File does not exist." */
+#define IDS_OUTPUT_TITLE 5    /* "Output to File" */
+#define IDS_OVERWRITE_FILE 7  /* "File already exists.  Overwrite it?" */
+#define IDS_WARNING_CAPTION 8 /* "Warning" */
+#define IDS_IMPORT_TITLE 14   /* "Import from Text File" */
 #define IDS_IMPORT_EARLY_END 15
 #define IDS_IMPORT_FORMAT 16
-#define IDS_APPEND_TITLE 17       /* "Append from Database" */
-#define IDS_ENTER_TYPE 26         /* "Please enter a type for this joke." (the editor's) */
+#define IDS_APPEND_TITLE 17 /* "Append from Database" */
+#define IDS_ENTER_TYPE 26   /* "Please enter a type for this joke." (the editor's) */
 #define IDS_PRINT_HEADER_WEB 32
 #define IDS_PRINT_HEADER_PHONE 33
 

@@ -37,7 +37,7 @@ bool Ended(HWND dlg);
 // The user's actions on a dialog.
 void Click(HWND dlg, int id);                       // a mouse click on a button (BM_CLICK)
 void Type(HWND dlg, int id, const std::string &s);  // empties the edit, then types s key by key
-void PressKey(HWND dlg, UINT vk);                        // a key pressed in the dialog (Enter, Escape ...)
+void PressKey(HWND dlg, UINT vk);                   // a key pressed in the dialog (Enter, Escape ...)
 void ChooseItem(HWND dlg, int id, const std::string &text);  // picks a combo box item by its text
 void ClickListItem(HWND dlg, int id, int index);             // a mouse click on a list box item
 std::string Text(HWND dlg, int id);
