@@ -8,14 +8,16 @@ if(WIN32)
     LIBS qwnewedit TIMEOUT 240)
   target_include_directories(newedit_dialogs_test PRIVATE ${CMAKE_SOURCE_DIR}/resources)
   # One test copies to the clipboard and reads it back.
-  set_tests_properties(newedit_dialogs_test PROPERTIES RESOURCE_LOCK wine_clipboard)
+  # It also shows the dialogs, which take the foreground from tests that use
+  # real mouse input.
+  set_tests_properties(newedit_dialogs_test PROPERTIES RESOURCE_LOCK "wine_clipboard;wine_foreground")
 
   # With the real main window and the program's other dialog entries.
   qw_wine_test(newedit_mainwnd_test newedit_mainwnd_test.cpp ${CMAKE_SOURCE_DIR}/app/dialog_entries.cpp
     ${QWDESK_RC} LIBS qwdeskcore qwnewedit qwdialogs TIMEOUT 240)
   target_include_directories(newedit_mainwnd_test PRIVATE ${CMAKE_SOURCE_DIR}/resources)
   # The main window makes a status bar (see tests/controls).
-  set_tests_properties(newedit_mainwnd_test PROPERTIES RESOURCE_LOCK statusbar_atoms)
+  set_tests_properties(newedit_mainwnd_test PROPERTIES RESOURCE_LOCK "statusbar_atoms;wine_foreground")
   if(TARGET rollx)
     add_dependencies(newedit_mainwnd_test rollx)
   endif()

@@ -386,10 +386,12 @@ TEST(Mouse, HeldBeyondAnEdgeScrollsWithRealInput) {
       int cy = TestParent::SystemRowHeight();
       int edge = c.row == 0 ? -cy / 2 : cy / 2;  // from the row's middle to its outer edge
       MouseTo(InRow(p, c.row, edge + c.beyond * cy));
-      for (int i = 0; i < 40 && std::labs(p.Top() - before) < 3; ++i) PumpMessages(25);
+      // The scroll steps at the control's timer; a loaded machine delivers
+      // its ticks late, so each phase waits up to 3 s for its rows.
+      for (int i = 0; i < 120 && std::labs(p.Top() - before) < 3; ++i) PumpMessages(25);
       LONG midway = std::labs(p.Top() - before);
       MouseTo(InRow(p, c.row, edge + 2 * c.beyond * cy));  // further out: the scroll goes on
-      for (int i = 0; i < 40 && std::labs(p.Top() - before) < midway + 3; ++i) PumpMessages(25);
+      for (int i = 0; i < 120 && std::labs(p.Top() - before) < midway + 3; ++i) PumpMessages(25);
       EXPECT_EQ(p.ListSelection(), c.edgeRow) << c.name;
       EXPECT_EQ(p.Selection(), p.Top() + c.edgeRow) << c.name;
       Button(false);
