@@ -113,23 +113,12 @@ bool FocusHasSelection() {
   return start != end;
 }
 
-// The whole text of a control, as the user left it.
-std::string ControlText(HWND dlg, int id) {
-  HWND control = GetDlgItem(dlg, id);
-  int n = control ? GetWindowTextLengthA(control) : 0;
-  if (n <= 0) return std::string();
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  int got = GetWindowTextA(control, &text[0], n + 1);
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
-}
-
 // The commands both joke dialogs hand to output/: the joke text written to
 // a file or printed.  `textId` is the dialog's joke text control.
 bool OnOutputCommand(HWND dlg, int id, int textId) {
   switch (id) {
-    case CMD_OUTPUT_TO_FILE: OutputToFile(dlg, ControlText(dlg, textId).c_str()); return true;
-    case CMD_PRINT: PrintText(dlg, ControlText(dlg, textId).c_str()); return true;
+    case CMD_OUTPUT_TO_FILE: OutputToFile(dlg, ItemText(dlg, textId).c_str()); return true;
+    case CMD_PRINT: PrintText(dlg, ItemText(dlg, textId).c_str()); return true;
     default: return false;
   }
 }
@@ -283,8 +272,8 @@ INT_PTR OnEditorCommand(HWND dlg, int id, int code) {
     case CMD_EXPORT: {
       // What the editor shows, typed changes included, goes to the other
       // database; the working copy is not touched.
-      const std::string type = ControlText(dlg, IDC_JOKE_TYPE), title = ControlText(dlg, IDC_JOKE_TITLE),
-                        text = ControlText(dlg, IDC_JOKE_TEXT), memo = ControlText(dlg, IDC_JOKE_MEMO);
+      const std::string type = ItemText(dlg, IDC_JOKE_TYPE), title = ItemText(dlg, IDC_JOKE_TITLE),
+                        text = ItemText(dlg, IDC_JOKE_TEXT), memo = ItemText(dlg, IDC_JOKE_MEMO);
       ExportJoke(dlg, ExportedJoke{type.c_str(), title.c_str(), text.c_str(), memo.c_str()});
       return 1;
     }
