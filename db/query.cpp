@@ -65,6 +65,7 @@ struct QueryImpl {
   QueryHandle handle{};
   TableImpl *table = nullptr;
   std::unique_ptr<Expr> filter, sort;
+  std::string sortText;  // the key expression as given
   bool badFilter = false;  // the filter or the key was refused: no rows
   bool badSort = false;
   bool withDeleted = false;
@@ -138,6 +139,206 @@ int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
   return e4ok;
 }
 
+uint64_t BigEndianWord(const unsigned char *p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+// Puts record numbers in the order of key, ties in record order.  recs
+// comes in record order.
+void SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
+  std::vector<uint32_t> &found = *recs;
+  if (found.size() < 2) return;
+  // Every row keeps the first kPrefix bytes of its key (zeros past its end)
+  // as big-endian words, and the key's length; a key longer than that is
+  // built again from its record only where two prefixes are equal.  A sort
+  // so holds kPrefix bytes a row rather than the whole key, which for TITL
+  // + STR(NUMB, 10, 0) is 264, and compares words, not bytes.  The first
+  // word travels with the row being sorted, so most comparisons look at
+  // nothing else.  The position breaks ties, so records with equal keys stay
+  // in record order.
+  constexpr size_t kWords = 4, kPrefix = kWords * 8;
+  StoredRecord rec(t);
+  std::string key;
+  std::vector<uint64_t> words(found.size() * kWords);
+  std::vector<uint32_t> lengths(found.size());
+  struct Item {
+    uint64_t first;
+    uint32_t index;
+  };
+  std::vector<Item> items(found.size());
+  unsigned char bytes[kPrefix];
+  for (size_t i = 0; i < found.size(); ++i) {
+    rec.Set(t.Record(found[i]));
+    sortKey.BuildKey(rec, &key);
+    lengths[i] = static_cast<uint32_t>(key.size());
+    std::memset(bytes, 0, kPrefix);
+    std::memcpy(bytes, key.data(), key.size() < kPrefix ? key.size() : kPrefix);
+    for (size_t w = 0; w < kWords; ++w) words[i * kWords + w] = BigEndianWord(bytes + w * 8);
+    items[i] = {words[i * kWords], static_cast<uint32_t>(i)};
+  }
+  const auto pastPrefix = [&](uint32_t i) { return lengths[i] > kPrefix; };
+  const auto samePrefix = [&](uint32_t a, uint32_t b) {
+    for (size_t w = 0; w < kWords; ++w)
+      if (words[a * kWords + w] != words[b * kWords + w]) return false;
+    return true;
+  };
+  // First by prefix, a key that ends inside it before the longer ones that
+  // share it; rows whose keys both go on past equal prefixes stay in record
+  // order here and are put in order run by run below.
+  std::sort(items.begin(), items.end(), [&](const Item &x, const Item &y) {
+    if (x.first != y.first) return x.first < y.first;
+    const uint32_t a = x.index, b = y.index;
+    for (size_t w = 1; w < kWords; ++w) {
+      const uint64_t wa = words[a * kWords + w], wb = words[b * kWords + w];
+      if (wa != wb) return wa < wb;
+    }
+    const uint32_t la = pastPrefix(a) ? kPrefix + 1 : lengths[a];
+    const uint32_t lb = pastPrefix(b) ? kPrefix + 1 : lengths[b];
+    if (la != lb) return la < lb;
+    return a < b;
+  });
+  std::vector<uint32_t> order(found.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = items[i].index;
+  std::vector<Item>().swap(items);
+  // A run of rows with equal prefixes and longer keys: their whole keys
+  // are built, a run at a time (at most kRunBytes of keys at once; a
+  // longer run builds two keys per comparison instead).
+  constexpr size_t kRunBytes = size_t(16) << 20;
+  std::vector<std::string> runKeys;
+  std::string other;
+  for (size_t begin = 0; begin < order.size();) {
+    size_t end = begin + 1;
+    if (pastPrefix(order[begin]))
+      while (end < order.size() && pastPrefix(order[end]) && samePrefix(order[begin], order[end])) ++end;
+    if (end - begin > 1) {
+      size_t total = 0;
+      for (size_t k = begin; k < end; ++k) total += lengths[order[k]];
+      if (total <= kRunBytes) {
+        runKeys.assign(end - begin, std::string());
+        std::vector<uint32_t> slots(end - begin);
+        for (size_t k = begin; k < end; ++k) {
+          rec.Set(t.Record(found[order[k]]));
+          sortKey.BuildKey(rec, &runKeys[k - begin]);
+          slots[k - begin] = static_cast<uint32_t>(k - begin);
+        }
+        std::vector<uint32_t> rows(order.begin() + begin, order.begin() + end);
+        std::sort(slots.begin(), slots.end(), [&](uint32_t a, uint32_t b) {
+          int c = runKeys[a].compare(runKeys[b]);
+          if (c != 0) return c < 0;
+          return rows[a] < rows[b];
+        });
+        for (size_t k = begin; k < end; ++k) order[k] = rows[slots[k - begin]];
+      } else {
+        std::sort(order.begin() + begin, order.begin() + end, [&](uint32_t a, uint32_t b) {
+          rec.Set(t.Record(found[a]));
+          sortKey.BuildKey(rec, &key);
+          rec.Set(t.Record(found[b]));
+          sortKey.BuildKey(rec, &other);
+          int c = key.compare(other);
+          if (c != 0) return c < 0;
+          return a < b;
+        });
+      }
+    }
+    begin = end;
+  }
+  std::vector<uint32_t> sorted(found.size());
+  for (size_t i = 0; i < order.size(); ++i) sorted[i] = found[order[i]];
+  found.swap(sorted);
+}
+
+}  // namespace
+
+// Every record not deleted, in the order of one sort key, as the last build
+// with that key and no filter made it; later builds with the key, with or
+// without a filter, take their rows from it instead of sorting again.
+struct OrderEntry {
+  std::string key;              // the key expression as given
+  std::vector<uint32_t> order;  // record numbers in key order, ties in record order
+  // The table generation the order stands for once the records in pending
+  // are put back in their places.
+  uint64_t generation = 0;
+  std::vector<uint32_t> pending;  // records changed or appended since
+  uint64_t lastUse = 0;
+};
+
+struct OrderCache {
+  std::vector<OrderEntry> entries;
+  uint64_t useClock = 0;
+};
+
+namespace {
+
+// Orders kept per table (each a record number per record: 4 MB at a
+// million jokes), and the changes noted before an order is rather built
+// again than mended.
+constexpr size_t kKeptOrders = 3;
+constexpr size_t kMendLimit = 256;
+
+// The kept order for key, mended to the table as it is now; null when there
+// is none or it cannot be mended.
+OrderEntry *KeptOrder(TableImpl &t, const std::string &keyText, Expr &sortKey) {
+  if (!t.orders) return nullptr;
+  auto &entries = t.orders->entries;
+  auto it = std::find_if(entries.begin(), entries.end(), [&](const OrderEntry &e) { return e.key == keyText; });
+  if (it == entries.end()) return nullptr;
+  if (it->generation != t.generation) {  // changed in a way that was not noted
+    entries.erase(it);
+    return nullptr;
+  }
+  OrderEntry &e = *it;
+  e.lastUse = ++t.orders->useClock;
+  if (e.pending.empty()) return &e;
+  std::vector<uint32_t> changed(e.pending);
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  e.pending.clear();
+  e.order.erase(std::remove_if(e.order.begin(), e.order.end(),
+                               [&](uint32_t n) { return std::binary_search(changed.begin(), changed.end(), n); }),
+                e.order.end());
+  StoredRecord rec(t), probe(t);
+  std::string key, other;
+  for (uint32_t n : changed) {
+    if (n < 1 || n > t.count || t.Record(n)[0] == kDeletedFlag) continue;
+    rec.Set(t.Record(n));
+    sortKey.BuildKey(rec, &key);
+    auto at = std::lower_bound(e.order.begin(), e.order.end(), n, [&](uint32_t m, uint32_t) {
+      probe.Set(t.Record(m));
+      sortKey.BuildKey(probe, &other);
+      int c = other.compare(key);
+      if (c != 0) return c < 0;
+      return m < n;
+    });
+    e.order.insert(at, n);
+  }
+  return &e;
+}
+
+void KeepOrder(TableImpl &t, const std::string &keyText, const std::vector<uint32_t> &order) {
+  if (!t.orders) t.orders = std::make_shared<OrderCache>();
+  auto &entries = t.orders->entries;
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&](const OrderEntry &e) { return e.key == keyText || e.generation != t.generation; }),
+                entries.end());
+  if (entries.size() >= kKeptOrders) {
+    auto oldest = std::min_element(entries.begin(), entries.end(), [](const OrderEntry &a, const OrderEntry &b) {
+      return a.lastUse < b.lastUse;
+    });
+    entries.erase(oldest);
+  }
+  OrderEntry e;
+  e.key = keyText;
+  e.order = order;
+  e.generation = t.generation;
+  e.lastUse = ++t.orders->useClock;
+  entries.push_back(std::move(e));
+}
+
 int Build(QueryImpl *q) {
   if (!q->table) return e4param;
   TableImpl &t = *q->table;
@@ -159,91 +360,25 @@ int Build(QueryImpl *q) {
   if (rc == e4ok) rc = t.EnsureLoaded();
   if (rc != e4ok) return rc;
   std::vector<uint32_t> found;
-  {
-    rc = Candidates(q, &found);
-    if (rc != e4ok) return rc;
-    if (q->sort && found.size() > 1) {
-      // Every row keeps the first kPrefix bytes of its key (zeros past its
-      // end) and the key's length; a key longer than that is built again
-      // from its record only where two prefixes are equal.  A sort so holds
-      // kPrefix bytes a row rather than the whole key, which for TITL +
-      // STR(NUMB, 10, 0) is 264.  The position breaks ties, so records with
-      // equal keys stay in record order.
-      constexpr size_t kPrefix = 32;
-      StoredRecord rec(t);
-      std::string key;
-      std::vector<unsigned char> prefixes(found.size() * kPrefix);
-      std::vector<uint32_t> lengths(found.size());
-      for (size_t i = 0; i < found.size(); ++i) {
-        rec.Set(t.Record(found[i]));
-        q->sort->BuildKey(rec, &key);
-        lengths[i] = static_cast<uint32_t>(key.size());
-        std::memcpy(&prefixes[i * kPrefix], key.data(), key.size() < kPrefix ? key.size() : kPrefix);
-      }
-      // First by prefix, a key that ends inside it before the longer ones
-      // that share it; rows whose keys both go on past equal prefixes stay
-      // in record order here and are put in order run by run below.
-      const auto pastPrefix = [&](uint32_t i) { return lengths[i] > kPrefix; };
-      std::vector<uint32_t> order(found.size());
-      for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-      std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        int c = std::memcmp(&prefixes[a * kPrefix], &prefixes[b * kPrefix], kPrefix);
-        if (c != 0) return c < 0;
-        const uint32_t la = pastPrefix(a) ? kPrefix + 1 : lengths[a];
-        const uint32_t lb = pastPrefix(b) ? kPrefix + 1 : lengths[b];
-        if (la != lb) return la < lb;
-        return a < b;
-      });
-      // A run of rows with equal prefixes and longer keys: their whole keys
-      // are built, a run at a time (at most kRunBytes of keys at once; a
-      // longer run builds two keys per comparison instead).
-      constexpr size_t kRunBytes = size_t(16) << 20;
-      std::vector<std::string> runKeys;
-      std::string other;
-      for (size_t begin = 0; begin < order.size();) {
-        size_t end = begin + 1;
-        if (pastPrefix(order[begin]))
-          while (end < order.size() && pastPrefix(order[end]) &&
-                 std::memcmp(&prefixes[order[begin] * kPrefix], &prefixes[order[end] * kPrefix], kPrefix) ==
-                     0)
-            ++end;
-        if (end - begin > 1) {
-          size_t bytes = 0;
-          for (size_t k = begin; k < end; ++k) bytes += lengths[order[k]];
-          if (bytes <= kRunBytes) {
-            runKeys.assign(end - begin, std::string());
-            std::vector<uint32_t> slots(end - begin);
-            for (size_t k = begin; k < end; ++k) {
-              rec.Set(t.Record(found[order[k]]));
-              q->sort->BuildKey(rec, &runKeys[k - begin]);
-              slots[k - begin] = static_cast<uint32_t>(k - begin);
-            }
-            std::vector<uint32_t> rows(order.begin() + begin, order.begin() + end);
-            std::sort(slots.begin(), slots.end(), [&](uint32_t a, uint32_t b) {
-              int c = runKeys[a].compare(runKeys[b]);
-              if (c != 0) return c < 0;
-              return rows[a] < rows[b];
-            });
-            for (size_t k = begin; k < end; ++k) order[k] = rows[slots[k - begin]];
-          } else {
-            std::sort(order.begin() + begin, order.begin() + end, [&](uint32_t a, uint32_t b) {
-              rec.Set(t.Record(found[a]));
-              q->sort->BuildKey(rec, &key);
-              rec.Set(t.Record(found[b]));
-              q->sort->BuildKey(rec, &other);
-              int c = key.compare(other);
-              if (c != 0) return c < 0;
-              return a < b;
-            });
-          }
-        }
-        begin = end;
-      }
-      q->rows.resize(found.size());
-      for (size_t i = 0; i < order.size(); ++i) q->rows[i] = found[order[i]];
+  rc = Candidates(q, &found);
+  if (rc != e4ok) return rc;
+  if (q->sort && found.size() > 1) {
+    OrderEntry *kept = q->withDeleted ? nullptr : KeptOrder(t, q->sortText, *q->sort);
+    if (kept && kept->order.size() == found.size()) {
+      q->rows = kept->order;  // no filter left anything out
+    } else if (kept) {
+      std::vector<uint8_t> in(size_t(t.count) + 1, 0);
+      for (uint32_t n : found) in[n] = 1;
+      q->rows.reserve(found.size());
+      for (uint32_t n : kept->order)
+        if (in[n]) q->rows.push_back(n);
     } else {
+      SortRecords(t, *q->sort, &found);
+      if (!q->filter && !q->withDeleted) KeepOrder(t, q->sortText, found);
       q->rows.swap(found);
     }
+  } else {
+    q->rows.swap(found);
   }
   q->built = true;
   q->builtGeneration = t.generation;
@@ -327,6 +462,7 @@ static int QuerySetSortBody(QueryHandle *h, const char *keyExpression) {
   if (!q->table) return Result(q, e4param);
   int rc = Compile(q, keyExpression, false, &q->sort);
   q->badSort = rc != e4ok;
+  q->sortText = keyExpression ? keyExpression : "";
   return Result(q, rc);
 }
 
@@ -440,4 +576,22 @@ const char *QueryErrorText(QueryHandle *h) {
 uint32_t QueryRecordsExamined(QueryHandle *h) {
   QueryImpl *q = Impl(h);
   return q ? q->examined : 0;
+}
+
+void OrdersNoteChange(TableImpl *t, uint32_t n) {
+  if (!t->orders) return;
+  auto &entries = t->orders->entries;
+  // An order that is current, or was mended by notes up to now, takes the
+  // change as a note for the generation the change is about to give the
+  // table; any other is stale, and so is one with too many notes.
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&](const OrderEntry &e) {
+                                 return e.generation != t->generation || e.pending.size() >= kMendLimit;
+                               }),
+                entries.end());
+  const uint64_t next = UpcomingChange();
+  for (OrderEntry &e : entries) {
+    e.pending.push_back(n);
+    e.generation = next;
+  }
 }

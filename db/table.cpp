@@ -68,9 +68,16 @@ int64_t MemoBlockOf(const uint8_t *p, size_t n) {
 
 // What opening and creating share: the paths, and a replacement of the pair
 // that a killed process left unfinished brought to an end first.
+namespace {
+std::atomic<uint64_t> changeClock{0};
+}  // namespace
+
 uint64_t NextChange() {
-  static std::atomic<uint64_t> clock{0};
-  return ++clock;
+  return ++changeClock;
+}
+
+uint64_t UpcomingChange() {
+  return changeClock.load() + 1;
 }
 
 int TableImpl::Begin(const std::string &path) {
@@ -301,6 +308,7 @@ NumericIndex *TableImpl::IndexOf(int fieldIndex) {
 }
 
 void TableImpl::IndexUpdate(uint32_t n, const uint8_t *oldRecord, const uint8_t *newRecord) {
+  if (orders) OrdersNoteChange(this, n);
   for (auto &entry : indexes) {
     const DbfField &f = layout.fields[entry.first];
     NumericIndex &index = *entry.second;

@@ -38,6 +38,10 @@ struct NumericIndex {
 
 struct QueryImpl;
 
+// The sort orders built over a table, kept for the next query with the
+// same key (query.cpp).
+struct OrderCache;
+
 struct EngineState {
   std::vector<TableImpl *> tables;
   std::vector<QueryImpl *> orphans;  // queries whose table was closed
@@ -83,6 +87,10 @@ struct TableImpl {
   std::vector<std::unique_ptr<FieldHandle>> fields;
   std::unordered_map<int, std::unique_ptr<NumericIndex>> indexes;
   std::vector<QueryImpl *> queries;
+  // Every record in key order, for the last few sort keys used; a change of
+  // a record is noted and mended at the next build, any other change of the
+  // table (a pack, a rewrite) makes them stale.
+  std::shared_ptr<OrderCache> orders;
 
   // Opening and creating.  Return 0 or a negative EngineError.
   int Open(const std::string &path);
@@ -150,6 +158,12 @@ void SetError(EngineContext *ctx, int code);
 
 // The next value of the clock behind TableImpl::generation.
 uint64_t NextChange();
+// The value the next NextChange will give.
+uint64_t UpcomingChange();
+
+// Notes that record n of the table was changed or appended (called before
+// the table's generation moves on for that change).
+void OrdersNoteChange(TableImpl *t, uint32_t n);
 
 // Out of memory is met in one place, the engine's public operations: a
 // failure to get memory ends the operation there with e4memory, and no

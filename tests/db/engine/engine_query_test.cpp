@@ -1,6 +1,8 @@
 // Queries: filters, the program's three sort keys, row access, the numeric
 // lookup and refused expressions.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "tests/db/engine/engine_test_util.h"
 #include "db/table.h"
@@ -299,6 +301,147 @@ TEST_F(Query, ManyRecordsSortByNumberNumerically) {
   ASSERT_EQ(QueryFirst(q), 0);
   EXPECT_EQ(Trimmed(FieldString(f.titl)), "T" + std::to_string(1000 % 13));
   EXPECT_EQ(QueryFree(q, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A table of generated jokes and, beside the engine's rows, the order the
+// program's keys ask for, worked out here from the records as they stand.
+class KeptOrders : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    t = CreateJokeTable(&ctx, Path("k.dbf").c_str());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(BindJokeFields(t, &f), 1);
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(Add(i), 0);
+  }
+  int Add(int i) {
+    const char *titles[] = {"Banana", "apple", "Cherry", "Ban", "Zebra", "Banana split"};
+    return AddJoke(t, 1000 - (i * 37) % 1000, i % 7, titles[i % 6], "text", "");
+  }
+  static std::string Key(int sort, int32_t numb, int type, const std::string &titl) {
+    char n[16], ty[8];
+    std::snprintf(n, sizeof n, "%10ld", static_cast<long>(numb));
+    std::snprintf(ty, sizeof ty, "%4d", type);
+    std::string title = titl;
+    title.resize(254, ' ');
+    if (sort == 0) {
+      char k[16];
+      std::snprintf(k, sizeof k, "%012ld", static_cast<long>(numb) + 100000000L);
+      return k;
+    }
+    return sort == 1 ? title + n : std::string(ty) + title + n;
+  }
+  // Record numbers of the records not deleted, ordered by the key, ties in
+  // record order, and kept to those the title filter (when given) lets in.
+  std::vector<int32_t> Expected(int sort, const char *titleHolds) {
+    std::vector<std::pair<std::string, int32_t>> keyed;
+    for (int rc = TableGoFirst(t); rc == 0; rc = TableSkip(t, 1)) {
+      if (TableDeleted(t)) continue;
+      std::string titl = FieldString(f.titl);
+      if (titleHolds && titl.find(titleHolds) == std::string::npos) continue;
+      keyed.push_back({Key(sort, FieldLong(f.numb), FieldInt(f.type), titl), t->rec_num});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<int32_t> out;
+    for (auto &k : keyed) out.push_back(k.second);
+    return out;
+  }
+  std::vector<int32_t> Rows(int sort, const char *titleHolds) {
+    const char *keys[] = {"NUMB", "TITL + STR(NUMB, 10, 0)", "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)"};
+    std::string filter = titleHolds ? std::string("'") + titleHolds + "' $ TITL" : "";
+    std::vector<int32_t> out;
+    QueryHandle *q = QueryCreate(t);
+    EXPECT_EQ(QuerySetFilter(q, filter.c_str()), 0);
+    EXPECT_EQ(QuerySetSort(q, keys[sort]), 0);
+    for (int rc = QueryFirst(q); rc == 0; rc = QuerySkip(q, 1)) out.push_back(t->rec_num);
+    EXPECT_EQ(QueryFree(q, 0), 0);
+    return out;
+  }
+  // Every key, with and without a filter, against the expected order.
+  void CheckAll(const std::string &after) {
+    for (int sort = 0; sort < 3; ++sort) {
+      EXPECT_EQ(Rows(sort, nullptr), Expected(sort, nullptr)) << "sort " << sort << " after " << after;
+      EXPECT_EQ(Rows(sort, "an"), Expected(sort, "an")) << "sort " << sort << ", filtered, after " << after;
+    }
+  }
+  TableHandle *t = nullptr;
+  JokeFields f;
+};
+
+// The orders the queries keep follow every change of the table: edits of a
+// key field or of another field, appends (a few, and more than are mended
+// one by one), deletion marks and their recall, a pack and a memo
+// compression, bulk appends.
+TEST_F(KeptOrders, FollowEveryChangeOfTheTable) {
+  CheckAll("the first builds");
+  struct Step {
+    const char *what;
+    std::function<void()> change;
+  } steps[] = {
+      {"a title edit",
+       [&] {
+         ASSERT_EQ(TableGo(t, 17), 0);
+         FieldAssignString(f.titl, "Aardvark");
+         ASSERT_EQ(TableFlush(t), 0);
+       }},
+      {"a number edit",
+       [&] {
+         ASSERT_EQ(TableGo(t, 3), 0);
+         FieldAssignLong(f.numb, -5);
+         ASSERT_EQ(TableFlush(t), 0);
+       }},
+      {"a type edit and a second edit of one record",
+       [&] {
+         ASSERT_EQ(TableGo(t, 200), 0);
+         FieldAssignInt(f.type, 99);
+         ASSERT_EQ(TableFlush(t), 0);
+         FieldAssignString(f.titl, "Banana");
+         ASSERT_EQ(TableFlush(t), 0);
+       }},
+      {"an edit of no key field",
+       [&] {
+         ASSERT_EQ(TableGo(t, 5), 0);
+         FieldAssignInt(f.subj, 3);
+         ASSERT_EQ(TableFlush(t), 0);
+       }},
+      {"two appends", [&] { ASSERT_EQ(Add(1), 0); ASSERT_EQ(Add(2), 0); }},
+      {"a deletion mark",
+       [&] {
+         ASSERT_EQ(TableGo(t, 9), 0);
+         TableDelete(t);
+         ASSERT_EQ(TableFlush(t), 0);
+       }},
+      {"a recall",
+       [&] {
+         ASSERT_EQ(TableGo(t, 9), 0);
+         TableRecall(t);
+         ASSERT_EQ(TableFlush(t), 0);
+       }},
+      {"a mark and a pack",
+       [&] {
+         ASSERT_EQ(TableGo(t, 30), 0);
+         TableDelete(t);
+         ASSERT_EQ(TablePack(t), 0);
+       }},
+      {"a memo compression", [&] { ASSERT_EQ(TableCompressMemo(t), 0); }},
+      {"300 appends", [&] {
+         for (int i = 0; i < 300; ++i) ASSERT_EQ(Add(i * 3), 0);
+       }},
+      {"bulk appends", [&] {
+         ASSERT_EQ(TableBulkAppend(t, 1), 0);
+         for (int i = 0; i < 50; ++i) ASSERT_EQ(Add(i * 5), 0);
+         ASSERT_EQ(TableBulkAppend(t, 0), 0);
+       }},
+  };
+  for (auto &s : steps) {
+    s.change();
+    CheckAll(s.what);
+  }
 }
 
 }  // namespace
