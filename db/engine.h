@@ -27,6 +27,7 @@ enum EngineError {
   e4param = -100,   // bad parameter (null handle, bad value)
   e4value = -105,   // a value the table cannot store (0x1A in a dBASE III memo)
   e4record = -110,  // no current record / record out of range
+  e4stopped = -120, // stopped by the caller's progress function
 };
 
 struct EngineState;
@@ -87,6 +88,15 @@ void EngineCleanup();
 // pack could not replace the files); "" otherwise.  Valid until the next
 // engine call on the context.
 const char *EngineErrorText(EngineContext *ctx);
+
+// Long passes (a query's build over many records) report how far they are
+// to a function of the caller: done of total records, now and then (every
+// few thousand records), with the user's pointer.  A non-zero return stops
+// the pass; the operation then fails with e4stopped and leaves nothing half
+// done (a stopped query has no rows until it is built again).  Null: no
+// reports.
+using EngineProgress = int (*)(void *user, uint32_t done, uint32_t total);
+void EngineSetProgress(EngineContext *ctx, EngineProgress progress, void *user);
 
 // Tables.
 TableHandle *TableOpen(EngineContext *ctx, const char *path);

@@ -126,7 +126,10 @@ int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
     return e4ok;
   }
   out->reserve(t.count);
+  // With a sort to follow, the pass is reported as the first half.
+  const uint32_t total = q->sort ? t.count * 2 : t.count;
   for (uint32_t n = 1; n <= t.count; ++n) {
+    if (ProgressStops(t.ctx, n, n, total)) return e4stopped;
     ++q->examined;
     const uint8_t *r = t.Record(n);
     if (r[0] == kDeletedFlag && !q->withDeleted) continue;
@@ -150,9 +153,10 @@ uint64_t BigEndianWord(const unsigned char *p) {
 
 // Puts record numbers in the order of key, ties in record order.  recs
 // comes in record order.
-void SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
+// e4stopped when the context's progress function stopped it.
+int SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
   std::vector<uint32_t> &found = *recs;
-  if (found.size() < 2) return;
+  if (found.size() < 2) return e4ok;
   // Every row keeps the first kPrefix bytes of its key (zeros past its end)
   // as big-endian words, and the key's length; a key longer than that is
   // built again from its record only where two prefixes are equal.  A sort
@@ -172,7 +176,12 @@ void SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
   };
   std::vector<Item> items(found.size());
   unsigned char bytes[kPrefix];
+  const uint32_t count = t.count;
   for (size_t i = 0; i < found.size(); ++i) {
+    const uint32_t tick = static_cast<uint32_t>(i) + 1;
+    if (ProgressStops(t.ctx, tick, count + static_cast<uint32_t>(uint64_t(tick) * count / found.size()),
+                      count * 2))
+      return e4stopped;
     rec.Set(t.Record(found[i]));
     sortKey.BuildKey(rec, &key);
     lengths[i] = static_cast<uint32_t>(key.size());
@@ -250,6 +259,7 @@ void SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
   std::vector<uint32_t> sorted(found.size());
   for (size_t i = 0; i < order.size(); ++i) sorted[i] = found[order[i]];
   found.swap(sorted);
+  return e4ok;
 }
 
 }  // namespace
@@ -373,7 +383,8 @@ int Build(QueryImpl *q) {
       for (uint32_t n : kept->order)
         if (in[n]) q->rows.push_back(n);
     } else {
-      SortRecords(t, *q->sort, &found);
+      rc = SortRecords(t, *q->sort, &found);
+      if (rc != e4ok) return rc;
       if (!q->filter && !q->withDeleted) KeepOrder(t, q->sortText, found);
       q->rows.swap(found);
     }

@@ -46,6 +46,8 @@ struct EngineState {
   std::vector<TableImpl *> tables;
   std::vector<QueryImpl *> orphans;  // queries whose table was closed
   std::string errorText;             // see EngineErrorText
+  EngineProgress progress = nullptr;  // see EngineSetProgress
+  void *progressUser = nullptr;
 };
 
 struct TableImpl {
@@ -155,6 +157,12 @@ int64_t MemoBlockOf(const uint8_t *p, size_t n);
 bool PutMemoBlock(uint8_t *p, size_t width, uint32_t block);
 
 void SetError(EngineContext *ctx, int code);
+
+// Reports done of total to the context's progress function, when it has
+// one and tick (the records a pass has looked at) is a multiple of
+// kProgressStep; true when that asks to stop.
+constexpr uint32_t kProgressStep = 4096;
+bool ProgressStops(EngineContext *ctx, uint32_t tick, uint32_t done, uint32_t total);
 
 // The next value of the clock behind TableImpl::generation.
 uint64_t NextChange();

@@ -445,3 +445,81 @@ TEST_F(KeptOrders, FollowEveryChangeOfTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Reports {
+  std::vector<std::pair<uint32_t, uint32_t>> seen;  // done, total
+  size_t stopAt = 0;                                // 0: never stop
+  static int Fn(void *user, uint32_t done, uint32_t total) {
+    auto *r = static_cast<Reports *>(user);
+    r->seen.push_back({done, total});
+    return r->stopAt && r->seen.size() >= r->stopAt ? 1 : 0;
+  }
+};
+
+class Progress : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    t = CreateJokeTable(&ctx, Path("p.dbf").c_str());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(BindJokeFields(t, &f), 1);
+    ASSERT_EQ(TableBulkAppend(t, 1), 0);
+    for (int i = 0; i < 20000; ++i) ASSERT_EQ(AddJoke(t, 20000 - i, i % 5, i % 3 ? "Dog" : "Cat", "x", ""), 0);
+    ASSERT_EQ(TableBulkAppend(t, 0), 0);
+  }
+  TableHandle *t = nullptr;
+  JokeFields f;
+};
+
+// A long build reports its share as it goes, the filter pass and then the
+// sort keys, and ends at the whole.
+TEST_F(Progress, ABuildReportsItsShareUpToTheWhole) {
+  Reports r;
+  EngineSetProgress(&ctx, &Reports::Fn, &r);
+  QueryHandle *q = QueryCreate(t);
+  ASSERT_EQ(QuerySetFilter(q, "'DOG' $ UPPER(TITL)"), 0);
+  ASSERT_EQ(QuerySetSort(q, "TITL + STR(NUMB, 10, 0)"), 0);
+  EXPECT_EQ(QueryCount(q), 13333);
+  ASSERT_GE(r.seen.size(), 6u);
+  for (size_t i = 0; i < r.seen.size(); ++i) {
+    EXPECT_LE(r.seen[i].first, r.seen[i].second);
+    if (i) {
+      EXPECT_GE(r.seen[i].first, r.seen[i - 1].first);
+    }
+  }
+  EXPECT_GT(r.seen.back().first, r.seen.back().second * 9 / 10);
+  EngineSetProgress(&ctx, nullptr, nullptr);
+  EXPECT_EQ(QueryFree(q, 0), 0);
+}
+
+// A build the progress function stops yields no rows and says why; the same
+// query built again without it yields them all.  Stopped in the filter pass
+// and in the sort (of a key not sorted before: a kept order needs no sort).
+TEST_F(Progress, AStoppedBuildHasNoRowsUntilBuiltAgain) {
+  const struct {
+    size_t stopAt;
+    const char *key;
+  } cases[] = {{1, "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)"}, {7, "STR(TYPE, 4, 0) + TITL"}};
+  for (const auto &c : cases) {
+    const size_t stopAt = c.stopAt;
+    Reports r;
+    r.stopAt = stopAt;
+    EngineSetProgress(&ctx, &Reports::Fn, &r);
+    QueryHandle *q = QueryCreate(t);
+    ASSERT_EQ(QuerySetFilter(q, ""), 0);
+    ASSERT_EQ(QuerySetSort(q, c.key), 0);
+    EXPECT_NE(QueryFirst(q), 0) << stopAt;
+    EXPECT_EQ(ctx.error_code, e4stopped) << stopAt;
+    EXPECT_EQ(r.seen.size(), stopAt);
+    EngineSetProgress(&ctx, nullptr, nullptr);
+    EXPECT_EQ(QueryCount(q), 20000) << stopAt;
+    ASSERT_EQ(QueryFirst(q), 0);
+    EXPECT_EQ(FieldInt(f.type), 0);
+    EXPECT_EQ(Trimmed(FieldString(f.titl)), "Cat");
+    EXPECT_EQ(QueryFree(q, 0), 0);
+  }
+}
+
+}  // namespace
