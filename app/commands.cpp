@@ -14,6 +14,7 @@
 #include "app/rows.h"
 #include "common/settings.h"
 #include "app/shellrules.h"
+#include "db/busy.h"
 #include "db/dbstate.h"
 #include "db/joke_layout.h"
 #include "db/jokequery.h"
@@ -173,6 +174,9 @@ void OnSort(int command) {
       SendMessageA(button, BM_SETSTATE, 0, 0);
     }
   }
+  // The new order is built while the list reloads; a kept one is there at
+  // once.
+  BusyScope busy("Sorting\x85", BusyScope::kWhenSlow);
   BuildQuery();
   ReloadList();
 }

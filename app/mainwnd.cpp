@@ -30,6 +30,7 @@ namespace {
 MainWindow *state = nullptr;
 
 constexpr const char *kListLibrary = "rollx.dll";
+constexpr const char *kWidestCount = "1000000 of 1000000 recs";
 constexpr const char *kHeaderTexts[3] = {"&Num", "T&ype", "&Title"};
 constexpr DWORD kListStyles =
     VLBS_NOTIFY | VLBS_USETABSTOPS | VLBS_NOINTEGRALHEIGHT | VLBS_WANTKEYBOARDINPUT | VLBS_SUNKEN;  // 0x4581
@@ -37,7 +38,12 @@ constexpr DWORD kListStyles =
 // The status panes of the main window's bar, for the database modules.
 struct MainStatusPanes : StatusPanes {
   HWND wnd = nullptr;
-  void SetPaneText(int pane, const char *text) override { StatusBarSetPaneText(wnd, text, pane); }
+  // Painted at once: a word such as "Searching…" is written while the
+  // program is busy and no paint message would be handled.
+  void SetPaneText(int pane, const char *text) override {
+    StatusBarSetPaneText(wnd, text, pane);
+    if (HWND bar = StatusBarFind(wnd)) UpdateWindow(bar);
+  }
 };
 MainStatusPanes mainPanes;
 
@@ -224,7 +230,10 @@ void CreateStatusBar(HWND hwnd) {
   StatusBarAddPane(hwnd, nullptr, 300, -1);
   StatusBarAddPane(hwnd, nullptr, 60, -1);
   StatusBarSetPaneAlign(hwnd, 1, STATUSBAR_ALIGNCENTER);
-  StatusBarAddPane(hwnd, nullptr, 120, -1);
+  // The count pane is made as wide as the widest count it is to show, a
+  // million of a million, in the bar's own font, and then emptied.
+  StatusBarAddPane(hwnd, kWidestCount, -1, -1);
+  StatusBarSetPaneText(hwnd, nullptr, 2);
   StatusBarSetPaneAlign(hwnd, 2, STATUSBAR_ALIGNCENTER);
   mainPanes.wnd = hwnd;
   statusPanes = &mainPanes;

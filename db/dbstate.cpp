@@ -1,6 +1,8 @@
 // Program-wide state of the joke database.
 #include "db/dbstate.h"
 
+#include <string>
+
 EngineContext CodeBase;
 TableHandle *WorkingTable = nullptr;
 JokeFields Jokes = {};
@@ -12,3 +14,16 @@ unsigned relationGeneration = 0;
 int SortCmd = 109;
 StatusPanes *statusPanes = nullptr;
 void (*RefreshJokeList)() = nullptr;
+
+namespace {
+std::string paneTexts[3];
+}  // namespace
+
+void SetStatusPane(int pane, const char *text) {
+  if (pane >= 0 && pane < 3) paneTexts[pane] = text ? text : "";
+  if (statusPanes) statusPanes->SetPaneText(pane, text);
+}
+
+const char *StatusPaneText(int pane) {
+  return pane >= 0 && pane < 3 ? paneTexts[pane].c_str() : "";
+}

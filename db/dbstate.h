@@ -29,6 +29,12 @@ struct StatusPanes {
 };
 extern StatusPanes *statusPanes;
 
+// Writes a pane through statusPanes (when there is one) and remembers the
+// text, so what stood there can be put back after a passing word.
+void SetStatusPane(int pane, const char *text);
+// The text last written with SetStatusPane ("" for none).
+const char *StatusPaneText(int pane);
+
 // Set by the main window: refreshes the jokes list (VLM_REFRESH); called by
 // ShowRecordCount before it writes the count.  Null: no list.
 extern void (*RefreshJokeList)();

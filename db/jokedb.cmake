@@ -11,7 +11,8 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/utils.cpp
     ${CMAKE_CURRENT_LIST_DIR}/savepair.cpp
     ${CMAKE_CURRENT_LIST_DIR}/typenames.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/jokequery.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/jokequery.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/busy.cpp)
   target_include_directories(qwjokedb PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(qwjokedb PUBLIC qwengine qwfilter qwcommon)
 endif()

@@ -218,8 +218,8 @@ int SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
   // are built, a run at a time (at most kRunBytes of keys at once; a
   // longer run builds two keys per comparison instead).
   constexpr size_t kRunBytes = size_t(16) << 20;
-  std::vector<std::string> runKeys;
-  std::string other;
+  std::string arena, other;
+  std::vector<size_t> offsets;
   for (size_t begin = 0; begin < order.size();) {
     size_t end = begin + 1;
     if (pastPrefix(order[begin]))
@@ -228,16 +228,24 @@ int SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
       size_t total = 0;
       for (size_t k = begin; k < end; ++k) total += lengths[order[k]];
       if (total <= kRunBytes) {
-        runKeys.assign(end - begin, std::string());
+        // The run's keys past the prefix they share, one after another in
+        // one buffer (no allocation per key).
+        arena.clear();
+        offsets.assign(end - begin + 1, 0);
         std::vector<uint32_t> slots(end - begin);
         for (size_t k = begin; k < end; ++k) {
           rec.Set(t.Record(found[order[k]]));
-          sortKey.BuildKey(rec, &runKeys[k - begin]);
+          sortKey.BuildKey(rec, &key);
+          arena.append(key, kPrefix, std::string::npos);
+          offsets[k - begin + 1] = arena.size();
           slots[k - begin] = static_cast<uint32_t>(k - begin);
         }
+        const auto tail = [&](uint32_t a) {
+          return std::string_view(arena.data() + offsets[a], offsets[a + 1] - offsets[a]);
+        };
         std::vector<uint32_t> rows(order.begin() + begin, order.begin() + end);
         std::sort(slots.begin(), slots.end(), [&](uint32_t a, uint32_t b) {
-          int c = runKeys[a].compare(runKeys[b]);
+          int c = tail(a).compare(tail(b));
           if (c != 0) return c < 0;
           return rows[a] < rows[b];
         });
@@ -329,7 +337,7 @@ OrderEntry *KeptOrder(TableImpl &t, const std::string &keyText, Expr &sortKey) {
   return &e;
 }
 
-void KeepOrder(TableImpl &t, const std::string &keyText, const std::vector<uint32_t> &order) {
+OrderEntry *KeepOrder(TableImpl &t, const std::string &keyText, std::vector<uint32_t> order) {
   if (!t.orders) t.orders = std::make_shared<OrderCache>();
   auto &entries = t.orders->entries;
   entries.erase(std::remove_if(entries.begin(), entries.end(),
@@ -343,10 +351,109 @@ void KeepOrder(TableImpl &t, const std::string &keyText, const std::vector<uint3
   }
   OrderEntry e;
   e.key = keyText;
-  e.order = order;
+  e.order = std::move(order);
   e.generation = t.generation;
   e.lastUse = ++t.orders->useClock;
   entries.push_back(std::move(e));
+  return &entries.back();
+}
+
+// A key written FRONT + REST, where FRONT is a text of one width for every
+// record (STR(TYPE, 4, 0)): its order is REST's order put in FRONT's order
+// by a stable sort, ties keeping REST's order.  Splits at the first + outside
+// parentheses and quotes; false when the text has none.
+bool SplitFront(const std::string &text, std::string *front, std::string *rest) {
+  int depth = 0;
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == '+' && depth == 0) {
+      // Trimmed, so REST names the order of the same key written alone.
+      const auto trim = [](std::string part) {
+        const size_t from = part.find_first_not_of(" \t\r\n");
+        if (from == std::string::npos) return std::string();
+        return part.substr(from, part.find_last_not_of(" \t\r\n") - from + 1);
+      };
+      *front = trim(text.substr(0, i));
+      *rest = trim(text.substr(i + 1));
+      return !front->empty() && !rest->empty();
+    }
+  }
+  return false;
+}
+
+int OrderFor(TableImpl &t, const std::string &keyText, Expr &sortKey, int depth, const std::vector<uint32_t> **out);
+
+// The order for keyText made from a kept (or built) order of its REST, or
+// null (nothing done) when the key is not of that form or FRONT's width
+// varies.
+int DerivedOrder(TableImpl &t, const std::string &keyText, int depth, std::vector<uint32_t> *out, bool *done) {
+  *done = false;
+  std::string frontText, restText;
+  if (depth > 0 || !SplitFront(keyText, &frontText, &restText)) return e4ok;
+  TableSchema schema(t);
+  int error = 0;
+  std::unique_ptr<Expr> front = Expr::Compile(frontText, schema, &error);
+  std::unique_ptr<Expr> rest = front ? Expr::Compile(restText, schema, &error) : nullptr;
+  if (!front || !rest || front->ResultType() != ExprType::Char || rest->ResultType() != ExprType::Char)
+    return e4ok;
+  const std::vector<uint32_t> *restOrder = nullptr;
+  int rc = OrderFor(t, restText, *rest, depth + 1, &restOrder);
+  if (rc != e4ok || !restOrder) return rc;
+  // FRONT's bytes as a number that compares as they do (at most 8 of them).
+  struct Item {
+    uint64_t front;
+    uint32_t record;
+  };
+  std::vector<Item> items(restOrder->size());
+  StoredRecord rec(t);
+  std::string key;
+  size_t width = std::string::npos;
+  for (size_t i = 0; i < restOrder->size(); ++i) {
+    rec.Set(t.Record((*restOrder)[i]));
+    front->BuildKey(rec, &key);
+    if (width == std::string::npos) width = key.size();
+    if (key.size() != width || width > 8) return e4ok;
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, key.data(), key.size());
+    items[i] = {BigEndianWord(bytes), (*restOrder)[i]};
+  }
+  std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.front < b.front; });
+  out->resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i) (*out)[i] = items[i].record;
+  *done = true;
+  return e4ok;
+}
+
+// Every record not deleted in the order of keyText: kept, derived from the
+// order of its REST, or sorted; kept for later in each case.
+int OrderFor(TableImpl &t, const std::string &keyText, Expr &sortKey, int depth, const std::vector<uint32_t> **out) {
+  *out = nullptr;
+  if (OrderEntry *kept = KeptOrder(t, keyText, sortKey)) {
+    *out = &kept->order;
+    return e4ok;
+  }
+  std::vector<uint32_t> order;
+  bool derived = false;
+  int rc = DerivedOrder(t, keyText, depth, &order, &derived);
+  if (rc != e4ok) return rc;
+  if (!derived) {
+    order.reserve(t.count);
+    for (uint32_t n = 1; n <= t.count; ++n)
+      if (t.Record(n)[0] != kDeletedFlag) order.push_back(n);
+    rc = SortRecords(t, sortKey, &order);
+    if (rc != e4ok) return rc;
+  }
+  *out = &KeepOrder(t, keyText, std::move(order))->order;
+  return e4ok;
 }
 
 int Build(QueryImpl *q) {
@@ -373,19 +480,29 @@ int Build(QueryImpl *q) {
   rc = Candidates(q, &found);
   if (rc != e4ok) return rc;
   if (q->sort && found.size() > 1) {
-    OrderEntry *kept = q->withDeleted ? nullptr : KeptOrder(t, q->sortText, *q->sort);
-    if (kept && kept->order.size() == found.size()) {
-      q->rows = kept->order;  // no filter left anything out
-    } else if (kept) {
+    // Without a filter the whole order is made (and kept); with one, a kept
+    // or derivable order is filtered, and otherwise only the rows found are
+    // sorted, which for a narrow search is far less work.
+    const std::vector<uint32_t> *order = nullptr;
+    if (!q->withDeleted) {
+      if (!q->filter) {
+        rc = OrderFor(t, q->sortText, *q->sort, 0, &order);
+        if (rc != e4ok) return rc;
+      } else if (OrderEntry *kept = KeptOrder(t, q->sortText, *q->sort)) {
+        order = &kept->order;
+      }
+    }
+    if (order && order->size() == found.size()) {
+      q->rows = *order;  // no filter left anything out
+    } else if (order) {
       std::vector<uint8_t> in(size_t(t.count) + 1, 0);
       for (uint32_t n : found) in[n] = 1;
       q->rows.reserve(found.size());
-      for (uint32_t n : kept->order)
+      for (uint32_t n : *order)
         if (in[n]) q->rows.push_back(n);
     } else {
       rc = SortRecords(t, *q->sort, &found);
       if (rc != e4ok) return rc;
-      if (!q->filter && !q->withDeleted) KeepOrder(t, q->sortText, found);
       q->rows.swap(found);
     }
   } else {

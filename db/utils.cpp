@@ -10,6 +10,7 @@
 #include "common/common.h"
 #include "common/paths.h"
 #include "common/prompts.h"
+#include "db/busy.h"
 #include "db/dbstate.h"
 #include "db/jokequery.h"
 #include "db/pair_replace.h"
@@ -65,7 +66,13 @@ int CopyFileBlocks(const char *from, const char *to) {
     failure = IDS_NO_COPY_MEMORY;
   } else {
     int32_t position = 0;
+    // The share copied, for the word in the status bar while it takes long.
+    WIN32_FILE_ATTRIBUTE_DATA about;
+    const uint64_t size = GetFileAttributesExA(from, GetFileExInfoStandard, &about)
+                              ? (uint64_t(about.nFileSizeHigh) << 32) | about.nFileSizeLow
+                              : 0;
     for (;;) {
+      if (BusyScope *busy = CurrentBusy()) busy->Step(static_cast<uint64_t>(position), size);
       uint32_t k = FileRead(&source, position, block, kCopyBlock);
       if (k == 0) {
         if (source.error) failure = IDS_CANT_READ_FILE;
@@ -148,7 +155,7 @@ void ClearFields() {
 }
 
 void SetPane(int pane, const char *text) {
-  if (statusPanes) statusPanes->SetPaneText(pane, text);
+  SetStatusPane(pane, text);
 }
 
 void WriteRecordCount() {
@@ -483,6 +490,7 @@ int OpenDatabase(const char *path) {
     CloseWorkingTable();
     RemoveWorkingCopy();
   }
+  BusyScope busy("Opening\x85", BusyScope::kWhenSlow);
   if (!MakeWorkingName(workingName)) {
     workingName[0] = '\0';
     EnterNoDatabase();
@@ -532,6 +540,7 @@ int SaveDatabase() {
   if (!MayReplaceDatabase()) return 0;
   // A working copy that could not be written out completely is not copied
   // over the user's database.
+  BusyScope busy("Saving\x85", BusyScope::kWhenSlow);
   int written = 0;
   bool ours = false;
   if (CloseWorkingTable())

@@ -11,6 +11,7 @@
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/settings.h"
+#include "db/busy.h"
 #include "db/dbstate.h"
 #include "db/jokequery.h"
 #include "db/typenames.h"
@@ -228,6 +229,9 @@ INT_PTR OnEditorSave(HWND dlg) {
 
 INT_PTR OnEditorDelete(HWND dlg) {
   if (!WorkingTable) return 1;
+  // The pack rewrites the working copy and the list's order is built
+  // again: with a large database that takes a while.
+  BusyScope busy("Packing\x85", BusyScope::kAtOnce);
   DeleteResult result = DeleteJoke(WorkingTable, EditorNumber(dlg));
   switch (result) {
     case DeleteResult::NotFound:

@@ -114,8 +114,9 @@ void OnSearch(HWND dlg) {
     int type = ChosenType(Item(dlg, IDC_SEARCH_TYPE0 + j));
     if (type >= 0) editing.SearchTypes[j] = type;
   }
-  searchCriteria = editing;
-  BuildQuery();
+  // Esc during a long search stops it: the list stays as it was and the
+  // dialog stays up with what was typed, to be changed or searched again.
+  if (!SearchNow(editing)) return;
   // The main window writes the count pane when it paints; the closing
   // dialog need not leave it anything to paint (the screen may keep what
   // was under the dialog), so it is asked to.

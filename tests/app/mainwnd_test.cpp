@@ -18,6 +18,7 @@
 #include "app/rows.h"
 #include "common/settings.h"
 #include "controls/statusbar.h"
+#include "db/busy.h"
 #include "db/dbstate.h"
 #include "db/jokequery.h"
 #include "db/utils.h"
@@ -1328,3 +1329,99 @@ TEST_F(MainWindowTest, TheSortButtonStaysPressedWhenTheMouseDragsOffIt) {
 }
 
 }  // namespace
+
+// ---- Long operations ---------------------------------------------------------
+
+// Esc typed while a search runs stops it: the query, the criteria, the list
+// and the count stay as they were, whether the list showed every joke or an
+// earlier search's rows, and the Esc is used up.  The same search without
+// Esc then finds its rows.
+TEST_F(MainWindowTest, EscStopsALongSearchAndLeavesTheListAsItWas) {
+  std::vector<JokeRecord> jokes = NumberedJokes(12000);
+  for (size_t i = 0; i < jokes.size(); i += 3) jokes[i].text = "A dog walks into a bar.";
+  StartWith(jokes);
+  const struct {
+    const char *titleBefore;  // an earlier search of the titles, or none
+    long rowsBefore;
+  } cases[] = {{nullptr, 12000}, {"JOKE 11", 1111}};
+  for (const auto &c : cases) {
+    SearchCriteria earlier = searchCriteria;
+    ClearSearchRows(earlier);
+    if (c.titleBefore) {
+      earlier.rows[0].field = 2;
+      earlier.rows[0].text = c.titleBefore;
+    }
+    ASSERT_TRUE(SearchNow(earlier));
+    SendMessageA(List(), VLM_RELOAD, 0, 0);
+    ShowRecordCount();
+    ASSERT_EQ(SendMessageA(List(), VLM_GETTOTAL, 0, 0), c.rowsBefore);
+    const unsigned generation = relationGeneration;
+    const std::string pane = Pane(2);
+
+    SearchCriteria wanted = earlier;
+    wanted.rows[1].field = 0;
+    wanted.rows[1].text = "dog";
+    PostMessageA(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(SearchNow(wanted));
+    EXPECT_EQ(relationGeneration, generation) << "the query is the one before";
+    EXPECT_EQ(searchCriteria.rows[1].text, "");
+    EXPECT_EQ(searchCriteria.rows[0].text, c.titleBefore ? c.titleBefore : "");
+    ShowRecordCount();
+    EXPECT_EQ(SendMessageA(List(), VLM_GETTOTAL, 0, 0), c.rowsBefore);
+    EXPECT_EQ(Pane(2), pane);
+    MSG left;
+    EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) << "the Esc is used up";
+
+    EXPECT_TRUE(SearchNow(wanted));
+    EXPECT_NE(relationGeneration, generation);
+    EXPECT_EQ(searchCriteria.rows[1].text, "DOG");
+    SendMessageA(List(), VLM_RELOAD, 0, 0);
+    ShowRecordCount();
+    EXPECT_EQ(SendMessageA(List(), VLM_GETTOTAL, 0, 0), c.titleBefore ? 4742 : 4000);
+  }
+}
+
+// The count pane holds "1000000 of 1000000 recs" whole, in the bar's font,
+// inside the pane's frame and its margins.
+TEST_F(MainWindowTest, TheCountPaneFitsAMillionOfAMillion) {
+  Start();
+  RECT frame;
+  ASSERT_EQ(StatusBarGetPaneRect(hwnd, 2, &frame), 1);
+  HFONT font = StatusBarMakeFont();
+  ASSERT_NE(font, nullptr);
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size = {};
+  ASSERT_TRUE(GetTextExtentPoint32A(dc, "1000000 of 1000000 recs", 23, &size));
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  DeleteObject(font);
+  const int gap = (GetSystemMetrics(SM_CXFRAME) + 1) / 2;
+  EXPECT_GE((frame.right - frame.left + 1) - 2 * gap, size.cx);
+}
+
+// A busy operation's word: at once, or only once the work has run for a
+// while; with the share done; and the pane's text back afterwards.
+TEST_F(MainWindowTest, ABusyWordShowsInTheCountPaneAndGoesAgain) {
+  StartWith(NumberedJokes(10));
+  ASSERT_EQ(Pane(2), "10 of 10 recs");
+  {
+    BusyScope busy("Packing\x85", BusyScope::kAtOnce);
+    EXPECT_TRUE(busy.Shown());
+    EXPECT_EQ(Pane(2), "Packing\x85");
+    EXPECT_TRUE(busy.Step(1, 4));
+    EXPECT_EQ(Pane(2), "Packing\x85 25%");
+  }
+  EXPECT_EQ(Pane(2), "10 of 10 recs");
+  {
+    BusyScope busy("Searching\x85", BusyScope::kWhenSlow);
+    EXPECT_TRUE(busy.Step(1, 2));
+    EXPECT_FALSE(busy.Shown()) << "quick work shows nothing";
+    EXPECT_EQ(Pane(2), "10 of 10 recs");
+    Sleep(kBusyDelayMs + 50);
+    EXPECT_TRUE(busy.Step(3, 4));
+    EXPECT_TRUE(busy.Shown());
+    EXPECT_EQ(Pane(2), "Searching\x85 75%");
+  }
+  EXPECT_EQ(Pane(2), "10 of 10 recs");
+}

@@ -57,6 +57,19 @@ TEST_F(Query, TheProgramsSortKeys) {
   EXPECT_EQ(Walk("", ""), (V{10, 9, 100, -3, 55, 7, 8}));
 }
 
+// A key written as a front part and a rest is put in order as a whole:
+// also when the front's width varies, so that the rest's first byte meets
+// the longer front's next one ("Ban" + "ban..." after "Banana" + ...).
+TEST_F(Query, KeysOfAFrontAndARestSortAsAWhole) {
+  EXPECT_EQ(Walk("", "LOWER(TITL)"), (V{9, 8, 10, 100, 55, -3, 7}));
+  EXPECT_EQ(Walk("", "TRIM(TITL) + LOWER(TITL)"), (V{10, 100, 55, 8, -3, 7, 9}));
+  EXPECT_EQ(Walk("", "TITL + STR(NUMB, 10, 0)"), (V{8, 10, 55, 100, -3, 7, 9}));
+  EXPECT_EQ(Walk("", "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)"), (V{-3, 7, 9, 10, 100, 8, 55}));
+  // Type 12 does not fit one place: "*" comes before the digits.
+  EXPECT_EQ(Walk("", "STR(TYPE, 1, 0) + TITL + STR(NUMB, 10, 0)"), (V{55, -3, 7, 9, 10, 100, 8}));
+  EXPECT_EQ(Walk("'an' $ TITL", "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)"), (V{10, 100, 8, 55}));
+}
+
 TEST_F(Query, EqualKeysKeepRecordOrder) {
   EXPECT_EQ(Walk("", "TYPE"), (V{9, -3, 7, 10, 100, 8, 55}));
   EXPECT_EQ(Walk("", "TITL"), (V{8, 10, 100, 55, -3, 7, 9}));
