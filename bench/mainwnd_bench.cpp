@@ -172,6 +172,7 @@ int main(int argc, char **argv) {
     double took = StartWindow(&hwnd);
     if (!hwnd || !WorkingTable) {
       std::fprintf(stderr, "the main window or its database did not open\n");
+      Report("start, refused", took, "a message");
       return 1;
     }
     std::string what = std::string("start to first rows, by ") + s.name + " (" +

@@ -484,6 +484,15 @@ int OpenDatabase(const char *path) {
   // A save that an earlier run could not finish is finished (or undone)
   // first, so what is copied is one whole pair.
   if (!RecoverDatabase(qualified)) return 0;
+  for (const char *ext : {"dbf", "dbt"}) {
+    WIN32_FILE_ATTRIBUTE_DATA about;
+    const std::string file = paths::PairFile(qualified, ext);
+    if (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &about) &&
+        ((uint64_t(about.nFileSizeHigh) << 32) | about.nFileSizeLow) > kMaxTableFileBytes) {
+      ErrorBox(LoadText(IDS_DATABASE_TOO_LARGE));
+      return 0;
+    }
+  }
 
   if (WorkingTable) {
     if (!savedFlag && WarningBox(LoadText(IDS_UNSAVED_CHANGES)) != IDOK) return 0;

@@ -1425,3 +1425,32 @@ TEST_F(MainWindowTest, ABusyWordShowsInTheCountPaneAndGoesAgain) {
   }
   EXPECT_EQ(Pane(2), "10 of 10 recs");
 }
+
+// A database with a file past what the engine can address (its memo file
+// grown to 2 GB, sparse, so the test writes nothing) is refused with a
+// message before anything is closed or copied: the open database stays
+// open and unchanged, and no working copy is begun.  Each file of the pair.
+TEST_F(MainWindowTest, ADatabaseTooLargeToOpenIsRefusedWithAMessage) {
+  StartWith(NumberedJokes(5));
+  const std::string workingBefore = workingName;
+  for (const char *ext : {"dbt", "dbf"}) {
+    const std::string big = MakeDatabase(NumberedJokes(3), "big.dbf");
+    const std::string file = big.substr(0, big.size() - 3) + ext;
+    HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = 0x80000000ll;
+    ASSERT_TRUE(SetFilePointerEx(h, size, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(h));
+    CloseHandle(h);
+    prompts.asked.clear();
+    prompts.fileAnswers.push_back(big);
+    Command(CMD_OPEN_DATABASE);
+    ASSERT_EQ(prompts.BoxCount(), 1) << ext;
+    EXPECT_EQ(prompts.LastBoxText(), LoadText(IDS_DATABASE_TOO_LARGE)) << ext;
+    ASSERT_NE(WorkingTable, nullptr) << ext;
+    EXPECT_EQ(std::string(workingName), workingBefore) << ext;
+    EXPECT_EQ(Ask(VLQ_TOTAL).r.lIndex, 5) << ext;
+    DeleteFileA(file.c_str());
+  }
+}
