@@ -28,6 +28,7 @@
 #include <string>
 
 #include "app/mainwnd.h"
+#include "app/rows.h"
 #include "common/prompts.h"
 #include "common/settings.h"
 #include "jokedb/dbstate.h"
@@ -219,8 +220,16 @@ int main(int argc, char **argv) {
     SetDlgItemTextA(dlg, IDC_JOKE_TEXT, "A new joke typed into the editor.\r\nSecond line.");
     t0 = Now();
     Click(dlg, IDOK);
+    const double saved = Now() - t0;
     ShowNow(hwnd);
     Report("add a joke and save it in the editor", Now() - t0, "300 ms");
+    std::printf("  of which the editor's Save %.1f ms\n", saved);
+    // Where the rest goes: the number column's pass over the table (made
+    // again when the record count changed) and a count of the rows.
+    int32_t lowest = 0, highest = 0;
+    t0 = Now();
+    JokeNumberRange(&lowest, &highest);
+    std::printf("  the number range pass %.1f ms\n", Now() - t0);
   }
 
   // Delete of one joke in the middle.

@@ -151,6 +151,25 @@ uint64_t BigEndianWord(const unsigned char *p) {
   return v;
 }
 
+// memcmp's order of two byte strings, a shorter one first when it is the
+// other's beginning.  Eight bytes at a time: keys of the program's sorts
+// share long runs of title padding, and the C runtime's memcmp of a 32-bit
+// Windows program goes a byte at a time.
+int CompareKeys(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t x = BigEndianWord(reinterpret_cast<const unsigned char *>(a.data() + i));
+    const uint64_t y = BigEndianWord(reinterpret_cast<const unsigned char *>(b.data() + i));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  for (; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 // Puts record numbers in the order of key, ties in record order.  recs
 // comes in record order.
 // e4stopped when the context's progress function stopped it.
@@ -158,21 +177,20 @@ int SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
   std::vector<uint32_t> &found = *recs;
   if (found.size() < 2) return e4ok;
   // Every row keeps the first kPrefix bytes of its key (zeros past its end)
-  // as big-endian words, and the key's length; a key longer than that is
-  // built again from its record only where two prefixes are equal.  A sort
-  // so holds kPrefix bytes a row rather than the whole key, which for TITL
-  // + STR(NUMB, 10, 0) is 264, and compares words, not bytes.  The first
-  // word travels with the row being sorted, so most comparisons look at
-  // nothing else.  The position breaks ties, so records with equal keys stay
-  // in record order.
+  // as big-endian words, beside its position and its key's length, in the
+  // item that is sorted; a key longer than that is built again from its
+  // record only where two prefixes are equal.  A sort so holds kPrefix bytes
+  // a row rather than the whole key, which for TITL + STR(NUMB, 10, 0) is
+  // 264, and compares words that lie in the items themselves.  The position
+  // breaks ties, so records with equal keys stay in record order.
   constexpr size_t kWords = 4, kPrefix = kWords * 8;
   StoredRecord rec(t);
   std::string key;
-  std::vector<uint64_t> words(found.size() * kWords);
   std::vector<uint32_t> lengths(found.size());
   struct Item {
-    uint64_t first;
+    uint64_t words[kWords];
     uint32_t index;
+    uint32_t length;  // the key's length, kPrefix + 1 for any longer one
   };
   std::vector<Item> items(found.size());
   unsigned char bytes[kPrefix];
@@ -187,33 +205,28 @@ int SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
     lengths[i] = static_cast<uint32_t>(key.size());
     std::memset(bytes, 0, kPrefix);
     std::memcpy(bytes, key.data(), key.size() < kPrefix ? key.size() : kPrefix);
-    for (size_t w = 0; w < kWords; ++w) words[i * kWords + w] = BigEndianWord(bytes + w * 8);
-    items[i] = {words[i * kWords], static_cast<uint32_t>(i)};
+    Item &item = items[i];
+    for (size_t w = 0; w < kWords; ++w) item.words[w] = BigEndianWord(bytes + w * 8);
+    item.index = static_cast<uint32_t>(i);
+    item.length = key.size() > kPrefix ? uint32_t(kPrefix + 1) : static_cast<uint32_t>(key.size());
   }
-  const auto pastPrefix = [&](uint32_t i) { return lengths[i] > kPrefix; };
-  const auto samePrefix = [&](uint32_t a, uint32_t b) {
-    for (size_t w = 0; w < kWords; ++w)
-      if (words[a * kWords + w] != words[b * kWords + w]) return false;
-    return true;
-  };
   // First by prefix, a key that ends inside it before the longer ones that
   // share it; rows whose keys both go on past equal prefixes stay in record
   // order here and are put in order run by run below.
-  std::sort(items.begin(), items.end(), [&](const Item &x, const Item &y) {
-    if (x.first != y.first) return x.first < y.first;
-    const uint32_t a = x.index, b = y.index;
-    for (size_t w = 1; w < kWords; ++w) {
-      const uint64_t wa = words[a * kWords + w], wb = words[b * kWords + w];
-      if (wa != wb) return wa < wb;
-    }
-    const uint32_t la = pastPrefix(a) ? kPrefix + 1 : lengths[a];
-    const uint32_t lb = pastPrefix(b) ? kPrefix + 1 : lengths[b];
-    if (la != lb) return la < lb;
-    return a < b;
+  std::sort(items.begin(), items.end(), [](const Item &x, const Item &y) {
+    for (size_t w = 0; w < kWords; ++w)
+      if (x.words[w] != y.words[w]) return x.words[w] < y.words[w];
+    if (x.length != y.length) return x.length < y.length;
+    return x.index < y.index;
   });
+  const auto pastPrefix = [&](size_t k) { return items[k].length > kPrefix; };
+  const auto samePrefix = [&](size_t j, size_t k) {
+    for (size_t w = 0; w < kWords; ++w)
+      if (items[j].words[w] != items[k].words[w]) return false;
+    return true;
+  };
   std::vector<uint32_t> order(found.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = items[i].index;
-  std::vector<Item>().swap(items);
   // A run of rows with equal prefixes and longer keys: their whole keys
   // are built, a run at a time (at most kRunBytes of keys at once; a
   // longer run builds two keys per comparison instead).
@@ -222,8 +235,8 @@ int SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
   std::vector<size_t> offsets;
   for (size_t begin = 0; begin < order.size();) {
     size_t end = begin + 1;
-    if (pastPrefix(order[begin]))
-      while (end < order.size() && pastPrefix(order[end]) && samePrefix(order[begin], order[end])) ++end;
+    if (pastPrefix(begin))
+      while (end < order.size() && pastPrefix(end) && samePrefix(begin, end)) ++end;
     if (end - begin > 1) {
       size_t total = 0;
       for (size_t k = begin; k < end; ++k) total += lengths[order[k]];
@@ -240,12 +253,25 @@ int SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
           offsets[k - begin + 1] = arena.size();
           slots[k - begin] = static_cast<uint32_t>(k - begin);
         }
+        // What every tail of the run shares (the rest of a title and its
+        // padding, when the titles are the same) is compared once here
+        // rather than in every comparison.
+        size_t shared = offsets[1];
+        for (size_t k = 1; k < end - begin && shared > 0; ++k) {
+          const char *a = arena.data(), *b = arena.data() + offsets[k];
+          size_t n = std::min(shared, offsets[k + 1] - offsets[k]), i = 0;
+          while (i + 8 <= n && BigEndianWord(reinterpret_cast<const unsigned char *>(a + i)) ==
+                                   BigEndianWord(reinterpret_cast<const unsigned char *>(b + i)))
+            i += 8;
+          while (i < n && a[i] == b[i]) ++i;
+          shared = i;
+        }
         const auto tail = [&](uint32_t a) {
-          return std::string_view(arena.data() + offsets[a], offsets[a + 1] - offsets[a]);
+          return std::string_view(arena.data() + offsets[a] + shared, offsets[a + 1] - offsets[a] - shared);
         };
         std::vector<uint32_t> rows(order.begin() + begin, order.begin() + end);
         std::sort(slots.begin(), slots.end(), [&](uint32_t a, uint32_t b) {
-          int c = tail(a).compare(tail(b));
+          int c = CompareKeys(tail(a), tail(b));
           if (c != 0) return c < 0;
           return rows[a] < rows[b];
         });
@@ -256,7 +282,7 @@ int SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
           sortKey.BuildKey(rec, &key);
           rec.Set(t.Record(found[b]));
           sortKey.BuildKey(rec, &other);
-          int c = key.compare(other);
+          int c = CompareKeys(key, other);
           if (c != 0) return c < 0;
           return a < b;
         });
@@ -328,7 +354,7 @@ OrderEntry *KeptOrder(TableImpl &t, const std::string &keyText, Expr &sortKey) {
     auto at = std::lower_bound(e.order.begin(), e.order.end(), n, [&](uint32_t m, uint32_t) {
       probe.Set(t.Record(m));
       sortKey.BuildKey(probe, &other);
-      int c = other.compare(key);
+      int c = CompareKeys(other, key);
       if (c != 0) return c < 0;
       return m < n;
     });
