@@ -24,17 +24,18 @@ int MemoFile::Open(const std::string &path, bool readOnly, MemoKind kind) {
     if (bs >= 512 && bs % 512 == 0) blockSize_ = bs;
   }
   if (kind == MemoKind::kDbase3) blockSize_ = kDbase3Block;
-  // Memos are read through a view of the file as it is now: the engine only
-  // ever adds memos after the end, so what the view shows does not change
-  // under it, and memos added later are read from the file.  Without a view
-  // every memo is read from the file.
-  view_.Map(path, file_.Size());
+  // Memos are read through views of the file: the engine only ever adds
+  // memos after the end (and rewrites the header's first bytes, which no
+  // memo read looks at), so what a view shows does not change under it, and
+  // a view is mapped again when a read needs memos added since.
+  windows_.Attach(&file_, path);
   return e4ok;
 }
 
 int MemoFile::Create(const std::string &path, const std::string &baseName, MemoKind kind) {
   Close();
   if (!file_.Create(path)) return e4create;
+  windows_.Attach(&file_, path);
   kind_ = kind == MemoKind::kDbase3 ? MemoKind::kDbase3 : MemoKind::kDbase4;
   blockSize_ = 512;
   std::vector<uint8_t> h(512, 0);
@@ -50,7 +51,7 @@ int MemoFile::Create(const std::string &path, const std::string &baseName, MemoK
 }
 
 void MemoFile::Close() {
-  view_.Close();
+  windows_.Drop();
   file_.Close();
 }
 
@@ -58,11 +59,7 @@ bool MemoFile::ReadBytes(uint64_t pos, size_t count, uint8_t *out) {
   const uint64_t size = file_.Size();
   if (pos > size || count > size - pos) return false;
   if (count == 0) return true;
-  if (view_.Data() && pos + count <= view_.Length()) {
-    std::memcpy(out, view_.Data() + pos, count);
-    return true;
-  }
-  return file_.ReadExact(pos, out, count);
+  return windows_.Copy(pos, count, out, size);
 }
 
 int MemoFile::ReadDbase3(uint64_t pos, std::string *out) {
@@ -83,6 +80,16 @@ int MemoFile::ReadDbase3(uint64_t pos, std::string *out) {
 }
 
 int MemoFile::Read(uint32_t block, std::string *out) {
+  int rc = ReadOne(block, out);
+  // What a view showed after another program cut the file is zeros.
+  if (windows_.Changed()) {
+    out->clear();
+    return e4changed;
+  }
+  return rc;
+}
+
+int MemoFile::ReadOne(uint32_t block, std::string *out) {
   out->clear();
   if (!file_.IsOpen() || block == 0) return e4memo;
   const uint64_t size = file_.Size();

@@ -27,8 +27,14 @@ class MemoFile {
 
   // Reads the memo that starts at block.  Returns 0, or e4memo when the block
   // lies outside the file or its header or length is damaged (out is then
-  // empty).
+  // empty), or e4changed when another program cut the file shorter while it
+  // was read (see Changed).
   int Read(uint32_t block, std::string *out);
+  // Another program cut the file shorter while it was being read.
+  bool Changed() const { return windows_.Changed(); }
+  const std::string &Path() const { return windows_.Path(); }
+  // Unmaps what was read (before the file is replaced).
+  void DropViews() { windows_.Drop(); }
   // Writes text as a new memo at the end of the file and updates the next
   // free block in the header.  Returns 0 or e4write.
   int Append(const std::string &text, uint32_t *block);
@@ -60,11 +66,12 @@ class MemoFile {
 
  private:
   bool ReadBytes(uint64_t pos, size_t count, uint8_t *out);
+  int ReadOne(uint32_t block, std::string *out);
   int ReadDbase3(uint64_t pos, std::string *out);
   uint32_t EndBlock() const;
 
   RawFile file_;
-  FileView view_;  // the whole file, when mapped
+  FileWindows windows_;  // memos are read through these
   bool gather_ = false;
   std::vector<uint8_t> gathered_;  // memos appended after the end of the file
   MemoKind kind_ = MemoKind::kDbase4;
