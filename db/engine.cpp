@@ -255,6 +255,12 @@ int TableBulkAppend(TableHandle *t, int on) {
   return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->SetBulk(on != 0)); });
 }
 
+int TableBulkUndo(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->BulkUndo()); });
+}
+
 int TableFlush(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;

@@ -117,6 +117,13 @@ int TableAppend(TableHandle *t);
 // and is returned by the call that wrote it.  A process killed meanwhile
 // loses the records not yet written; the table stays whole.
 int TableBulkAppend(TableHandle *t, int on);
+// Takes back every record appended since TableBulkAppend(t, 1) turned bulk
+// appending on, and the memos they brought: both files are as they were
+// then.  Each of its steps leaves a whole table, so a process killed
+// meanwhile leaves the table with the records of earlier batches or without
+// them.  Bulk appending stays on.  For a load that meets a bad record after
+// its first batches went out.
+int TableBulkUndo(TableHandle *t);
 
 // Changing.
 int TableFlush(TableHandle *t);  // writes the edited current record

@@ -121,6 +121,16 @@ int MemoFile::ReadOne(uint32_t block, std::string *out) {
   return e4ok;
 }
 
+int MemoFile::TakeBack(uint64_t size, const uint8_t *four) {
+  gathered_.clear();
+  if (size >= file_.Size()) return e4ok;
+  // The header first: a kill after it leaves unused blocks behind the end,
+  // which nothing reads.
+  windows_.Drop();
+  if (!file_.WriteAt(0, four, 4) || !file_.Truncate(size)) return e4write;
+  return e4ok;
+}
+
 uint32_t MemoFile::EndBlock() const {
   // New text goes after the last block in use, whatever the header says: a
   // header pointing into the file (another tool's free chain) would lead to

@@ -33,6 +33,10 @@ class MemoFile {
   // Another program cut the file shorter while it was being read.
   bool Changed() const { return windows_.Changed(); }
   const std::string &Path() const { return windows_.Path(); }
+  // The first four bytes of the file (the next free block), and putting
+  // them back with the file cut to size: taking appended memos back.
+  bool Head(uint8_t *four) { return file_.ReadExact(0, four, 4); }
+  int TakeBack(uint64_t size, const uint8_t *four);
   // Unmaps what was read (before the file is replaced).
   void DropViews() { windows_.Drop(); }
   // Writes text as a new memo at the end of the file and updates the next

@@ -423,6 +423,13 @@ int TableImpl::Flush() {
 
 int TableImpl::SetBulk(bool on) {
   int rc = WriteBulk();
+  if (on && !bulk && !readOnly && rc == e4ok) {
+    bulkStart.count = onDisk;
+    bulkStart.header = header;
+    bulkStart.dbfSize = dbf.Size();
+    bulkStart.memoSize = memo.IsOpen() ? memo.Size() : 0;
+    if (memo.IsOpen() && !memo.Head(bulkStart.memoHead)) rc = e4read;
+  }
   bulk = on && !readOnly;
   memo.Gather(bulk);
   return rc;
@@ -447,6 +454,42 @@ int TableImpl::WriteBulk() {
   }
   onDisk = count;
   held.clear();
+  return e4ok;
+}
+
+int TableImpl::BulkUndo() {
+  if (!bulk) return e4param;
+  appending = false;
+  changed = false;
+  DropBulk();
+  const BulkStart &b = bulkStart;
+  if (onDisk > b.count) {
+    // The old header (its count) first, which our engine and XBase go by;
+    // then the end-of-file byte after the old records, which dbfread goes
+    // by; then the file is cut back.  A kill between the steps leaves a
+    // whole table: the old one to every reader that has seen its step.
+    const uint8_t eof = kEndOfFile;
+    dbfWindows.Drop();
+    if (!dbf.WriteAt(0, b.header.data(), b.header.size()) ||
+        !dbf.WriteAt(layout.headerLength + uint64_t(b.count) * layout.recordLength, &eof, 1))
+      return e4write;
+    header = b.header;
+    headerDated = false;
+    endWritten = false;
+    onDisk = count = b.count;
+    if (dbf.Size() > b.dbfSize && !dbf.Truncate(b.dbfSize)) return e4write;
+  }
+  if (memo.IsOpen()) {
+    const int rc = memo.TakeBack(b.memoSize, b.memoHead);
+    if (rc != e4ok) return rc;
+  }
+  ForgetRecords();
+  indexes.clear();
+  generation = NextChange();
+  recno = 0;
+  handle.rec_num = 0;
+  std::fill(cur.begin(), cur.end(), ' ');
+  ResetFieldState();
   return e4ok;
 }
 

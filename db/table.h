@@ -72,6 +72,13 @@ struct TableImpl {
   // held in memory until WriteBulk.
   bool bulk = false;
   uint32_t onDisk = 0;
+  // The table as bulk appending found it, for BulkUndo.
+  struct BulkStart {
+    uint32_t count = 0;
+    std::vector<uint8_t> header;
+    uint64_t dbfSize = 0, memoSize = 0;
+    uint8_t memoHead[4] = {0, 0, 0, 0};
+  } bulkStart;
 
   std::vector<uint8_t> cur;  // the current record being read or edited
   bool changed = false;
@@ -124,6 +131,7 @@ struct TableImpl {
   // dropped and the files are as they were before them.
   int WriteBulk();
   int SetBulk(bool on);
+  int BulkUndo();
   int Append();
   void Blank();
   int Pack();

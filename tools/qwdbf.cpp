@@ -488,29 +488,34 @@ void Load(const Options &o) {
   Session s;
   TableHandle *t = s.Open(o.path, false);
   const MemoRules memo{TableVersion(t) == 0x83};
-  std::vector<PendingRecord> records;
-  std::string line;
-  long number = 0;
-  // Every line is checked before the first record is written, so a bad line
-  // leaves the table as it was.
-  LineReader input(stdin);
-  while (input.Next(&line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    records.push_back(CheckLine(s, t, memo, line, "line " + std::to_string(number)));
-  }
-  // A read error (a folder given as input, say) ends the lines like the end
-  // of the input does; only the stream's error mark tells them apart.
-  if (input.Failed()) Fail("standard input cannot be read");
-  // The records go out a batch at a time; a batch that cannot be written
-  // is dropped whole, so the table ends with the batches before it.
+  // The records go out a batch at a time, each line checked before its
+  // record is appended; a batch that cannot be written is dropped whole,
+  // so the table ends with the batches before it.  A bad line takes back
+  // every record appended before it, so it leaves the table as it was.
   auto failAppend = [&]() {
     Fail(o.path + " " + Describe(s.Context()->error_code) + "; the table holds " +
          std::to_string(TableRecordCount(t)) + " records");
   };
   if (TableBulkAppend(t, 1) != 0) failAppend();
-  for (const PendingRecord &rec : records) {
+  std::string line;
+  long number = 0;
+  LineReader input(stdin);
+  auto takeBack = [&](const std::string &why) {
+    if (TableBulkUndo(t) != 0)
+      Fail(why + "; " + o.path + " " + s.Failure() + " and holds " + std::to_string(TableRecordCount(t)) +
+           " records");
+    Fail(why);
+  };
+  while (input.Next(&line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    PendingRecord rec;
+    try {
+      rec = CheckLine(s, t, memo, line, "line " + std::to_string(number));
+    } catch (const Failure &f) {
+      takeBack(f.text);
+    }
     if (TableAppendStart(t, 0) != 0) failAppend();
     TableBlank(t);
     TableRecall(t);
@@ -525,6 +530,9 @@ void Load(const Options &o) {
     if (rec.deleted) TableDelete(t);
     if (TableAppend(t) != 0) failAppend();
   }
+  // A read error (a folder given as input, say) ends the lines like the end
+  // of the input does; only the stream's error mark tells them apart.
+  if (input.Failed()) takeBack("standard input cannot be read");
   if (TableBulkAppend(t, 0) != 0) failAppend();
   if (TableClose(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
 }

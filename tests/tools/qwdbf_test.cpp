@@ -264,6 +264,14 @@ TEST_F(Qwdbf, ABadLineAppendsNothing) {
   ExpectFailure(Run("load " + t, longMemo), "line 2: field TEXT is longer than");
   EXPECT_EQ(ReadBytes(t), dbf);
   EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt);
+  // Lines are checked as they are appended, a batch written at a time: a
+  // bad line after several batches went out takes all of them back.
+  std::string many;
+  for (int i = 0; i < 6000; ++i)
+    many += "{\"NUMB\": " + std::to_string(i + 10) + ", \"TEXT\": \"" + std::string(700, 'a' + i % 26) + "\"}\n";
+  ExpectFailure(Run("load " + t, many + "{\"NUMB\": \"x\"}\n"), "line 6001: field NUMB needs a number");
+  EXPECT_EQ(ReadBytes(t), dbf);
+  EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt);
 }
 
 TEST_F(Qwdbf, DumpTellsOfMemosItCouldNotRead) {
