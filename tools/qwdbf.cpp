@@ -78,6 +78,7 @@ std::string Describe(int code) {
     case e4data: return "is not a dBASE table, or its header is damaged";
     case e4memo: return "has a missing or damaged memo file (.dbt)";
     case e4memory: return "is too large for the memory available";
+    case e4changed: return "changed by another program while being read";
     default: return "failed (engine error " + std::to_string(code) + ")";
   }
 }
@@ -202,6 +203,14 @@ std::string JsonNumber(const std::string &stored) {
   return out;
 }
 
+// Ends the command when the last engine call failed; a file changed under
+// the engine is named by the engine's own text.
+void FailOnTrouble(Session &s, const std::string &path) {
+  const int code = s.Context()->error_code;
+  if (code == e4changed) Fail(EngineErrorText(s.Context()));
+  if (code < 0) Fail(path + " " + Describe(code));
+}
+
 void Info(const Options &o) {
   Session s;
   TableHandle *t = s.Open(o.path, true);
@@ -260,6 +269,8 @@ std::string RecordJson(const Session &s, TableHandle *t, bool withDeleted, DumpT
     } else if (type == 'M') {
       t->code_base->error_code = 0;
       std::string text(MemoData(f), MemoLength(f));
+      // The engine's text names the file that changed.
+      if (t->code_base->error_code == e4changed) Fail(EngineErrorText(t->code_base));
       if (t->code_base->error_code == e4memo) {
         if (trouble->unreadable++ == 0)
           trouble->first = s.Decode(FieldName(f)) + " of record " + std::to_string(t->rec_num);
@@ -301,7 +312,7 @@ void Dump(const Options &o) {
       out.clear();
     }
   }
-  if (s.Context()->error_code < 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+  FailOnTrouble(s, o.path);
   std::fwrite(out.data(), 1, out.size(), stdout);
   QueryFree(q, 0);
   // Every record has been written; the damage is told once, at the end.
@@ -316,7 +327,7 @@ void Count(const Options &o) {
   TableHandle *t = s.Open(o.path, true);
   QueryHandle *q = MakeQuery(s, t, o);
   int32_t n = QueryCount(q);
-  if (s.Context()->error_code < 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+  FailOnTrouble(s, o.path);
   std::printf("%ld\n", static_cast<long>(n));
   QueryFree(q, 0);
 }
