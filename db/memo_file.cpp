@@ -131,6 +131,15 @@ int MemoFile::TakeBack(uint64_t size, const uint8_t *four) {
   return e4ok;
 }
 
+uint32_t MemoFile::BlocksOf(uint32_t block) {
+  uint8_t h[8];
+  const uint64_t pos = uint64_t(block) * blockSize_;
+  if (block == 0 || !ReadBytes(pos, sizeof h, h) || std::memcmp(h, kMemoSignature, 4) != 0) return 0;
+  const uint32_t length = GetLE32(h + 4);
+  if (length < 8 || length - 8 > kMaxMemo) return 0;
+  return (length + 8) / blockSize_ + 1;
+}
+
 uint32_t MemoFile::EndBlock() const {
   // New text goes after the last block in use, whatever the header says: a
   // header pointing into the file (another tool's free chain) would lead to

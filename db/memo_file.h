@@ -33,6 +33,9 @@ class MemoFile {
   // Another program cut the file shorter while it was being read.
   bool Changed() const { return windows_.Changed(); }
   const std::string &Path() const { return windows_.Path(); }
+  // The blocks the dBASE IV memo at block takes as this engine writes it
+  // (its stored length, 8 bytes to spare, whole blocks); 0 when unreadable.
+  uint32_t BlocksOf(uint32_t block);
   // The first four bytes of the file (the next free block), and putting
   // them back with the file cut to size: taking appended memos back.
   bool Head(uint8_t *four) { return file_.ReadExact(0, four, 4); }

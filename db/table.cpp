@@ -461,6 +461,7 @@ int TableImpl::BulkUndo() {
   if (!bulk) return e4param;
   appending = false;
   changed = false;
+  wasteBlocks = -1;  // counted again when next asked
   DropBulk();
   const BulkStart &b = bulkStart;
   if (onDisk > b.count) {
@@ -530,6 +531,17 @@ int TableImpl::FlushRecord() {
     return e4ok;
   }
   if (readOnly) return e4write;
+  // The memos the record's new texts replace become unused once it is
+  // written.
+  int64_t replaced = 0;
+  if (wasteBlocks >= 0 && recno <= onDisk && memo.IsOpen()) {
+    const uint8_t *stored = Record(recno);
+    for (auto &f : fields) {
+      if (f->def.type != 'M' || !f->memoPending) continue;
+      const int64_t block = MemoBlockOf(stored + f->def.offset, f->def.length);
+      if (block > 0) replaced += memo.BlocksOf(static_cast<uint32_t>(block));
+    }
+  }
   int rc = WritePendingMemos();
   // While bulk appending, the record's new memos are written before it is.
   if (rc == e4ok && bulk && recno <= onDisk) rc = memo.WriteGathered();
@@ -547,6 +559,7 @@ int TableImpl::FlushRecord() {
   if (!held && !dbf.WriteAt(pos, cur.data(), cur.size())) return e4write;
   IndexUpdate(recno, Record(recno), cur.data());
   KeepRecord(recno, cur.data());
+  if (wasteBlocks >= 0) wasteBlocks += replaced;
   changed = false;
   generation = NextChange();
   if (!headerDated && !held) return WriteHeaderCount(onDisk);
@@ -689,9 +702,20 @@ int TableImpl::Pack() {
     return e4create;
   }
   uint32_t keptCount = 0;
+  int64_t packedWaste = 0;
+  bool packedMemos = false;
   for (uint32_t n = 1; n <= count && rc == e4ok; ++n) {
     const uint8_t *r = Record(n);
-    if (r[0] == kDeletedFlag) continue;
+    if (r[0] == kDeletedFlag) {
+      // Its memos stay in the memo file, unused, until it is compressed.
+      for (const DbfField &f : layout.fields)
+        if (f.type == 'M' && MemoBlockOf(r + f.offset, f.length) != 0) packedMemos = true;
+      if (wasteBlocks >= 0 && memo.IsOpen()) {
+        std::vector<uint8_t> gone(r, r + rl);
+        packedWaste += MemoBlocksOf(gone.data());
+      }
+      continue;
+    }
     if (!out.Add(r, rl)) rc = e4write;
     ++keptCount;
   }
@@ -704,6 +728,8 @@ int TableImpl::Pack() {
   }
   rc = ReplaceTable(head, std::string());
   if (rc != e4ok) return rc;
+  if (wasteBlocks >= 0) wasteBlocks += packedWaste;
+  if (packedMemos) memoOwed = true;
   ForgetRecords();
   count = keptCount;
   onDisk = count;
@@ -715,6 +741,38 @@ int TableImpl::Pack() {
   std::fill(cur.begin(), cur.end(), ' ');
   ResetFieldState();
   if (count > 0) Go(1);
+  return e4ok;
+}
+
+int64_t TableImpl::MemoBlocksOf(const uint8_t *record) {
+  int64_t blocks = 0;
+  for (const DbfField &f : layout.fields) {
+    if (f.type != 'M') continue;
+    const int64_t block = MemoBlockOf(record + f.offset, f.length);
+    if (block > 0) blocks += memo.BlocksOf(static_cast<uint32_t>(block));
+  }
+  return blocks;
+}
+
+int TableImpl::MemoWastePercent(int *percent) {
+  *percent = 0;
+  int rc = Flush();
+  if (rc != e4ok) return rc;
+  if (layout.memo == MemoKind::kNone || !memo.IsOpen()) return e4ok;
+  if (memo.Kind() != MemoKind::kDbase4) {
+    *percent = 100;
+    return e4ok;
+  }
+  const uint64_t blocks = memo.Size() / memo.BlockSize();
+  if (wasteBlocks < 0) {
+    uint64_t live = 0;
+    for (uint32_t n = 1; n <= count; ++n) live += MemoBlocksOf(Record(n));
+    rc = ReadTrouble();
+    if (rc != e4ok) return rc;
+    // The header takes the first block.
+    wasteBlocks = blocks > live + 1 ? int64_t(blocks - live - 1) : 0;
+  }
+  *percent = blocks > 1 ? static_cast<int>(std::min<uint64_t>(100, uint64_t(wasteBlocks) * 100 / (blocks - 1))) : 0;
   return e4ok;
 }
 
@@ -774,6 +832,8 @@ int TableImpl::CompressMemo() {
   rc = ReplaceTable(head, newDbt);
   if (rc != e4ok) return rc;
   ForgetRecords();
+  wasteBlocks = 0;
+  memoOwed = false;
   generation = NextChange();
   if (recno >= 1 && recno <= count) {
     std::memcpy(cur.data(), Record(recno), layout.recordLength);

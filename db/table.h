@@ -136,6 +136,12 @@ struct TableImpl {
   void Blank();
   int Pack();
   int CompressMemo();
+  int MemoWastePercent(int *percent);
+  // Blocks of the memo file no record refers to; -1 until first asked.
+  int64_t wasteBlocks = -1;
+  bool memoOwed = false;  // see TableMemoOwed
+  // The memo blocks record refers to.
+  int64_t MemoBlocksOf(const uint8_t *record);
 
   // Memo access by the stored reference of a record.
   int ReadMemo(const uint8_t *record, const DbfField &f, std::string *out);
