@@ -216,83 +216,99 @@ int SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
   // First by prefix, a key that ends inside it before the longer ones that
   // share it; rows whose keys both go on past equal prefixes stay in record
   // order here and are put in order run by run below.
-  std::sort(items.begin(), items.end(), [](const Item &x, const Item &y) {
+  const auto byItem = [](const Item &x, const Item &y) {
     for (size_t w = 0; w < kWords; ++w)
       if (x.words[w] != y.words[w]) return x.words[w] < y.words[w];
     if (x.length != y.length) return x.length < y.length;
     return x.index < y.index;
-  });
-  const auto pastPrefix = [&](size_t k) { return items[k].length > kPrefix; };
-  const auto samePrefix = [&](size_t j, size_t k) {
+  };
+  std::sort(items.begin(), items.end(), byItem);
+  // Rows whose prefixes are equal and whose keys go on past them form runs;
+  // a run is put in order by the next kPrefix bytes of its keys after what
+  // all of them share, round by round, until no two rows of a run are equal
+  // that far with more to come.  The keys are built again in record order,
+  // one pass a round, since the records are read through a few mapped views
+  // of the file and a walk in key order would map them again and again.
+  struct Run {
+    size_t begin, end;  // positions in items
+    size_t offset;      // key bytes every row of the run shares
+  };
+  const auto tiedOn = [&](size_t j, size_t k) {
+    if (items[j].length <= kPrefix || items[k].length <= kPrefix) return false;
     for (size_t w = 0; w < kWords; ++w)
       if (items[j].words[w] != items[k].words[w]) return false;
     return true;
   };
+  std::vector<Run> runs;
+  const auto findRuns = [&](size_t begin, size_t end, size_t offset, std::vector<Run> *out) {
+    for (size_t k = begin; k < end;) {
+      size_t e = k + 1;
+      while (e < end && tiedOn(k, e)) ++e;
+      if (e - k > 1) out->push_back({k, e, offset});
+      k = e;
+    }
+  };
+  findRuns(0, items.size(), kPrefix, &runs);
+  std::vector<int32_t> runOf;
+  std::vector<uint32_t> at;  // position in items of each row
+  std::vector<std::string> first;
+  std::vector<size_t> shared;
+  while (!runs.empty()) {
+    if (runOf.empty()) {
+      runOf.assign(found.size(), -1);
+      at.resize(found.size());
+    }
+    for (size_t r = 0; r < runs.size(); ++r)
+      for (size_t k = runs[r].begin; k < runs[r].end; ++k) {
+        runOf[items[k].index] = static_cast<int32_t>(r);
+        at[items[k].index] = static_cast<uint32_t>(k);
+      }
+    // What all the keys of a run share: compared with its first key met.
+    first.assign(runs.size(), std::string());
+    shared.assign(runs.size(), std::string::npos);
+    for (size_t i = 0; i < found.size(); ++i) {
+      const int32_t r = runOf[i];
+      if (r < 0) continue;
+      rec.Set(t.Record(found[i]));
+      sortKey.BuildKey(rec, &key);
+      if (shared[r] == std::string::npos) {
+        first[r] = key;
+        shared[r] = key.size();
+        continue;
+      }
+      const std::string &f = first[r];
+      size_t n = std::min(shared[r], key.size()), c = runs[r].offset;
+      while (c + 8 <= n && BigEndianWord(reinterpret_cast<const unsigned char *>(f.data() + c)) ==
+                               BigEndianWord(reinterpret_cast<const unsigned char *>(key.data() + c)))
+        c += 8;
+      while (c < n && f[c] == key[c]) ++c;
+      shared[r] = c;
+    }
+    // The next kPrefix bytes after that, in each row's item.
+    for (size_t i = 0; i < found.size(); ++i) {
+      const int32_t r = runOf[i];
+      if (r < 0) continue;
+      rec.Set(t.Record(found[i]));
+      sortKey.BuildKey(rec, &key);
+      const size_t from = std::max(shared[r], runs[r].offset);
+      const size_t left = key.size() > from ? key.size() - from : 0;
+      std::memset(bytes, 0, kPrefix);
+      std::memcpy(bytes, key.data() + from, left < kPrefix ? left : kPrefix);
+      Item &item = items[at[i]];
+      for (size_t w = 0; w < kWords; ++w) item.words[w] = BigEndianWord(bytes + w * 8);
+      item.length = left > kPrefix ? uint32_t(kPrefix + 1) : static_cast<uint32_t>(left);
+    }
+    std::vector<Run> next;
+    for (size_t r = 0; r < runs.size(); ++r) {
+      const Run &run = runs[r];
+      std::sort(items.begin() + run.begin, items.begin() + run.end, byItem);
+      for (size_t k = run.begin; k < run.end; ++k) runOf[items[k].index] = -1;
+      findRuns(run.begin, run.end, std::max(shared[r], run.offset) + kPrefix, &next);
+    }
+    runs.swap(next);
+  }
   std::vector<uint32_t> order(found.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = items[i].index;
-  // A run of rows with equal prefixes and longer keys: their whole keys
-  // are built, a run at a time (at most kRunBytes of keys at once; a
-  // longer run builds two keys per comparison instead).
-  constexpr size_t kRunBytes = size_t(16) << 20;
-  std::string arena, other;
-  std::vector<size_t> offsets;
-  for (size_t begin = 0; begin < order.size();) {
-    size_t end = begin + 1;
-    if (pastPrefix(begin))
-      while (end < order.size() && pastPrefix(end) && samePrefix(begin, end)) ++end;
-    if (end - begin > 1) {
-      size_t total = 0;
-      for (size_t k = begin; k < end; ++k) total += lengths[order[k]];
-      if (total <= kRunBytes) {
-        // The run's keys past the prefix they share, one after another in
-        // one buffer (no allocation per key).
-        arena.clear();
-        offsets.assign(end - begin + 1, 0);
-        std::vector<uint32_t> slots(end - begin);
-        for (size_t k = begin; k < end; ++k) {
-          rec.Set(t.Record(found[order[k]]));
-          sortKey.BuildKey(rec, &key);
-          arena.append(key, kPrefix, std::string::npos);
-          offsets[k - begin + 1] = arena.size();
-          slots[k - begin] = static_cast<uint32_t>(k - begin);
-        }
-        // What every tail of the run shares (the rest of a title and its
-        // padding, when the titles are the same) is compared once here
-        // rather than in every comparison.
-        size_t shared = offsets[1];
-        for (size_t k = 1; k < end - begin && shared > 0; ++k) {
-          const char *a = arena.data(), *b = arena.data() + offsets[k];
-          size_t n = std::min(shared, offsets[k + 1] - offsets[k]), i = 0;
-          while (i + 8 <= n && BigEndianWord(reinterpret_cast<const unsigned char *>(a + i)) ==
-                                   BigEndianWord(reinterpret_cast<const unsigned char *>(b + i)))
-            i += 8;
-          while (i < n && a[i] == b[i]) ++i;
-          shared = i;
-        }
-        const auto tail = [&](uint32_t a) {
-          return std::string_view(arena.data() + offsets[a] + shared, offsets[a + 1] - offsets[a] - shared);
-        };
-        std::vector<uint32_t> rows(order.begin() + begin, order.begin() + end);
-        std::sort(slots.begin(), slots.end(), [&](uint32_t a, uint32_t b) {
-          int c = CompareKeys(tail(a), tail(b));
-          if (c != 0) return c < 0;
-          return rows[a] < rows[b];
-        });
-        for (size_t k = begin; k < end; ++k) order[k] = rows[slots[k - begin]];
-      } else {
-        std::sort(order.begin() + begin, order.begin() + end, [&](uint32_t a, uint32_t b) {
-          rec.Set(t.Record(found[a]));
-          sortKey.BuildKey(rec, &key);
-          rec.Set(t.Record(found[b]));
-          sortKey.BuildKey(rec, &other);
-          int c = CompareKeys(key, other);
-          if (c != 0) return c < 0;
-          return a < b;
-        });
-      }
-    }
-    begin = end;
-  }
   std::vector<uint32_t> sorted(found.size());
   for (size_t i = 0; i < order.size(); ++i) sorted[i] = found[order[i]];
   found.swap(sorted);
@@ -437,24 +453,32 @@ int DerivedOrder(TableImpl &t, const std::string &keyText, int depth, std::vecto
   const std::vector<uint32_t> *restOrder = nullptr;
   int rc = OrderFor(t, restText, *rest, depth + 1, &restOrder);
   if (rc != e4ok || !restOrder) return rc;
-  // FRONT's bytes as a number that compares as they do (at most 8 of them).
-  struct Item {
-    uint64_t front;
-    uint32_t record;
-  };
-  std::vector<Item> items(restOrder->size());
+  // FRONT's bytes as a number that compares as they do (at most 8 of
+  // them), for every record, made in record order: the records are read
+  // through a few mapped views, which a walk in REST's order would map again
+  // and again.
+  std::vector<uint64_t> fronts(size_t(t.count) + 1, 0);
   StoredRecord rec(t);
   std::string key;
   size_t width = std::string::npos;
-  for (size_t i = 0; i < restOrder->size(); ++i) {
-    rec.Set(t.Record((*restOrder)[i]));
+  for (uint32_t n = 1; n <= t.count; ++n) {
+    const uint8_t *r = t.Record(n);
+    if (r[0] == kDeletedFlag) continue;
+    rec.Set(r);
     front->BuildKey(rec, &key);
     if (width == std::string::npos) width = key.size();
     if (key.size() != width || width > 8) return e4ok;
     unsigned char bytes[8] = {};
     std::memcpy(bytes, key.data(), key.size());
-    items[i] = {BigEndianWord(bytes), (*restOrder)[i]};
+    fronts[n] = BigEndianWord(bytes);
   }
+  struct Item {
+    uint64_t front;
+    uint32_t record;
+  };
+  std::vector<Item> items(restOrder->size());
+  for (size_t i = 0; i < restOrder->size(); ++i) items[i] = {fronts[(*restOrder)[i]], (*restOrder)[i]};
+  std::vector<uint64_t>().swap(fronts);
   std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.front < b.front; });
   out->resize(items.size());
   for (size_t i = 0; i < items.size(); ++i) (*out)[i] = items[i].record;

@@ -332,8 +332,18 @@ class KeptOrders : public EngineFixture {
     for (int i = 0; i < 400; ++i) ASSERT_EQ(Add(i), 0);
   }
   int Add(int i) {
-    const char *titles[] = {"Banana", "apple", "Cherry", "Ban", "Zebra", "Banana split"};
-    return AddJoke(t, 1000 - (i * 37) % 1000, i % 7, titles[i % 6], "text", "");
+    // Among them titles that go on alike past the first 32 bytes of a key,
+    // and a title that is the start of another.
+    const char *titles[] = {"Banana",
+                            "apple",
+                            "Cherry",
+                            "Ban",
+                            "Zebra",
+                            "Banana split",
+                            "Why did the programmer cross the road at noon?",
+                            "Why did the programmer cross the street at noon?",
+                            "Why did the programmer cross the road"};
+    return AddJoke(t, 1000 - (i * 37) % 1000, i % 7, titles[i % 9], "text", "");
   }
   static std::string Key(int sort, int32_t numb, int type, const std::string &titl) {
     char n[16], ty[8];
