@@ -780,3 +780,25 @@ void OrdersNoteChange(TableImpl *t, uint32_t n) {
     e.generation = next;
   }
 }
+
+void OrdersRenumber(TableImpl *t, uint64_t before, const std::vector<uint32_t> &renumbered) {
+  if (!t->orders) return;
+  auto &entries = t->orders->entries;
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&](const OrderEntry &e) { return e.generation != before; }),
+                entries.end());
+  for (OrderEntry &e : entries) {
+    e.generation = t->generation;
+    if (renumbered.empty()) continue;
+    // The numbering keeps the records' order, so the order and its ties
+    // stay; removed records (all of them marked, so noted) drop out.
+    const auto map = [&](std::vector<uint32_t> *v) {
+      size_t to = 0;
+      for (uint32_t n : *v)
+        if (n < renumbered.size() && renumbered[n] != 0) (*v)[to++] = renumbered[n];
+      v->resize(to);
+    };
+    map(&e.order);
+    map(&e.pending);
+  }
+}

@@ -208,6 +208,11 @@ uint64_t UpcomingChange();
 // Notes that record n of the table was changed or appended (called before
 // the table's generation moves on for that change).
 void OrdersNoteChange(TableImpl *t, uint32_t n);
+// After a rewrite of the table that moved its generation on from `before`:
+// record n is now record renumbered[n] (0: removed), or, with renumbered
+// empty, every record kept its number and its key.  Kept orders that stood
+// for `before` follow.
+void OrdersRenumber(TableImpl *t, uint64_t before, const std::vector<uint32_t> &renumbered);
 
 // Out of memory is met in one place, the engine's public operations: a
 // failure to get memory ends the operation there with e4memory, and no
