@@ -2,6 +2,7 @@
 //
 //   fortune2qw --import OUT.txt [--types OUT.types] [--jsonl OUT.jsonl]
 //              [--first-type N] [--title-width N] FILE...
+//   fortune2qw --help | --version
 //
 // Every entry of every FILE becomes one record of OUT.txt, its type the
 // file's name.  --types writes those names, one a line in the order of first
@@ -19,11 +20,31 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "tools/fortune_convert.h"
 #include "tools/qwdbf_codepage.h"
 #include "tools/qwdbf_text.h"
 
 namespace {
+
+const char kHelp[] =
+    "usage: fortune2qw --import OUT.txt [--types OUT.types] [--jsonl OUT.jsonl]\n"
+    "                  [--first-type N] [--title-width N] FILE...\n"
+    "Turns fortune files (entries between lines of a lone \"%\") into a text file\n"
+    "for Quipworks' File > Import Text File, each entry one joke whose type is\n"
+    "its file's name.  Name the entry files themselves, not the .dat or .u8\n"
+    "files beside them.\n"
+    "\n"
+    "  --import OUT.txt   the text file to import (Windows-1252, CR LF)\n"
+    "  --types OUT.types  the type names, one a line, in the order of first use\n"
+    "  --jsonl OUT.jsonl  the same jokes for \"qwdbf load\"\n"
+    "  --first-type N     (with --jsonl) the type number of the first name, 0 to 1022\n"
+    "  --title-width N    titles cut to N characters, 1 to 254\n"
+    "  --help             this text\n"
+    "  --version          the version\n"
+    "\n"
+    "A summary goes to standard output; every failure is one line on standard\n"
+    "error and exit status 1.\n";
 
 struct Failure {
   std::string text;
@@ -165,6 +186,15 @@ void Run(const Options &o) {
 
 int main(int argc, char **argv) {
   try {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h" || first == "--version") {
+      if (first == "--version")
+        std::printf("fortune2qw (Quipworks) %s\n", QW_VERSION_TEXT);
+      else
+        std::fputs(kHelp, stdout);
+      if (std::fflush(stdout) != 0) Fail("standard output cannot be written");
+      return 0;
+    }
     Run(ParseArgs(argc, argv));
     if (std::fflush(stdout) != 0) Fail("standard output cannot be written");
     return 0;
