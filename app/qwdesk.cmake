@@ -15,6 +15,7 @@ if(WIN32)
   # window with their own recording dialog entries.
   add_library(qwdeskcore STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ctl3d.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/firstrun.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mainwnd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
