@@ -46,6 +46,8 @@ if(WIN32)
     ${CMAKE_SOURCE_DIR}/resources/strings_spell.h
     ${CMAKE_SOURCE_DIR}/resources/controls_res.h
     ${CMAKE_SOURCE_DIR}/resources/qwdesk.ico
+    ${CMAKE_SOURCE_DIR}/resources/version.rc
+    ${CMAKE_SOURCE_DIR}/common/version.h
     ${CMAKE_SOURCE_DIR}/resources/qwdesk.manifest)
 
   add_executable(qwdesk WIN32

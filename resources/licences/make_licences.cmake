@@ -18,7 +18,10 @@ endforeach()
 # write_licence(NAME HEADING FILE...): the files one after another, the
 # heading first, a blank line between them.
 function(write_licence name heading)
-  set(text "${heading}\n\n")
+  set(text "")
+  if(heading)
+    set(text "${heading}\n\n")
+  endif()
   foreach(f ${ARGN})
     file(READ ${f} part)
     string(REPLACE "\r\n" "\n" part "${part}")
@@ -30,7 +33,7 @@ function(write_licence name heading)
 endfunction()
 
 file(MAKE_DIRECTORY ${OUT})
-write_licence(Quipworks.txt "Quipworks" ${QUIPWORKS})
+write_licence(Quipworks.txt "" ${QUIPWORKS})
 write_licence(Hunspell.txt
   "Hunspell, the spelling engine inside spelledt.dll, is used under the Mozilla Public License 1.1 (Hunspell-MPL-1.1.txt), one of the three licences it is offered under (also LGPL 2.1, Hunspell-LGPL-2.1.txt, and GPL 2.0). Its notices follow."
   ${HUNSPELL}/COPYING ${HUNSPELL}/license.hunspell ${HUNSPELL}/license.myspell)
