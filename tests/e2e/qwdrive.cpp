@@ -34,6 +34,7 @@ struct CaptionSearch {
 
 BOOL CALLBACK FindTrimmed(HWND w, LPARAM param) {
   CaptionSearch *s = reinterpret_cast<CaptionSearch *>(param);
+  if (!IsWindowVisible(w)) return TRUE;
   char text[256] = "";
   GetWindowTextA(w, text, sizeof text);
   std::string t = text;
@@ -43,10 +44,11 @@ BOOL CALLBACK FindTrimmed(HWND w, LPARAM param) {
   return FALSE;
 }
 
-// The top-level window with that caption; blanks after a caption do not
-// count (a setup program's pages add one to it).
+// The visible top-level window with that caption; blanks after a caption do
+// not count (a setup program's pages add one to it).  Hidden windows do not
+// count either: the system keeps some of its own with captions such as
+// "Error".
 HWND FindTop(const char *caption) {
-  if (HWND w = FindWindowA(nullptr, caption)) return w;
   CaptionSearch s = {caption, nullptr};
   EnumWindows(FindTrimmed, reinterpret_cast<LPARAM>(&s));
   return s.found;
