@@ -11,23 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Error codes stored in EngineContext::error_code.
-enum EngineError {
-  e4ok = 0,
-  e4open = -10,     // file cannot be opened
-  e4create = -20,   // file cannot be created
-  e4read = -30,     // read failed
-  e4write = -40,    // write failed
-  e4data = -50,     // file is not a (valid) table
-  e4memo = -60,     // memo file missing or damaged
-  e4field = -70,    // unknown field name
-  e4expr = -80,     // malformed expression
-  e4type = -85,     // type mismatch in an expression
-  e4memory = -90,   // out of memory
-  e4param = -100,   // bad parameter (null handle, bad value)
-  e4value = -105,   // a value the table cannot store (0x1A in a dBASE III memo)
-  e4record = -110,  // no current record / record out of range
-};
+#include "db/engine_types.h"
 
 struct EngineState;
 struct TableImpl;
@@ -43,15 +27,6 @@ struct EngineContext {
   int readOnly = 0;       // 1: open tables read-only
   int errorBoxes = 0;     // 0: the engine never shows messages of its own
   EngineState *state = nullptr;
-};
-
-// One row of a table layout handed to TableCreate; the list ends with a row
-// whose name is null.
-struct FieldDescriptor {
-  const char *name;
-  int16_t type;  // 'N', 'C', 'M' (also 'D', 'L', 'F' when reading)
-  int16_t length;
-  int16_t decimals;
 };
 
 struct TableHandle {
@@ -116,6 +91,13 @@ int TableAppend(TableHandle *t);
 // and is returned by the call that wrote it.  A process killed meanwhile
 // loses the records not yet written; the table stays whole.
 int TableBulkAppend(TableHandle *t, int on);
+// Takes back every record appended since TableBulkAppend(t, 1) turned bulk
+// appending on, and the memos they brought: both files are as they were
+// then.  Each of its steps leaves a whole table, so a process killed
+// meanwhile leaves the table with the records of earlier batches or without
+// them.  Bulk appending stays on.  For a load that meets a bad record after
+// its first batches went out.
+int TableBulkUndo(TableHandle *t);
 
 // Changing.
 int TableFlush(TableHandle *t);  // writes the edited current record
@@ -127,6 +109,16 @@ void TableDelete(TableHandle *t);       // marks the current record deleted
 int TableDeleted(TableHandle *t);       // 1 when the current record is marked
 int TablePack(TableHandle *t);          // removes the marked records
 int TableCompressMemo(TableHandle *t);  // rewrites the .dbt without unused blocks
+// The share of the memo file, in percent, that no record refers to any more
+// (memos of packed-away records, texts replaced by new ones), so a caller
+// can leave TableCompressMemo, which rewrites the whole file, for later
+// while it is small.  Worked out by one pass over the records and the
+// memos' headers on the first call, then kept up to date; 100 for a memo
+// file whose memos do not state their lengths (dBASE III), -1 on failure.
+int TableMemoWastePercent(TableHandle *t);
+// 1 when a pack since the memo file was last compressed removed records
+// whose memos are still in it.
+int TableMemoOwed(TableHandle *t);
 
 // Fields.  Field handles stay valid until the table is closed.
 FieldHandle *TableFieldByName(TableHandle *t, const char *name);  // case-insensitive
