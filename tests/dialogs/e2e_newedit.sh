@@ -83,6 +83,8 @@ COUNT=$(wc -l <"$WORK/before.jsonl")
 NEXT=$(( COUNT + 1 ))
 printf '[QWDESK]\r\nOptDefDB=%s\r\n' "$(winpath "$DB")" >"$WORK/qwdesk.ini"
 export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
+# The first run's copy of the sample goes into this run's own folder.
+export QWDESK_DOCUMENTS=$(winpath "$WORK")'\documents'
 
 # 1. Ctrl+N opens the editor; the joke is typed and saved with Alt+S.
 start

@@ -74,6 +74,8 @@ for line in open(sys.argv[1], encoding="utf-8"):
 }
 
 export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
+# The first run's copy of the sample goes into this run's own folder.
+export QWDESK_DOCUMENTS=$(winpath "$WORK")'\documents'
 
 # 1. A first run lists the sample database.
 timeout 250 wine "$BIN/qwdesk.exe" >"$OUT/qwdesk.log" 2>&1 &

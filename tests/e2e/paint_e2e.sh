@@ -56,6 +56,8 @@ compare() {
 }
 
 export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
+# The first run's copy of the sample goes into this run's own folder.
+export QWDESK_DOCUMENTS=$(winpath "$WORK")'\documents'
 timeout 200 wine "$BIN/qwdesk.exe" >"$OUT/qwdesk-paint.log" 2>&1 &
 QWPID=$!
 drive wait Quipworks 30 || fail "the main window did not appear"

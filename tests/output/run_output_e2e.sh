@@ -52,6 +52,8 @@ cleanup() {
 texts() { ls "$B/cups/text"/*.txt 2>/dev/null | wc -l; }
 
 export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
+# The first run's copy of the sample goes into this run's own folder.
+export QWDESK_DOCUMENTS=$(winpath "$WORK")'\documents'
 printf 'Type\r\nPun\r\nTitle\r\nA short one\r\nText\r\nfirst line of the joke\r\nsecond line\r\nMemo\r\nheard at work\r\n' >"$WORK/jokes.txt"
 printf 'Type\nLimerick\nTitle\nSecond joke\nText\nthere once was\nMemo\nType\nOther\nTitle\nThird joke\nText\nthe end\nMemo\n' >>"$WORK/jokes.txt"
 

@@ -80,6 +80,8 @@ cleanup  # nothing of an earlier run stays up
 # 1. Help > Index of the program, started in a folder without the help: the
 #    help file beside the program opens at its contents topic.
 export QWDESK_INI=$(winepath -w "$WORK" 2>/dev/null)'\qwdesk.ini'
+# The first run's copy of the sample goes into this run's own folder.
+export QWDESK_DOCUMENTS=$(winepath -w "$WORK" 2>/dev/null)'\documents'
 (cd "$WORK" && exec timeout 150 wine "$BIN/qwdesk.exe" >"$OUT/qwdesk.log" 2>&1 </dev/null) &
 QWPID=$!
 drive wait QWDESK 40 >/dev/null || fail "the main window did not appear"
