@@ -39,7 +39,7 @@ void LoadTypeNames() {
   int count = ReadSettingInt(Key::NumTypes);
   if (count == -1) {
     WriteDefaults();
-    count = kDefaultCount;
+    count = kBuiltInTypeCount;
   }
   if (count < 0) count = 0;
   if (count > MaxTypeEntries) count = MaxTypeEntries;  // the table holds 1023 at most
