@@ -34,7 +34,8 @@ class TableSchema : public ExprSchema {
   int FieldDecimals(int index) const override { return t_.layout.fields[index].decimals; }
   const CaseMap &Cases() const override {
     if (t_.cases) return *t_.cases;
-    const CodePage *page = CodePageOfDriver(t_.header.size() > kLanguageDriver ? t_.header[kLanguageDriver] : 0);
+    const CodePage *page =
+        CodePageOfDriver(t_.header.size() > kLanguageDriver ? t_.header[kLanguageDriver] : 0);
     return CaseMapOf(page ? page : &Windows1252());
   }
 

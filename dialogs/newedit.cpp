@@ -171,8 +171,8 @@ INT_PTR OnEditorInit(HWND dlg, LPARAM lParam) {
     SetDlgItemTextA(dlg, IDC_JOKE_TEXT, WorkingText.Shown(text).c_str());
     SetDlgItemTextA(dlg, IDC_JOKE_MEMO, WorkingText.Shown(memo).c_str());
     ShowWindow(GetDlgItem(dlg, IDC_DELETE_JOKE), SW_SHOW);
-    editorReadOnly = !WorkingText.ShowsWhole(title) || !WorkingText.ShowsWhole(text) ||
-                     !WorkingText.ShowsWhole(memo);
+    editorReadOnly =
+        !WorkingText.ShowsWhole(title) || !WorkingText.ShowsWhole(text) || !WorkingText.ShowsWhole(memo);
   }
   if (editorReadOnly) {
     // Characters shown as "?" would be stored as "?": the fields and the

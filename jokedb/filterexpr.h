@@ -38,9 +38,9 @@ std::string TextTerm(const SearchRow &row);
 // table's text ("stored"): the conversion between the pages and the letter
 // cases of each.
 struct SearchText {
-  const TextBridge *bridge = nullptr;      // null: the same page
-  const CaseMap *shownCases = nullptr;     // null: Windows-1252's
-  const CaseMap *storedCases = nullptr;    // null: shownCases
+  const TextBridge *bridge = nullptr;    // null: the same page
+  const CaseMap *shownCases = nullptr;   // null: Windows-1252's
+  const CaseMap *storedCases = nullptr;  // null: shownCases
 };
 
 // Upper-cases the text of every row in place (the letters UPPER() maps:

@@ -16,8 +16,8 @@
 
 struct TableText {
   TextBridge bridge;
-  int storedPage = 0;  // the code page of the table's text (0: not known here)
-  int shownPage = 0;   // the ANSI code page
+  int storedPage = 0;                    // the code page of the table's text (0: not known here)
+  int shownPage = 0;                     // the ANSI code page
   const uint16_t *storedHigh = nullptr;  // the characters of the table's bytes 0x80 to 0xFF, when known
   const CaseMap *storedCases = &CaseMapOf(nullptr);
   const CaseMap *shownCases = &CaseMapOf(nullptr);

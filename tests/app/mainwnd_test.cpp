@@ -498,7 +498,9 @@ TEST_F(MainWindowTest, RowsShowNumberTypeNameAndTitle) {
 TEST_F(MainWindowTest, RowsShowATablesCodePageInTheSystemsOne) {
   if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for an ANSI code page of 1252";
   std::vector<JokeRecord> jokes = NumberedJokes(2);
-  jokes[0].titl = "Caf\x82 \xa4" "and\xa3";
+  jokes[0].titl =
+      "Caf\x82 \xa4"
+      "and\xa3";
   jokes[1].titl = "Box \xb4";
   const std::string path = MakeDatabase(jokes);
   std::string bytes = ReadFileBytes(path);
@@ -513,7 +515,10 @@ TEST_F(MainWindowTest, RowsShowATablesCodePageInTheSystemsOne) {
   Start();
   ASSERT_NE(WorkingTable, nullptr);
   std::vector<std::string> rows = Rows(2);
-  EXPECT_EQ(rows[0], "1\tKnock Knock\tCaf\xe9 \xf1" "and\xfa" + std::string(254 - 10, ' '));
+  EXPECT_EQ(rows[0],
+            "1\tKnock Knock\tCaf\xe9 \xf1"
+            "and\xfa" +
+                std::string(254 - 10, ' '));
   EXPECT_EQ(rows[1], "2\tLimerick\tBox ?" + std::string(254 - 5, ' '));
 }
 

@@ -693,16 +693,29 @@ std::string StoredTitle(const std::string &dbf, int record) {
 const struct CodePageTable {
   const char *file;
   int driver, page;
-  const char *title, *text, *memo;  // joke 1 as shown (Windows-1252)
+  const char *title, *text, *memo;   // joke 1 as shown (Windows-1252)
   const char *newTitle, *newStored;  // a title typed, and its bytes in the table's page
   const char *lacking;               // text the table's page cannot store
   const char *readOnlyTitle;         // joke 2 as shown
   const char *search;                // typed in the search, finds the new title in UPPER(TITL)
 } kCodePageTables[] = {
-    {"cp437", 0x01, 437, "\xdc" "ber na\xefve caf\xe9", "Gr\xfc\xdf" "e", "\xa3 5", "na\xefve \xe9t\xe9",
-     "na\x8bve \x82t\x82", "5 \x80", "Shade ? here", "\xc9T\xc9"},
-    {"cp850", 0x02, 850, "Caf\xe9 \xf1" "and\xfa \xe0", "\xd3 and \xf3", "\xd8re", "Cr\xe8me br\xfbl\xe9" "e",
-     "Cr\x8ame br\x96l\x82" "e", "5 \x80", "Box ?", "br\xdbl\xc9" "e"},
+    {"cp437", 0x01, 437,
+     "\xdc"
+     "ber na\xefve caf\xe9",
+     "Gr\xfc\xdf"
+     "e",
+     "\xa3 5", "na\xefve \xe9t\xe9", "na\x8bve \x82t\x82", "5 \x80", "Shade ? here", "\xc9T\xc9"},
+    {"cp850", 0x02, 850,
+     "Caf\xe9 \xf1"
+     "and\xfa \xe0",
+     "\xd3 and \xf3", "\xd8re",
+     "Cr\xe8me br\xfbl\xe9"
+     "e",
+     "Cr\x8ame br\x96l\x82"
+     "e",
+     "5 \x80", "Box ?",
+     "br\xdbl\xc9"
+     "e"},
     {"cp1251", 0xC9, 1251, "Hello", "plain text", "notes", "5 \x80 \xab\xbb", "5 \x88 \xab\xbb", "caf\xe9",
      "??????, ???! ????", "\x80 \xab"},
 };

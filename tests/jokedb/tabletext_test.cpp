@@ -17,18 +17,14 @@ const struct {
   bool converts;
   int storedPage;
 } kTables[] = {
-    {0x03, 1252, true, false, 1252},   // the program's own tables
-    {0x00, 1252, true, false, 1252},   // no code page stated: the system's
-    {0x00, 1251, true, false, 1251},
-    {0x57, 1252, true, false, 1252},   // another driver byte of 1252
-    {0xC9, 1251, true, false, 1251},   // a Cyrillic table on a Cyrillic system
-    {0xC9, 1252, true, true, 1251},
-    {0x02, 1252, true, true, 850},
-    {0x01, 1252, true, true, 437},
-    {0x03, 1251, true, true, 1252},
-    {0x99, 1252, true, false, 1252},   // a driver not known: as the system's
-    {0x7B, 1252, true, false, 1252},   // Shift-JIS, not known here
-    {0x02, 932, false, false, 850},    // a multi-byte system page: byte for byte
+    {0x03, 1252, true, false, 1252},                                   // the program's own tables
+    {0x00, 1252, true, false, 1252},                                   // no code page stated: the system's
+    {0x00, 1251, true, false, 1251}, {0x57, 1252, true, false, 1252},  // another driver byte of 1252
+    {0xC9, 1251, true, false, 1251},  // a Cyrillic table on a Cyrillic system
+    {0xC9, 1252, true, true, 1251},  {0x02, 1252, true, true, 850},   {0x01, 1252, true, true, 437},
+    {0x03, 1251, true, true, 1252},  {0x99, 1252, true, false, 1252},  // a driver not known: as the system's
+    {0x7B, 1252, true, false, 1252},                                   // Shift-JIS, not known here
+    {0x02, 932, false, false, 850},  // a multi-byte system page: byte for byte
 };
 
 TEST(TableText, TablesConvertOnlyWhenTheirPageIsAnotherOne) {
@@ -62,7 +58,8 @@ TEST(TableText, AppendedTablesGoStraightFromPageToPage) {
   EXPECT_EQ(out, "\xcf\xf0\xe8");
   EXPECT_FALSE(BridgeBetween(to, to).Converts());
   // Between a table stating no page and the program's own: nothing to do.
-  EXPECT_FALSE(BridgeBetween(MakeTableText(0, 1252, High(1252)), MakeTableText(3, 1252, High(1252))).Converts());
+  EXPECT_FALSE(
+      BridgeBetween(MakeTableText(0, 1252, High(1252)), MakeTableText(3, 1252, High(1252))).Converts());
 }
 
 TEST(TableText, SearchTextsGoIntoTheTablesPageAndCases) {
@@ -71,7 +68,13 @@ TEST(TableText, SearchTextsGoIntoTheTablesPageAndCases) {
     const char *typed, *expr, *shownRow;
   } cases[] = {
       // 850: "ñandú" upper-cased in 1252, then in 850's bytes.
-      {0x02, "\xf1" "and\xfa", "('\xa5" "AND\xe9' $ UPPER(TITL))", "\xd1" "AND\xda"},
+      {0x02,
+       "\xf1"
+       "and\xfa",
+       "('\xa5"
+       "AND\xe9' $ UPPER(TITL))",
+       "\xd1"
+       "AND\xda"},
       // 437 has no euro: the term cannot match.
       {0x01, "5 \x80", ".F.", "5 \x80"},
       // 1251: the euro moves to 0x88.

@@ -247,7 +247,9 @@ TEST_F(Export, TheJokeGoesIntoTheOtherDatabasesCodePage) {
   std::vector<JokeRecord> jokes = JokesOnDisk(target);
   ASSERT_EQ(jokes.size(), 2u);
   EXPECT_EQ(Trimmed(jokes[1].titl), "Caf\x82");
-  EXPECT_EQ(jokes[1].text, "cr\x8a" "me");
+  EXPECT_EQ(jokes[1].text,
+            "cr\x8a"
+            "me");
   EXPECT_EQ(jokes[1].memo, "\xa4");
   // The euro has no place in 850: refused, and the file stays as it was.
   const std::string before = ReadFileBytes(target);

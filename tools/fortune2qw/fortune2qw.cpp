@@ -107,8 +107,7 @@ Options ParseArgs(int argc, char **argv) {
     else if (a == "--first-type") {
       o.firstType = Number(a, argv[++i], 0, 1022);
       o.firstTypeGiven = true;
-    }
-    else if (a == "--title-width")
+    } else if (a == "--title-width")
       o.convert.titleWidth = static_cast<size_t>(Number(a, argv[++i], 1, 254));
     else if (a.size() > 1 && a[0] == '-')
       Fail("unknown option \"" + a + "\"");

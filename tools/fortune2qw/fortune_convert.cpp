@@ -270,7 +270,8 @@ bool SplitIniLine(const std::string &line, std::string *key, std::string *value)
   if (eq == std::string::npos) return false;
   *key = Lower(TrimIni(line.substr(0, eq)));
   *value = TrimIni(line.substr(eq + 1));
-  if (value->size() >= 2 && (value->front() == '"' || value->front() == '\'') && value->back() == value->front())
+  if (value->size() >= 2 && (value->front() == '"' || value->front() == '\'') &&
+      value->back() == value->front())
     *value = value->substr(1, value->size() - 2);
   return !key->empty();
 }
@@ -303,7 +304,8 @@ bool AddTypeNamesToSettings(const std::string &ini, const std::vector<std::strin
     const std::string t = TrimIni(lines[i]);
     if (t.size() < 2 || t.front() != '[') continue;
     const size_t close = t.find(']');
-    const std::string name = Lower(TrimIni(t.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+    const std::string name =
+        Lower(TrimIni(t.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
     if (begin < 0 && name == section) {
       begin = static_cast<long>(i);
     } else if (begin >= 0) {
@@ -330,7 +332,8 @@ bool AddTypeNamesToSettings(const std::string &ini, const std::vector<std::strin
       numTypesLine = i;
       count = std::strtol(value.c_str(), nullptr, 10);  // as the program reads a number
     } else if (key.compare(0, typeKey.size(), typeKey) == 0 && key.size() > typeKey.size() &&
-               key.size() <= typeKey.size() + 4 && key.find_first_not_of("0123456789", typeKey.size()) == std::string::npos &&
+               key.size() <= typeKey.size() + 4 &&
+               key.find_first_not_of("0123456789", typeKey.size()) == std::string::npos &&
                (key[typeKey.size()] != '0' || key.size() == typeKey.size() + 1)) {
       const long n = std::strtol(key.c_str() + typeKey.size(), nullptr, 10);
       if (n < kMaxTypeNames && typeLine[n] < 0) {

@@ -30,24 +30,23 @@ const struct {
   int page;
   unsigned char byte, upper, lower;
 } kCases[] = {
-    {850, 0xE0, 0xE0, 0xA2},   // capital O acute stays; its small letter is 0xA2
-    {850, 0xA2, 0xE0, 0xA2},   //
-    {850, 0xE1, 0xE1, 0xE1},   // sharp s has no single capital
-    {850, 0xD5, 0xD5, 0xD5},   // dotless i: its capital is the ASCII I, not a pair
-    {850, 0x82, 0x90, 0x82},   // e acute
-    {437, 0x81, 0x9A, 0x81},   // u diaeresis
-    {437, 0xB0, 0xB0, 0xB0},   // a shade block
-    {1251, 0xE7, 0xC7, 0xE7},  // ze
-    {1251, 0xB8, 0xA8, 0xB8},  // yo
-    {1251, 0x90, 0x80, 0x90},  // dje
-    {1251, 0xC0, 0xC0, 0xE0},  // A
-    {866, 0xA0, 0x80, 0xA0},   // a
-    {866, 0xF1, 0xF0, 0xF1},   // yo
-    {1254, 0xFD, 0xFD, 0xFD},  // dotless i
-    {1250, 0xB9, 0xA5, 0xB9},  // a ogonek
-    {10000, 0x8E, 0x83, 0x8E}, // e acute, Mac Roman
-    {1252, 'q', 'Q', 'q'},
-    {1255, 0xE0, 0xE0, 0xE0},  // Hebrew has no cases
+    {850, 0xE0, 0xE0, 0xA2},                              // capital O acute stays; its small letter is 0xA2
+    {850, 0xA2, 0xE0, 0xA2},                              //
+    {850, 0xE1, 0xE1, 0xE1},                              // sharp s has no single capital
+    {850, 0xD5, 0xD5, 0xD5},                              // dotless i: its capital is the ASCII I, not a pair
+    {850, 0x82, 0x90, 0x82},                              // e acute
+    {437, 0x81, 0x9A, 0x81},                              // u diaeresis
+    {437, 0xB0, 0xB0, 0xB0},                              // a shade block
+    {1251, 0xE7, 0xC7, 0xE7},                             // ze
+    {1251, 0xB8, 0xA8, 0xB8},                             // yo
+    {1251, 0x90, 0x80, 0x90},                             // dje
+    {1251, 0xC0, 0xC0, 0xE0},                             // A
+    {866, 0xA0, 0x80, 0xA0},                              // a
+    {866, 0xF1, 0xF0, 0xF1},                              // yo
+    {1254, 0xFD, 0xFD, 0xFD},                             // dotless i
+    {1250, 0xB9, 0xA5, 0xB9},                             // a ogonek
+    {10000, 0x8E, 0x83, 0x8E},                            // e acute, Mac Roman
+    {1252, 'q', 'Q', 'q'},     {1255, 0xE0, 0xE0, 0xE0},  // Hebrew has no cases
 };
 
 TEST(CodePageCases, EachPageHasItsOwnLetters) {
@@ -99,7 +98,12 @@ const struct {
     {1251, 1251, "\xcf\xf0\xe8\xe2\xe5\xf2 \xa8", "\xcf\xf0\xe8\xe2\xe5\xf2 \xa8", true},
     {1251, 1252, "ab \xcf\xf0 \xa8", "ab ?? ?", false},
     // "Café ñandú à" in 850 shown in 1252, and the euro 1252 has and 850 lacks.
-    {850, 1252, "Caf\x82 \xa4" "and\xa3 \x85", "Caf\xe9 \xf1" "and\xfa \xe0", true},
+    {850, 1252,
+     "Caf\x82 \xa4"
+     "and\xa3 \x85",
+     "Caf\xe9 \xf1"
+     "and\xfa \xe0",
+     true},
     {437, 1252, "\x9b\xe1\xb0", "\xa2\xdf?", false},
     {866, 1251, "\x8f\xe0\xa8", "\xcf\xf0\xe8", true},
     {1252, 1251, "\xe9\x80", "?\x88", false},

@@ -59,7 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   0},
         // An overstruck line shows what it prints, in the title and the text.
-        SplitCase{"Overstruck", "_\bB_\bo_\bl_\bd\nis *___\b\b\bnot*\a\n", {"Bold"}, {"Bold\r\nis *not*\r\n"}, 1, 0},
+        SplitCase{"Overstruck",
+                  "_\bB_\bo_\bl_\bd\nis *___\b\b\bnot*\a\n",
+                  {"Bold"},
+                  {"Bold\r\nis *not*\r\n"},
+                  1,
+                  0},
         SplitCase{"NothingAtAll", "", {}, {}, 0, 0},
         // A text line reading exactly Memo would end the imported text.
         SplitCase{"MemoLine", "Notes\nMemo\nMemos\n", {"Notes"}, {"Notes\r\nMemo \r\nMemos\r\n"}, 1, 0}),
@@ -146,7 +151,8 @@ std::string Builtins() {
   std::string s = "NumTypes=27\r\n";
   const char *named[] = {"Knock Knock", "Limerick", "List", "Other", "Pun", "Ques & Ans", "Quote", "Story"};
   std::string types;
-  for (int i = 0; i < 25; ++i) types += "Type" + std::to_string(i) + "=" + (i < 8 ? named[i] : "Reserved") + "\r\n";
+  for (int i = 0; i < 25; ++i)
+    types += "Type" + std::to_string(i) + "=" + (i < 8 ? named[i] : "Reserved") + "\r\n";
   return s + types;
 }
 
@@ -159,7 +165,12 @@ const struct SettingsCase {
   int added;
 } kSettingsCases[] = {
     // No file yet: the built-in names first, as the program's first run writes them.
-    {"NoFile", "", {"art", "pets"}, "[QWDESK]\r\n" + Builtins() + "Type25=art\r\nType26=pets\r\n", {25, 26}, 2},
+    {"NoFile",
+     "",
+     {"art", "pets"},
+     "[QWDESK]\r\n" + Builtins() + "Type25=art\r\nType26=pets\r\n",
+     {25, 26},
+     2},
     // Names there are reused; a new one takes the first entry without a name;
     // other sections and keys stay as they were.
     {"ReusedAndGap",
@@ -189,7 +200,8 @@ TEST(FortuneSettings, TypeNamesAreAddedOrReused) {
     std::string out, error;
     std::vector<int> numbers;
     int added = -1;
-    ASSERT_TRUE(AddTypeNamesToSettings(c.ini, c.names, &out, &numbers, &added, &error)) << c.name << ": " << error;
+    ASSERT_TRUE(AddTypeNamesToSettings(c.ini, c.names, &out, &numbers, &added, &error))
+        << c.name << ": " << error;
     EXPECT_EQ(out, c.out) << c.name;
     EXPECT_EQ(numbers, c.numbers) << c.name;
     EXPECT_EQ(added, c.added) << c.name;
@@ -215,7 +227,8 @@ TEST(FortuneSettings, AFullTableIsRefused) {
   EXPECT_NE(error.find("2 more names do not fit"), std::string::npos) << error;
   EXPECT_NE(error.find("1 free"), std::string::npos) << error;
   EXPECT_NE(error.find("1023"), std::string::npos) << error;
-  EXPECT_FALSE(AddTypeNamesToSettings(std::string("[QWDESK]\n\0", 10), {"a"}, &out, &numbers, &added, &error));
+  EXPECT_FALSE(
+      AddTypeNamesToSettings(std::string("[QWDESK]\n\0", 10), {"a"}, &out, &numbers, &added, &error));
 }
 
 TEST(FortuneConvert, BadCharactersAreCountedAndTheRestGoesOn) {

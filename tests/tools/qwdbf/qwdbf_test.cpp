@@ -430,7 +430,8 @@ const struct {
   const char *title;   // UTF-8, as python3-dbf stores it
   const char *filter;  // UTF-8
 } kCaseCases[] = {
-    {"cp1251", "\u0447\u0430\u0439 \u0438 \u044f\u0431\u043b\u043e\u043a\u043e", "'\u0427\u0410\u0419' $ UPPER(TITL)"},
+    {"cp1251", "\u0447\u0430\u0439 \u0438 \u044f\u0431\u043b\u043e\u043a\u043e",
+     "'\u0427\u0410\u0419' $ UPPER(TITL)"},
     {"cp1251", "\u0401\u0416\u0418\u041a", "LOWER(TITL) = '\u0451\u0436\u0438\u043a'"},
     {"cp850", "\u00d3 and \u00f3", "UPPER(TITL) = '\u00d3 AND \u00d3'"},  // 850 keeps 0xE0 "\u00d3" upper
     {"cp850", "\u00c9t\u00e9", "LOWER(TITL) = '\u00e9t\u00e9'"},
@@ -443,10 +444,10 @@ TEST_F(Qwdbf, UpperAndLowerFollowTheTablesCodePage) {
   int n = 0;
   for (const auto &c : kCaseCases) {
     const std::string t = Path("case" + std::to_string(n++) + ".dbf");
-    ASSERT_EQ(std::system(("/usr/bin/python3 " QWDBF_PEER " write " + t + " " + c.codepage + " \"" + c.title +
-                           "\"")
-                              .c_str()),
-              0)
+    ASSERT_EQ(
+        std::system(("/usr/bin/python3 " QWDBF_PEER " write " + t + " " + c.codepage + " \"" + c.title + "\"")
+                        .c_str()),
+        0)
         << c.codepage;
     Outcome count = Run("count " + t + " --filter \"" + c.filter + "\"");
     EXPECT_EQ(count.out, "1\n") << c.codepage << " " << c.filter << ": " << count.err;
