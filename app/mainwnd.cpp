@@ -18,6 +18,7 @@
 #include "common/settings.h"
 #include "app/shellrules.h"
 #include "controls/statusbar.h"
+#include "jokedb/ansipage.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
 #include "jokedb/typenames.h"
@@ -207,6 +208,8 @@ LRESULT OnCreate(HWND hwnd) {
   CodeBase.accessMode = 0;  // read and write
   CodeBase.readOnly = 0;
   CodeBase.errorBoxes = 0;  // the program shows its own messages
+  // New databases keep their text in the code page the program shows.
+  CodeBase.languageDriver = AnsiLanguageDriver();
   EngineStartFinish(&CodeBase);
 
   SetWindowPos(hwnd, nullptr, ReadSettingInt(Key::AppLeft), ReadSettingInt(Key::AppTop),

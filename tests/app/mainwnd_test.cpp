@@ -495,6 +495,36 @@ TEST_F(MainWindowTest, RowsShowNumberTypeNameAndTitle) {
   EXPECT_EQ(rows[3].substr(0, 18), "70000\tKnock Knock\t");
 }
 
+// A table in code page 850 (byte 29 = 0x02) on a system whose ANSI page is
+// 1252: the rows show its titles in 1252, a character 1252 lacks as "?";
+// the same bytes in the program's own table show as they are.
+TEST_F(MainWindowTest, RowsShowATablesCodePageInTheSystemsOne) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for an ANSI code page of 1252";
+  std::vector<JokeRecord> jokes = NumberedJokes(2);
+  jokes[0].titl =
+      "Caf\x82 \xa4"
+      "and\xa3";
+  jokes[1].titl = "Box \xb4";
+  const std::string path = MakeDatabase(jokes);
+  std::string bytes = ReadFileBytes(path);
+  ASSERT_EQ(bytes[29], 0x03);
+  bytes[29] = 0x02;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  CloseHandle(h);
+  WriteSetting(Key::OptDefDB, path.c_str());
+  Start();
+  ASSERT_NE(WorkingTable, nullptr);
+  std::vector<std::string> rows = Rows(2);
+  EXPECT_EQ(rows[0],
+            "1\tKnock Knock\tCaf\xe9 \xf1"
+            "and\xfa" +
+                std::string(254 - 10, ' '));
+  EXPECT_EQ(rows[1], "2\tLimerick\tBox ?" + std::string(254 - 5, ' '));
+}
+
 // Watches the moves the rows make through the query, passing them on.
 struct RecordedMoves : QueryMoves {
   long firsts = 0, skips = 0, lastSkip = 0;
