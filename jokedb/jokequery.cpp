@@ -5,6 +5,7 @@
 #include "common/common.h"
 #include "jokedb/busy.h"
 #include "jokedb/dbstate.h"
+#include "jokedb/tabletext.h"
 
 SearchCriteria searchCriteria;
 
@@ -36,7 +37,7 @@ QueryHandle *MakeQuery(bool *anyTerm) {
   QueryHandle *relation = QueryCreate(WorkingTable);
   QW_ASSERT(relation != NULL, "qwdesk");
   if (!relation) return nullptr;
-  std::string filter = BuildFilterExpression(searchCriteria, anyTerm);
+  std::string filter = BuildFilterExpression(searchCriteria, anyTerm, WorkingText.Search());
   int rc = QuerySetFilter(relation, filter.c_str());
   QW_ASSERT(rc == 0, "qwdesk");
   QW_ASSERT(relation->code_base->error_code >= 0, "qwdesk");
