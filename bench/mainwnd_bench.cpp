@@ -69,7 +69,8 @@ void Report(const char *what, double ms, const char *target) {
   std::printf("%-44s %9.1f ms   [target %s]\n", what, ms, target);
   // A message box during the step means it did not go as it should.
   for (; prompts && boxesSeen < prompts->asked.size(); ++boxesSeen)
-    if (prompts->asked[boxesSeen].kind == 'M') std::printf("  box: %s\n", prompts->asked[boxesSeen].text.c_str());
+    if (prompts->asked[boxesSeen].kind == 'M')
+      std::printf("  box: %s\n", prompts->asked[boxesSeen].text.c_str());
   std::fflush(stdout);
 }
 
@@ -176,8 +177,8 @@ int main(int argc, char **argv) {
       Report("start, refused", took, "a message");
       return 1;
     }
-    std::string what = std::string("start to first rows, by ") + s.name + " (" +
-                       std::to_string(ListTotalRows()) + " rows)";
+    std::string what =
+        std::string("start to first rows, by ") + s.name + " (" + std::to_string(ListTotalRows()) + " rows)";
     Report(what.c_str(), took, "1000 ms");
     if (&s != &sorts[2]) EndWindow(hwnd);
   }
@@ -191,8 +192,7 @@ int main(int argc, char **argv) {
       SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(s.command, 0), 0);
       UpdateWindow(hwnd);
       double took = Now() - t0;
-      std::string what =
-          std::string("sort change to ") + s.name + (round ? " (again)" : " (first time)");
+      std::string what = std::string("sort change to ") + s.name + (round ? " (again)" : " (first time)");
       Report(what.c_str(), took, "300 ms");
     }
 

@@ -71,7 +71,7 @@ struct QueryImpl {
   QueryHandle handle{};
   TableImpl *table = nullptr;
   std::unique_ptr<Expr> filter, sort;
-  std::string sortText;  // the key expression as given
+  std::string sortText;    // the key expression as given
   bool badFilter = false;  // the filter or the key was refused: no rows
   bool badSort = false;
   bool withDeleted = false;
@@ -354,7 +354,8 @@ constexpr size_t kMendLimit = 256;
 OrderEntry *KeptOrder(TableImpl &t, const std::string &keyText, Expr &sortKey) {
   if (!t.orders) return nullptr;
   auto &entries = t.orders->entries;
-  auto it = std::find_if(entries.begin(), entries.end(), [&](const OrderEntry &e) { return e.key == keyText; });
+  auto it =
+      std::find_if(entries.begin(), entries.end(), [&](const OrderEntry &e) { return e.key == keyText; });
   if (it == entries.end()) return nullptr;
   if (it->generation != t.generation) {  // changed in a way that was not noted
     entries.erase(it);
@@ -367,9 +368,10 @@ OrderEntry *KeptOrder(TableImpl &t, const std::string &keyText, Expr &sortKey) {
   std::sort(changed.begin(), changed.end());
   changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
   e.pending.clear();
-  e.order.erase(std::remove_if(e.order.begin(), e.order.end(),
-                               [&](uint32_t n) { return std::binary_search(changed.begin(), changed.end(), n); }),
-                e.order.end());
+  e.order.erase(
+      std::remove_if(e.order.begin(), e.order.end(),
+                     [&](uint32_t n) { return std::binary_search(changed.begin(), changed.end(), n); }),
+      e.order.end());
   StoredRecord rec(t), probe(t);
   std::string key, other;
   for (uint32_t n : changed) {
@@ -391,13 +393,14 @@ OrderEntry *KeptOrder(TableImpl &t, const std::string &keyText, Expr &sortKey) {
 OrderEntry *KeepOrder(TableImpl &t, const std::string &keyText, std::vector<uint32_t> order) {
   if (!t.orders) t.orders = std::make_shared<OrderCache>();
   auto &entries = t.orders->entries;
-  entries.erase(std::remove_if(entries.begin(), entries.end(),
-                               [&](const OrderEntry &e) { return e.key == keyText || e.generation != t.generation; }),
-                entries.end());
+  entries.erase(
+      std::remove_if(entries.begin(), entries.end(),
+                     [&](const OrderEntry &e) { return e.key == keyText || e.generation != t.generation; }),
+      entries.end());
   if (entries.size() >= kKeptOrders) {
-    auto oldest = std::min_element(entries.begin(), entries.end(), [](const OrderEntry &a, const OrderEntry &b) {
-      return a.lastUse < b.lastUse;
-    });
+    auto oldest =
+        std::min_element(entries.begin(), entries.end(),
+                         [](const OrderEntry &a, const OrderEntry &b) { return a.lastUse < b.lastUse; });
     entries.erase(oldest);
   }
   OrderEntry e;
@@ -441,12 +444,14 @@ bool SplitFront(const std::string &text, std::string *front, std::string *rest) 
   return false;
 }
 
-int OrderFor(TableImpl &t, const std::string &keyText, Expr &sortKey, int depth, const std::vector<uint32_t> **out);
+int OrderFor(TableImpl &t, const std::string &keyText, Expr &sortKey, int depth,
+             const std::vector<uint32_t> **out);
 
 // The order for keyText made from a kept (or built) order of its REST, or
 // null (nothing done) when the key is not of that form or FRONT's width
 // varies.
-int DerivedOrder(TableImpl &t, const std::string &keyText, int depth, std::vector<uint32_t> *out, bool *done) {
+int DerivedOrder(TableImpl &t, const std::string &keyText, int depth, std::vector<uint32_t> *out,
+                 bool *done) {
   *done = false;
   std::string frontText, restText;
   if (depth > 0 || !SplitFront(keyText, &frontText, &restText)) return e4ok;
@@ -485,7 +490,8 @@ int DerivedOrder(TableImpl &t, const std::string &keyText, int depth, std::vecto
   std::vector<Item> items(restOrder->size());
   for (size_t i = 0; i < restOrder->size(); ++i) items[i] = {fronts[(*restOrder)[i]], (*restOrder)[i]};
   std::vector<uint64_t>().swap(fronts);
-  std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.front < b.front; });
+  std::stable_sort(items.begin(), items.end(),
+                   [](const Item &a, const Item &b) { return a.front < b.front; });
   out->resize(items.size());
   for (size_t i = 0; i < items.size(); ++i) (*out)[i] = items[i].record;
   *done = true;
@@ -494,7 +500,8 @@ int DerivedOrder(TableImpl &t, const std::string &keyText, int depth, std::vecto
 
 // Every record not deleted in the order of keyText: kept, derived from the
 // order of its REST, or sorted; kept for later in each case.
-int OrderFor(TableImpl &t, const std::string &keyText, Expr &sortKey, int depth, const std::vector<uint32_t> **out) {
+int OrderFor(TableImpl &t, const std::string &keyText, Expr &sortKey, int depth,
+             const std::vector<uint32_t> **out) {
   *out = nullptr;
   if (OrderEntry *kept = KeptOrder(t, keyText, sortKey)) {
     *out = &kept->order;

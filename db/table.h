@@ -45,8 +45,8 @@ struct OrderCache;
 
 struct EngineState {
   std::vector<TableImpl *> tables;
-  std::vector<QueryImpl *> orphans;  // queries whose table was closed
-  std::string errorText;             // see EngineErrorText
+  std::vector<QueryImpl *> orphans;   // queries whose table was closed
+  std::string errorText;              // see EngineErrorText
   EngineProgress progress = nullptr;  // see EngineSetProgress
   void *progressUser = nullptr;
 };

@@ -432,7 +432,11 @@ TEST_F(KeptOrders, FollowEveryChangeOfTheTable) {
          FieldAssignInt(f.subj, 3);
          ASSERT_EQ(TableFlush(t), 0);
        }},
-      {"two appends", [&] { ASSERT_EQ(Add(1), 0); ASSERT_EQ(Add(2), 0); }},
+      {"two appends",
+       [&] {
+         ASSERT_EQ(Add(1), 0);
+         ASSERT_EQ(Add(2), 0);
+       }},
       {"a deletion mark",
        [&] {
          ASSERT_EQ(TableGo(t, 9), 0);
@@ -452,10 +456,12 @@ TEST_F(KeptOrders, FollowEveryChangeOfTheTable) {
          ASSERT_EQ(TablePack(t), 0);
        }},
       {"a memo compression", [&] { ASSERT_EQ(TableCompressMemo(t), 0); }},
-      {"300 appends", [&] {
+      {"300 appends",
+       [&] {
          for (int i = 0; i < 300; ++i) ASSERT_EQ(Add(i * 3), 0);
        }},
-      {"bulk appends", [&] {
+      {"bulk appends",
+       [&] {
          ASSERT_EQ(TableBulkAppend(t, 1), 0);
          for (int i = 0; i < 50; ++i) ASSERT_EQ(Add(i * 5), 0);
          ASSERT_EQ(TableBulkAppend(t, 0), 0);
@@ -489,7 +495,8 @@ class Progress : public EngineFixture {
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(BindJokeFields(t, &f), 1);
     ASSERT_EQ(TableBulkAppend(t, 1), 0);
-    for (int i = 0; i < 20000; ++i) ASSERT_EQ(AddJoke(t, 20000 - i, i % 5, i % 3 ? "Dog" : "Cat", "x", ""), 0);
+    for (int i = 0; i < 20000; ++i)
+      ASSERT_EQ(AddJoke(t, 20000 - i, i % 5, i % 3 ? "Dog" : "Cat", "x", ""), 0);
     ASSERT_EQ(TableBulkAppend(t, 0), 0);
   }
   TableHandle *t = nullptr;
