@@ -29,6 +29,16 @@ class MemoFile {
   // lies outside the file or its header or length is damaged (out is then
   // empty).
   int Read(uint32_t block, std::string *out);
+  // Whether the memo that starts at block can be read (what Read checks,
+  // without reading the text): 0 or e4memo.
+  int Check(uint32_t block);
+  // Cuts the file back to size bytes, as it was before memos that were
+  // written but will never be referred to (their records could not be
+  // written), and sets the header's next free block to match.
+  bool Rewind(uint64_t size);
+  // Why the last write failed, when known ("the disk is full").
+  const std::string &Problem() const { return file_.Problem(); }
+
   // Writes text as a new memo at the end of the file and updates the next
   // free block in the header.  Returns 0 or e4write.
   int Append(const std::string &text, uint32_t *block);
@@ -47,9 +57,10 @@ class MemoFile {
 
   // The 512-byte header block of a new dBASE IV memo file.
   static std::vector<uint8_t> Dbase4Header(const std::string &baseName, uint32_t nextFree);
-  // The bytes of one dBASE IV memo: header, text, and zero padding to whole
-  // blocks, at least 8 bytes of it (a reader that takes the stored length
-  // as the text's finds only NULs after the text).
+  // The bytes of one dBASE IV memo: header, text, a 0x1F right after the
+  // text, and zero padding to whole blocks, at least 8 bytes of it: a reader
+  // that takes the stored length as the text's and cuts it at its first
+  // 0x1F (dbfread) reads the text exactly.
   static std::vector<uint8_t> Dbase4Memo(const std::string &text, uint32_t blockSize);
   // The bytes of one dBASE III memo: the text, 1A 1A, zero padding to whole
   // blocks.
