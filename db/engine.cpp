@@ -299,6 +299,15 @@ int TableCompressMemo(TableHandle *t) {
   return Guarded(impl->ctx, [&] { return ReplacementResult(impl, impl->CompressMemo()); });
 }
 
+int32_t TableUnreadableMemos(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return 0;
+  return GuardedValue<int32_t>(impl->ctx, 0, [&]() -> int32_t {
+    if (impl->Flush() != e4ok || impl->EnsureLoaded() != e4ok) return 0;
+    return static_cast<int32_t>(impl->UnreadableMemos(true, nullptr));
+  });
+}
+
 int TableVersion(TableHandle *t) {
   TableImpl *impl = Impl(t);
   return impl ? impl->header[0] : 0;

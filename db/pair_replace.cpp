@@ -267,7 +267,7 @@ bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::s
 bool RecoverPair(const std::string &dbf, std::string *error) {
   const std::string marker = PairMarkerPath(dbf);
   const std::string markerNew = PairNewPath(marker);
-  if (FileExists(markerNew)) RemoveFile(markerNew);  // never took effect
+  if (FileExists(markerNew) && NotAFile(markerNew).empty()) RemoveFile(markerNew);  // never took effect
   if (FileExists(marker)) {
     const std::string kind = NotAFile(marker);
     if (!kind.empty()) {
@@ -285,9 +285,11 @@ bool RecoverPair(const std::string &dbf, std::string *error) {
   // pair whole, and its new files are of no use.
   // The memo file may be either case.
   const std::vector<std::string> strays = {dbf, MemoPathOf(dbf, false), MemoPathOf(dbf, true)};
+  // Only files go: a FIFO or folder someone put there is left for the
+  // replacement that would use the name to refuse, naming it.
   for (const std::string &s : strays) {
     const std::string stray = PairNewPath(s);
-    if (FileExists(stray)) RemoveFile(stray);
+    if (FileExists(stray) && NotAFile(stray).empty()) RemoveFile(stray);
   }
   return true;
 }

@@ -31,8 +31,10 @@ enum class StoreResult {
 enum class DeleteResult {
   Deleted,
   NotFound,
-  Failed,           // nothing was deleted
-  MemoNotCompacted  // the joke is gone, but the memo file keeps its unused blocks
+  Failed,            // nothing was deleted
+  MemosUnreadable,   // nothing was deleted: memos of the table cannot be read,
+                     // and rewriting its files would lose them
+  MemoNotCompacted   // the joke is gone, but the memo file keeps its unused blocks
 };
 
 // Positions `table` on the first live record whose NUMB is `number`.
@@ -49,7 +51,8 @@ StoreResult AppendJoke(TableHandle *table, const JokeFields &fields, const JokeE
 StoreResult UpdateJoke(TableHandle *table, const JokeFields &fields, int32_t number, const JokeEntry &entry);
 
 // Deletes joke `number`, packs the table and compresses its memo file.
-// When the pack fails the record is recalled again.
+// When the pack fails the record is recalled again; a pack refused for
+// memos it cannot read gives MemosUnreadable.
 DeleteResult DeleteJoke(TableHandle *table, int32_t number);
 
 // `text` without its trailing blanks (only blanks, only at the end).

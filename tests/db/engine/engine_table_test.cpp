@@ -110,7 +110,11 @@ TEST_F(Table, AppendWritesRecordsAndMemoBlocksAsDbaseDoes) {
   EXPECT_EQ(std::memcmp(&dbt[512], sig, 4), 0);
   EXPECT_EQ(LE32(dbt, 516), 18u);
   EXPECT_EQ(std::string(dbt.begin() + 520, dbt.begin() + 530), "Hello memo");
-  EXPECT_EQ(dbt[530], 0);
+  // 0x1F ends the text for readers that take the stored length as the
+  // text's (dbfread); zeros fill the rest of the block.
+  EXPECT_EQ(dbt[530], 0x1F);
+  EXPECT_EQ(std::vector<uint8_t>(dbt.begin() + 531, dbt.begin() + 1024), std::vector<uint8_t>(1024 - 531, 0));
+  EXPECT_EQ(dbt[1032 + 700], 0x1F);
   EXPECT_EQ(LE32(dbt, 1024 + 4), 708u);
   EXPECT_EQ(std::string(dbt.begin() + 1032, dbt.begin() + 1032 + 700), kLetters700);
   EXPECT_EQ(LE32(dbt, 2048 + 4), 13u);
