@@ -126,6 +126,7 @@ std::string FolderOf(const std::string &path) {
 }
 
 bool FlushFolder(const std::string &path) {
+  QW_PROBE(IoStep::kFlushFolder, path, 0);
   int fd = ::open(FolderOf(path).c_str(), O_RDONLY);
   if (fd < 0) return false;
   const bool ok = ::fsync(fd) == 0;

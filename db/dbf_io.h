@@ -119,12 +119,12 @@ bool CanReplace(const std::string &path);
 
 // Test builds only (QW_IO_PROBE): a function called before every change the
 // layer makes to the file system: every write, flush, creation, rename and
-// removal, with the path concerned (empty for writes and flushes) and the
-// bytes written.  When it returns false the step fails without being done.
+// removal, with the path concerned (empty for writes and flushes of a file;
+// the path whose folder is flushed for kFlushFolder) and the bytes written.  When it returns false the step fails without being done.
 // Tests use it to count writes, to make a chosen step fail, and to end the
 // process at a chosen step.  Shipped builds have no such hook.
 #if defined(QW_IO_PROBE)
-enum class IoStep { kCreate, kWrite, kFlush, kRename, kRemove };
+enum class IoStep { kCreate, kWrite, kFlush, kRename, kRemove, kFlushFolder };
 using IoProbe = bool (*)(IoStep step, const std::string &path, size_t bytes);
 void SetIoProbe(IoProbe probe);
 #endif

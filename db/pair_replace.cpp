@@ -130,28 +130,34 @@ bool OfThePairsKind(const std::string &path, const std::string &target, const st
          ParseDbfHeader(header.data(), header.size(), f.Size(), &layout) == 0;
 }
 
+// Why the moves of a whole marker cannot be finished (a new file that is
+// no plain file, or not of the pair's kind; neither file of a move there),
+// or empty when they can.
+std::string Unfinishable(const std::vector<Move> &moves, const std::string &dbf) {
+  for (const Move &m : moves) {
+    if (!FileExists(m.from)) {
+      if (!FileExists(m.to)) return "neither " + m.from + " nor " + m.to + " exists";
+      continue;
+    }
+    // Only plain files are moved into the pair's place: a link there would
+    // lead every later write of the table to the file it points to.
+    if (!IsPlainFile(m.from)) return m.from + " is not a plain file";
+    if (!OfThePairsKind(m.from, m.to, dbf))
+      return m.from + " is not a " +
+             std::string(SameName(NamePart(m.to), NamePart(dbf)) ? "dBASE table" : "memo file") +
+             " and is not put in the place of " + NamePart(m.to);
+  }
+  return std::string();
+}
+
 // Finishes the moves of a marker that is in place, then removes it.
 bool Finish(const std::string &marker, const std::vector<Move> &moves, const std::string &dbf,
             std::string *error) {
-  // Only plain files are moved into the pair's place: a link there would
-  // lead every later write of the table to the file it points to.
-  for (const Move &m : moves) {
-    if (!FileExists(m.from)) continue;
-    if (!IsPlainFile(m.from)) {
-      Say(error, m.from + " is not a plain file");
-      return false;
-    }
-    if (!OfThePairsKind(m.from, m.to, dbf)) {
-      Say(error, m.from + " is not a " + std::string(SameName(NamePart(m.to), NamePart(dbf)) ? "dBASE table" : "memo file") +
-                     " and is not put in the place of " + NamePart(m.to));
-      return false;
-    }
+  const std::string why = Unfinishable(moves, dbf);
+  if (!why.empty()) {
+    Say(error, why);
+    return false;
   }
-  for (const Move &m : moves)
-    if (!FileExists(m.from) && !FileExists(m.to)) {
-      Say(error, "neither " + m.from + " nor " + m.to + " exists");
-      return false;
-    }
   // The folder goes to the disk once both renames are made: a reader that
   // does not look for the marker sees the mismatched pair between them for
   // as short a time as can be.
@@ -204,7 +210,7 @@ bool MarkerIsDamaged(const std::string &dbf) {
   const std::string marker = PairMarkerPath(dbf);
   if (!FileExists(marker)) return false;
   std::vector<Move> moves;
-  return !NotAFile(marker).empty() || !ReadMarker(marker, dbf, &moves);
+  return !NotAFile(marker).empty() || !ReadMarker(marker, dbf, &moves) || !Unfinishable(moves, dbf).empty();
 }
 
 bool DiscardDamagedMarker(const std::string &dbf, std::string *error) {
