@@ -448,11 +448,11 @@ PendingRecord CheckLine(const Session &s, TableHandle *t, const MemoRules &memo,
     Assignment a{f, std::string()};
     if (type == 'N' || type == 'F') {
       if (value.kind != JsonValue::Number) Fail(at + " needs a number");
+      a.stored = NumberText(value, f, fieldName, where);
       // The program keeps joke numbers as 32-bit numbers; a wider one in
       // the field would be shown and looked up as another joke's.
       if (jokeTable && fieldName == "NUMB" && (value.number < -2147483648.0 || value.number > 2147483647.0))
         Fail(at + ": " + value.text + " is outside the joke numbers -2147483648 to 2147483647");
-      a.stored = NumberText(value, f, fieldName, where);
     } else if (type == 'L') {
       if (value.kind != JsonValue::Bool) Fail(at + " needs true or false");
       a.stored = value.boolean ? "T" : "F";
