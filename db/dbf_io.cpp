@@ -70,8 +70,8 @@ bool Occupied(const std::string &path) {
 // have no links); empty when it cannot be had.
 using FinalPathFunction = DWORD(WINAPI *)(HANDLE, LPSTR, DWORD, DWORD);
 FinalPathFunction FinalPathLookup() {
-  static const FinalPathFunction f = reinterpret_cast<FinalPathFunction>(
-      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+  static const FinalPathFunction f = reinterpret_cast<FinalPathFunction>(reinterpret_cast<void *>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
   return f;
 }
 
@@ -90,7 +90,8 @@ bool IsPlainFileHandle(HANDLE h, const std::string &path) {
   if (GetFileType(h) != FILE_TYPE_DISK) return false;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h, &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
+      (info.dwFileAttributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
     return false;
   if (!FinalPathLookup()) return true;  // a system without links
   if (path.find_first_of("*?") != std::string::npos) return false;
@@ -317,8 +318,8 @@ bool RemoveFile(const std::string &path) {
     return false;
   }
   using SetInfoFunction = BOOL(WINAPI *)(HANDLE, int, void *, DWORD);
-  static const SetInfoFunction setInfo = reinterpret_cast<SetInfoFunction>(
-      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
+  static const SetInfoFunction setInfo = reinterpret_cast<SetInfoFunction>(reinterpret_cast<void *>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
   if (setInfo) {
     struct {
       BOOLEAN deleteFile;
@@ -343,7 +344,8 @@ bool IsPlainFile(const std::string &path) {
 std::string NotAFile(const std::string &path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "a folder";
-  HANDLE h = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h =
+      CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::string();
   const DWORD type = GetFileType(h);
   BY_HANDLE_FILE_INFORMATION info;

@@ -549,7 +549,8 @@ int FileCreate(FileBlock *b, EngineContext *ctx, const char *path, int safety) {
 
 uint32_t FileRead(FileBlock *b, int32_t position, void *buffer, uint32_t count) {
   if (!b || !b->fp || !buffer || position < 0) return 0;
-  return static_cast<uint32_t>(static_cast<RawFile *>(b->fp)->ReadAt(static_cast<uint64_t>(position), buffer, count));
+  return static_cast<uint32_t>(
+      static_cast<RawFile *>(b->fp)->ReadAt(static_cast<uint64_t>(position), buffer, count));
 }
 
 int FileWrite(FileBlock *b, int32_t position, const void *buffer, uint32_t count) {

@@ -72,7 +72,7 @@ std::vector<std::string> PairTargets(const std::string &dbf) {
 bool ReadMarker(const std::string &path, const std::string &dbf, std::vector<Move> *moves) {
   RawFile f;
   if (!f.Open(path, true) || f.Size() > 64 * 1024) return false;
-  
+
   std::string text(static_cast<size_t>(f.Size()), '\0');
   if (!f.ReadExact(0, &text[0], text.size())) return false;
   std::vector<std::string> lines;
@@ -182,7 +182,8 @@ std::string PairNewPath(const std::string &target) {
 }
 
 bool CheckPairNames(const std::string &dbf, const std::string &dbt, std::string *error) {
-  std::vector<std::string> names = {dbf, PairNewPath(dbf), PairMarkerPath(dbf), PairNewPath(PairMarkerPath(dbf))};
+  std::vector<std::string> names = {dbf, PairNewPath(dbf), PairMarkerPath(dbf),
+                                    PairNewPath(PairMarkerPath(dbf))};
   if (!dbt.empty()) {
     names.push_back(dbt);
     names.push_back(PairNewPath(dbt));

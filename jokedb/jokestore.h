@@ -31,10 +31,10 @@ enum class StoreResult {
 enum class DeleteResult {
   Deleted,
   NotFound,
-  Failed,            // nothing was deleted
-  MemosUnreadable,   // nothing was deleted: memos of the table cannot be read,
-                     // and rewriting its files would lose them
-  MemoNotCompacted   // the joke is gone, but the memo file keeps its unused blocks
+  Failed,           // nothing was deleted
+  MemosUnreadable,  // nothing was deleted: memos of the table cannot be read,
+                    // and rewriting its files would lose them
+  MemoNotCompacted  // the joke is gone, but the memo file keeps its unused blocks
 };
 
 // Positions `table` on the first live record whose NUMB is `number`.

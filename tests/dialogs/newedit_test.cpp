@@ -122,10 +122,13 @@ class JokeDialogs : public ::testing::Test {
   }
 
   // Writes the jokes to a database and opens it through a working copy.
-  void Open(const std::vector<JokeEntry> &jokes) { OpenChanged(jokes, [](const std::string &) {}); }
+  void Open(const std::vector<JokeEntry> &jokes) {
+    OpenChanged(jokes, [](const std::string &) {});
+  }
   // The same, with the database's files changed by `change` (given the
   // path of its .dbf) before it is opened, as another program might.
-  void OpenChanged(const std::vector<JokeEntry> &jokes, const std::function<void(const std::string &)> &change) {
+  void OpenChanged(const std::vector<JokeEntry> &jokes,
+                   const std::function<void(const std::string &)> &change) {
     std::string path = folder + "\\jokes.dbf";
     EngineContext ctx;
     EngineStart(&ctx);

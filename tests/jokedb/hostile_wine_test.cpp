@@ -107,15 +107,16 @@ TEST_F(PlantedTest, LinksBesideTheDatabaseNeverChangeAFileOutsideThePair) {
     bool save;  // else only opened
   };
   const Case cases[] = {
-      {"jokes.dbf.new", false, false},      {"jokes.dbf.new", false, true}, {"jokes.dbt.new", false, false},
-      {"jokes.dbt.new", false, true},       {"jokes.dbt.new", true, true},  {"jokes.dbf.new", true, true},
+      {"jokes.dbf.new", false, false},     {"jokes.dbf.new", false, true},   {"jokes.dbt.new", false, false},
+      {"jokes.dbt.new", false, true},      {"jokes.dbt.new", true, true},    {"jokes.dbf.new", true, true},
       {"jokes.dbf.pair.new", false, true}, {"jokes.dbf.pair", false, false},
   };
   MakeDatabase(Path("jokes.dbf"), 4);
   const std::vector<std::string> before = ReadJokes();
   ASSERT_EQ(before.size(), 4u);
   for (const Case &c : cases) {
-    const std::string what = std::string(c.name) + (c.dangling ? " dangling" : "") + (c.save ? " save" : " open");
+    const std::string what =
+        std::string(c.name) + (c.dangling ? " dangling" : "") + (c.save ? " save" : " open");
     const std::string target = outside + (c.dangling ? "\\made.txt" : "\\victim.txt");
     Link(target, Path(c.name));
     if (c.dangling) {

@@ -117,7 +117,9 @@ void Recover(const std::string &path) {
   std::string why;
   if (RecoverPair(path, &why)) return;
   Fail(path + " cannot be opened: " + why +
-       (MarkerIsDamaged(path) && NotAFile(PairMarkerPath(path)).empty() ? " (qwdbf discard-marker " + path + " removes it, and the table is then read as its files stand)" : ""));
+       (MarkerIsDamaged(path) && NotAFile(PairMarkerPath(path)).empty()
+            ? " (qwdbf discard-marker " + path + " removes it, and the table is then read as its files stand)"
+            : ""));
 }
 
 class Session {
@@ -544,7 +546,8 @@ void Load(const Options &o) {
   // The records go out a batch at a time; a batch that cannot be written
   // is dropped whole, so the table ends with the batches before it.
   auto failAppend = [&]() {
-    Fail(o.path + " " + s.Failure() + "; the table holds " + std::to_string(TableRecordCount(t)) + " records");
+    Fail(o.path + " " + s.Failure() + "; the table holds " + std::to_string(TableRecordCount(t)) +
+         " records");
   };
   if (TableBulkAppend(t, 1) != 0) failAppend();
   for (const PendingRecord &rec : records) {
@@ -572,9 +575,10 @@ void DiscardMarker(const Options &o) {
   // Without the marker the new files beside the pair are strays of a
   // replacement that never took effect.
   Recover(o.path);
-  std::printf("%s: the damaged record of an unfinished replacement was removed; the table is read as its "
-              "files stand\n",
-              o.path.c_str());
+  std::printf(
+      "%s: the damaged record of an unfinished replacement was removed; the table is read as its "
+      "files stand\n",
+      o.path.c_str());
 }
 
 void Pack(const Options &o) {

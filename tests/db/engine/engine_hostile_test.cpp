@@ -27,7 +27,8 @@ std::vector<std::string> Memos(EngineContext *ctx, const std::string &path) {
   FieldHandle *text = TableFieldByName(t, "TEXT"), *memo = TableFieldByName(t, "MEMO");
   for (int rc = TableGoFirst(t); rc == 0; rc = TableSkip(t, 1)) {
     ctx->error_code = 0;
-    std::string row = std::string(MemoData(text), MemoLength(text)) + "|" + std::string(MemoData(memo), MemoLength(memo));
+    std::string row =
+        std::string(MemoData(text), MemoLength(text)) + "|" + std::string(MemoData(memo), MemoLength(memo));
     if (ctx->error_code == e4memo) row += " (unreadable)";
     out.push_back(row);
   }
@@ -145,7 +146,7 @@ TEST_F(Hostile, AnUnreadableMemoOfADeletedRecordDoesNotStopThePack) {
   EXPECT_EQ(TableRecordCount(t), 4);
   ASSERT_EQ(TableClose(t), 0);
   EXPECT_EQ(Memos(&ctx, path), (std::vector<std::string>{"Hello memo|", kLetters700 + "|notes",
-                                                          std::string(504, 'x') + "|", "|"}));
+                                                         std::string(504, 'x') + "|", "|"}));
 }
 
 // Block sizes that are no multiple of 512 are read as 512, what the
@@ -198,18 +199,20 @@ TEST_F(Hostile, AFifoDeviceOrFolderAtANameOfThePairIsRefusedWithoutWaiting) {
     else
       fs::create_symlink("/dev/zero", at);
     for (int readOnly : {0, 1}) {
-      EXPECT_TRUE(InTime(10, [&] {
-        EngineContext c2;
-        EngineStart(&c2);
-        c2.readOnly = readOnly;
-        TableHandle *t = TableOpen(&c2, path.c_str());
-        const std::string why = EngineErrorText(&c2);
-        if (t || why.find(c.words) == std::string::npos) {
-          std::fprintf(stderr, "%s: %s\n", c.name, why.c_str());
-          return false;
-        }
-        return true;
-      })) << c.name << " " << c.kind << (readOnly ? " read-only" : "");
+      EXPECT_TRUE(InTime(10,
+                         [&] {
+                           EngineContext c2;
+                           EngineStart(&c2);
+                           c2.readOnly = readOnly;
+                           TableHandle *t = TableOpen(&c2, path.c_str());
+                           const std::string why = EngineErrorText(&c2);
+                           if (t || why.find(c.words) == std::string::npos) {
+                             std::fprintf(stderr, "%s: %s\n", c.name, why.c_str());
+                             return false;
+                           }
+                           return true;
+                         }))
+          << c.name << " " << c.kind << (readOnly ? " read-only" : "");
     }
     fs::remove_all(at);
     WriteBytes(path, dbf);
@@ -237,19 +240,22 @@ TEST_F(Hostile, AFolderOrFifoAtANewNameIsNamedBeforeAnythingIsWritten) {
       else
         fs::create_directory(Path(name));
       for (int (*op)(TableHandle *) : {TablePack, TableCompressMemo}) {
-        EXPECT_TRUE(InTime(10, [&] {
-          TableHandle *t = TableOpen(&ctx, path.c_str());
-          if (!t) return false;
-          const int rc = op(t);
-          const std::string why = EngineErrorText(&ctx);
-          TableClose(t);
-          const std::string words = std::string(name) + (fifo ? " is a FIFO" : " is a folder");
-          if (rc == 0 || why.find(words) == std::string::npos) {
-            std::fprintf(stderr, "%s: %d %s\n", name, rc, why.c_str());
-            return false;
-          }
-          return true;
-        })) << name << (fifo ? " FIFO" : " folder");
+        EXPECT_TRUE(InTime(10,
+                           [&] {
+                             TableHandle *t = TableOpen(&ctx, path.c_str());
+                             if (!t) return false;
+                             const int rc = op(t);
+                             const std::string why = EngineErrorText(&ctx);
+                             TableClose(t);
+                             const std::string words =
+                                 std::string(name) + (fifo ? " is a FIFO" : " is a folder");
+                             if (rc == 0 || why.find(words) == std::string::npos) {
+                               std::fprintf(stderr, "%s: %d %s\n", name, rc, why.c_str());
+                               return false;
+                             }
+                             return true;
+                           }))
+            << name << (fifo ? " FIFO" : " folder");
         EXPECT_EQ(ReadBytes(path), dbf) << name;
         EXPECT_EQ(ReadBytes(Path("jokes.dbt")), dbt) << name;
       }

@@ -520,7 +520,8 @@ TEST_F(Killed, AReplacementFlushesBothNewFilesFirstAndTheFolderAfterBothRenames)
   ASSERT_EQ(rc, 0);
   ASSERT_EQ(TableClose(t), 0);
   // From the first flush of a whole file on.
-  auto first = std::find_if(g_recorded.begin(), g_recorded.end(), [](const Step &s) { return s.step == IoStep::kFlush; });
+  auto first = std::find_if(g_recorded.begin(), g_recorded.end(),
+                            [](const Step &s) { return s.step == IoStep::kFlush; });
   ASSERT_NE(first, g_recorded.end());
   const std::vector<Step> tail(first, g_recorded.end());
   const std::vector<Step> expected = {

@@ -718,9 +718,12 @@ TEST_F(Qwdbf, AFifoOrFolderAtANameOfThePairIsRefusedAtOnce) {
     bool fifo;
     const char *words;
   } cases[] = {
-      {"j.dbf", true, "j.dbf is a FIFO, not a file"},         {"j.dbt", true, "j.dbt is a FIFO, not a file"},
-      {"j.dbf.pair", true, "j.dbf.pair is a FIFO"},           {"j.dbt", false, "j.dbt is a folder, not a file"},
-      {"j.dbt.new", true, "j.dbt.new is a FIFO, not a file"}, {"j.dbt.new", false, "j.dbt.new is a folder"},
+      {"j.dbf", true, "j.dbf is a FIFO, not a file"},
+      {"j.dbt", true, "j.dbt is a FIFO, not a file"},
+      {"j.dbf.pair", true, "j.dbf.pair is a FIFO"},
+      {"j.dbt", false, "j.dbt is a folder, not a file"},
+      {"j.dbt.new", true, "j.dbt.new is a FIFO, not a file"},
+      {"j.dbt.new", false, "j.dbt.new is a folder"},
   };
   for (const auto &c : cases) {
     std::filesystem::remove(Path(c.name));
@@ -856,8 +859,8 @@ TEST_F(Qwdbf, EveryCommandRecoversAKilledCreate) {
         EXPECT_EQ(names, pair) << command << ", killed at step " << k;
         EXPECT_EQ(Run("count " + t).out, "0\n") << command << ", killed at step " << k;
       } else {
-        EXPECT_NE(o.err.find("t.dbf: no such file"), std::string::npos) << command << ", killed at step " << k
-                                                                        << ": " << o.err;
+        EXPECT_NE(o.err.find("t.dbf: no such file"), std::string::npos)
+            << command << ", killed at step " << k << ": " << o.err;
         EXPECT_TRUE(names.empty()) << command << ", killed at step " << k << ": " << names.size();
       }
     }
