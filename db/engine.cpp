@@ -259,6 +259,12 @@ int TableBulkAppend(TableHandle *t, int on) {
   return Guarded(impl->ctx, [&] { return ReplacementResult(impl, impl->SetBulk(on != 0)); });
 }
 
+int TableBulkUndo(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->BulkUndo()); });
+}
+
 int TableFlush(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
@@ -303,9 +309,26 @@ int32_t TableUnreadableMemos(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return 0;
   return GuardedValue<int32_t>(impl->ctx, 0, [&]() -> int32_t {
-    if (impl->Flush() != e4ok || impl->EnsureLoaded() != e4ok) return 0;
-    return static_cast<int32_t>(impl->UnreadableMemos(true, nullptr));
+    if (impl->Flush() != e4ok) return 0;
+    const uint32_t bad = impl->UnreadableMemos(true, nullptr);
+    return impl->ReadTrouble() == e4ok ? static_cast<int32_t>(bad) : 0;
   });
+}
+
+int TableMemoWastePercent(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return -1;
+  return GuardedValue<int>(impl->ctx, -1, [&] {
+    int percent = 0;
+    const int rc = impl->MemoWastePercent(&percent);
+    Result(impl->ctx, rc);
+    return rc == e4ok ? percent : -1;
+  });
+}
+
+int TableMemoOwed(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  return impl && impl->memoOwed ? 1 : 0;
 }
 
 int TableVersion(TableHandle *t) {

@@ -50,7 +50,8 @@ StoreResult AppendJoke(TableHandle *table, const JokeFields &fields, const JokeE
 // as stored and later moves have nothing left to write.
 StoreResult UpdateJoke(TableHandle *table, const JokeFields &fields, int32_t number, const JokeEntry &entry);
 
-// Deletes joke `number`, packs the table and compresses its memo file.
+// Deletes joke `number`, packs the table and compresses its memo file when
+// a tenth of it or more is unused (else the next Save compresses it).
 // When the pack fails the record is recalled again; a pack refused for
 // memos it cannot read gives MemosUnreadable.
 DeleteResult DeleteJoke(TableHandle *table, int32_t number);
