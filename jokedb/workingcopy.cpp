@@ -11,6 +11,7 @@
 #include "common/paths.h"
 #include "common/prompts.h"
 #include "db/dbf_io.h"
+#include "jokedb/ansipage.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
 #include "db/pair_replace.h"
@@ -175,6 +176,7 @@ void RemoveWorkingCopy() {
 // The state "no database": nothing open, nothing to save.
 void EnterNoDatabase() {
   WorkingTable = nullptr;
+  BindWorkingText(nullptr);
   ClearFields();
   databaseName[0] = '\0';
   savedFlag = 1;
@@ -204,6 +206,7 @@ int CloseWorkingTable() {
     ForgetEngineError();
   }
   WorkingTable = nullptr;
+  BindWorkingText(nullptr);
   ClearFields();
   return rc == 0;
 }
@@ -213,7 +216,10 @@ int CloseWorkingTable() {
 // are when `keepFiles` (they may hold the only copy of the user's changes).
 int ReopenWorkingCopy(bool keepFiles) {
   WorkingTable = io->OpenTable(&CodeBase, workingName);
-  if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) return 1;
+  if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) {
+    BindWorkingText(WorkingTable);
+    return 1;
+  }
   if (WorkingTable) TableClose(WorkingTable);
   ForgetEngineError();
   ErrorBox(LoadText(IDS_SAVE_REOPEN_FAILED));
@@ -533,6 +539,7 @@ int OpenDatabase(const char *path) {
     EnterNoDatabase();
     return 0;
   }
+  BindWorkingText(WorkingTable);
   SetPane(0, databaseName);
   WriteRecordCount();
   return 1;

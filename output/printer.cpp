@@ -12,6 +12,7 @@
 #include "common/prompts.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
+#include "jokedb/tabletext.h"
 #include "output/outfile.h"
 #include "output/printlines.h"
 #include "resources/output_res.h"
@@ -271,8 +272,8 @@ void PrintJokeList(JokeRowText rows, void *context) {
     // as the nearest 32-bit number, which finds no joke: that joke is left
     // out, and the others are printed.
     if (!WorkingTable || !GetJokeByNum(WorkingTable, number)) continue;
-    std::string title = FieldString(Jokes.titl);
-    block = JokeBlock(numberText, title.c_str(), MemoString(Jokes.text));
+    std::string title = WorkingText.Shown(FieldString(Jokes.titl));
+    block = JokeBlock(numberText, title.c_str(), WorkingText.Shown(MemoString(Jokes.text)).c_str());
     haveBlock = true;
     blockNumber = number;
   }

@@ -7,6 +7,7 @@
 //   qwdbf load T.dbf < records.jsonl
 //   qwdbf pack T.dbf
 //   qwdbf discard-marker T.dbf
+//   qwdbf --help | --version
 //
 // Records travel as JSON Lines keyed by field name, text in UTF-8; the
 // tables keep the code page their language driver byte names (Windows-1252
@@ -29,6 +30,7 @@
 #include "db/engine.h"
 #include "db/joke_layout.h"
 #include "db/dbf_io.h"
+#include "common/version.h"
 #include "db/memo_file.h"
 #include "db/pair_replace.h"
 #include "tools/qwdbf/qwdbf_codepage.h"
@@ -39,6 +41,37 @@ namespace {
 const char kUsage[] =
     "usage: qwdbf info|dump|count|create|load|pack|discard-marker T.dbf [--filter EXPR] [--sort EXPR] "
     "[--deleted]";
+
+// What --help prints on standard output.
+const char kHelp[] =
+    "usage: qwdbf COMMAND T.dbf [OPTIONS]\n"
+    "Looks into a joke database (a dBASE IV table T.dbf with its memo file T.dbt)\n"
+    "or bulk-loads one.  Records travel as JSON Lines, text in UTF-8.\n"
+    "\n"
+    "Commands:\n"
+    "  info T.dbf     the table's header, fields and record count\n"
+    "  dump T.dbf     every record, one JSON object a line\n"
+    "  count T.dbf    the number of records\n"
+    "  create T.dbf   a new, empty joke database\n"
+    "  load T.dbf     appends the records read from standard input\n"
+    "  pack T.dbf     removes the deleted records and compacts the memo file\n"
+    "  discard-marker T.dbf\n"
+    "                 removes a damaged record of an unfinished replacement\n"
+    "                 (T.dbf.pair), when a command says it is damaged\n"
+    "\n"
+    "Every command first finishes or undoes a replacement of the table's files\n"
+    "that was cut short.\n"
+    "\n"
+    "Options of dump and count:\n"
+    "  --filter EXPR  only the records for which the dBASE expression is true\n"
+    "  --sort EXPR    (dump) in the order of the expression's values\n"
+    "  --deleted      the deleted records too\n"
+    "\n"
+    "  --help         this text\n"
+    "  --version      the version\n"
+    "\n"
+    "Every failure is one line on standard error and exit status 1 (2 for a\n"
+    "command line that cannot be read).\n";
 
 struct Failure {
   std::string text;
@@ -639,6 +672,17 @@ int main(int argc, char **argv) {
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
   try {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+      std::fputs(kHelp, stdout);
+      if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail("standard output cannot be written");
+      return 0;
+    }
+    if (first == "--version") {
+      std::printf("qwdbf (Quipworks) %s\n", QW_VERSION_TEXT);
+      if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail("standard output cannot be written");
+      return 0;
+    }
     Options o = ParseArgs(argc, argv);
     if (o.command == "info")
       Info(o);
