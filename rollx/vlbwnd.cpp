@@ -40,6 +40,30 @@ static void LeaveCall(VLBINSTANCE *v) {
   delete v;
 }
 
+// Calls of the row window's own procedure count themselves too: a parent
+// may destroy the control from inside a notification the row window sends
+// from its procedure (a click's selection change or double click, a row's
+// drawing or deletion), and the list box's state must outlive that call.
+static void EnterRows(VLBINSTANCE *v) {
+  ++v->nListCalls;
+}
+
+static void LeaveRows(VLBINSTANCE *v) {
+  if (--v->nListCalls > 0 || !v->hwndOrphan) return;
+  HWND orphan = v->hwndOrphan;
+  v->hwndOrphan = nullptr;
+  DestroyWindow(orphan);
+}
+
+// The row window's own procedure, called directly.
+static LRESULT CallRows(VLBINSTANCE *v, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!v->lpfnListProc) return 0;
+  EnterRows(v);
+  LRESULT result = CallWindowProcA(v->lpfnListProc, v->hwndList, msg, wParam, lParam);
+  LeaveRows(v);
+  return result;
+}
+
 static LONG ClientKey(VLBINSTANCE *v, const VLBREQUEST *c) {
   return ByValue(v) ? (LONG)c->dwRowData : c->lIndex;
 }
@@ -118,10 +142,18 @@ static LRESULT OnCreate(VLBINSTANCE *v, HWND hwnd, const CREATESTRUCTA *cs) {
   GetClientRect(hwnd, &client);
   v->nVisible = v->cyRow > 0 ? client.bottom / v->cyRow : 0;
 
+  v->fCreatingList = TRUE;
   HWND list = CreateWindowExA(0, "LISTBOX", "", rollx::RowWindowStyle(v->dwStyle), 0, 0, client.right,
                               client.bottom, hwnd, (HMENU)(UINT_PTR)VLB_ROWWINDOW_ID, v->hinstOwner, nullptr);
+  v->fCreatingList = FALSE;
   // A parent that destroyed the control while the row window was being
-  // created (from its WM_MEASUREITEM) ends the creation.
+  // created (from its WM_MEASUREITEM) ends the creation; the row window,
+  // kept alive while it finished its own creation, goes now.
+  if (v->hwndOrphan) {
+    HWND orphan = v->hwndOrphan;
+    v->hwndOrphan = nullptr;
+    DestroyWindow(orphan);
+  }
   if (Gone(v)) return -1;
   if (!list) return -1;
   v->hwndList = list;
@@ -143,6 +175,26 @@ static LRESULT OnCreate(VLBINSTANCE *v, HWND hwnd, const CREATESTRUCTA *cs) {
       SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LBSUBCLASSPROC)));
   if (!g_listBoxProc) g_listBoxProc = v->lpfnListProc;
   return 0;
+}
+
+// The frame is destroyed before its children.  When that happens inside
+// the row window's own procedure, destroying the row window with the frame
+// would free the list box's state under the procedure still running: it is
+// taken out of the frame instead, without its subclass procedure, hidden
+// without moving the focus, and destroyed when that procedure returns.  The
+// list box goes on speaking only to the frame, which is gone by then.
+static LRESULT OnDestroy(VLBINSTANCE *v, HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  HWND list = v->hwndList;
+  if (!list && v->fCreatingList) list = GetDlgItem(hwnd, VLB_ROWWINDOW_ID);
+  if (list && (v->nListCalls > 0 || v->fCreatingList)) {
+    if (v->lpfnListProc &&
+        GetWindowLongPtrA(list, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(LBSUBCLASSPROC))
+      SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(v->lpfnListProc));
+    SetWindowLongA(list, GWL_STYLE, GetWindowLongA(list, GWL_STYLE) & ~WS_VISIBLE);
+    SetParent(list, HWND_MESSAGE);
+    v->hwndOrphan = list;
+  }
+  return DefWindowProcA(hwnd, WM_DESTROY, wParam, lParam);
 }
 
 static LRESULT OnNcDestroy(HWND hwnd, VLBINSTANCE *v, WPARAM wParam, LPARAM lParam) {
@@ -493,8 +545,7 @@ static void SetHorizontalPos(VLBINSTANCE *v, int pos) {
   if (pos < 0) pos = 0;
   if (pos > 0xFFFF) pos = 0xFFFF;
   v->xScroll = pos;
-  if (v->lpfnListProc)
-    CallWindowProcA(v->lpfnListProc, v->hwndList, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
+  CallRows(v, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
   SetScrollPos(v->hwndList, SB_HORZ, pos, TRUE);
 }
 
@@ -618,6 +669,7 @@ extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, 
 static LRESULT OnMessage(VLBINSTANCE *v, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: return OnCreate(v, hwnd, reinterpret_cast<const CREATESTRUCTA *>(lParam));
+    case WM_DESTROY: return OnDestroy(v, hwnd, wParam, lParam);
     case WM_NCDESTROY: return OnNcDestroy(hwnd, v, wParam, lParam);
     case WM_SIZE: return OnSize(v, lParam);
     case WM_SETFONT: return OnSetFont(v, wParam, lParam);
@@ -654,8 +706,7 @@ static LRESULT OnMessage(VLBINSTANCE *v, HWND hwnd, UINT msg, WPARAM wParam, LPA
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
       // The row window's own default colours; the parent is not asked.
-      if (v->hwndList && v->lpfnListProc)
-        return CallWindowProcA(v->lpfnListProc, v->hwndList, msg, wParam, lParam);
+      if (v->hwndList && v->lpfnListProc) return CallRows(v, msg, wParam, lParam);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
   if (msg >= WM_USER) return OnControlMessage(v, msg, wParam, lParam);
@@ -707,7 +758,9 @@ extern "C" LRESULT CALLBACK LBSUBCLASSPROC(HWND hwnd, UINT msg, WPARAM wParam, L
     return next ? CallWindowProcA(next, hwnd, msg, wParam, lParam)
                 : DefWindowProcA(hwnd, msg, wParam, lParam);
   EnterCall(v);
+  EnterRows(v);
   LRESULT result = OnRowWindowMessage(v, frame, next, hwnd, msg, wParam, lParam);
+  LeaveRows(v);
   LeaveCall(v);
   return result;
 }

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <string>
+#include <tuple>
 
 #include "tests/rollx/testparent.h"
 
@@ -453,3 +454,128 @@ TEST(Hostile, GrowingKeepsTheTopRow) {
     EXPECT_EQ(p.RowText(0), top) << unknown;
   }
 }
+
+namespace {
+
+// The row windows' list box procedure, wrapped: a class of this program's
+// own named "LISTBOX" comes before the system's for windows created with
+// this program's instance, as the test parents create the control.  The
+// wrapper notes a row window destroyed while a call of its procedure still
+// runs, which frees the list box's state under that call.
+class WatchedListBoxes {
+ public:
+  WatchedListBoxes() {
+    WNDCLASSA wc = {};
+    if (!GetClassInfoA(nullptr, "LISTBOX", &wc)) return;
+    system_ = wc.lpfnWndProc;
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.style &= ~CS_GLOBALCLASS;
+    registered_ = RegisterClassA(&wc) != 0;
+    depth_ = 0;
+    calls_ = 0;
+    destroyedInside_ = 0;
+  }
+  ~WatchedListBoxes() {
+    if (registered_) UnregisterClassA("LISTBOX", GetModuleHandleA(nullptr));
+  }
+  bool Registered() const { return registered_; }
+  int Calls() const { return calls_; }
+  int DestroyedInside() const { return destroyedInside_; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCDESTROY && depth_ > 0) ++destroyedInside_;
+    ++calls_;
+    ++depth_;
+    LRESULT r = CallWindowProcA(system_, hwnd, msg, wParam, lParam);
+    --depth_;
+    return r;
+  }
+  static WNDPROC system_;
+  static int depth_, calls_, destroyedInside_;
+  bool registered_ = false;
+};
+WNDPROC WatchedListBoxes::system_;
+int WatchedListBoxes::depth_, WatchedListBoxes::calls_, WatchedListBoxes::destroyedInside_;
+
+void DoubleClick(TestParent &p) {
+  int cy = TestParent::SystemRowHeight();
+  LPARAM at = MAKELPARAM(10, 2 * cy + 2);
+  const UINT clicks[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
+  for (UINT m : clicks)
+    if (!p.destroyed) SendMessageA(p.List(), m, m == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
+}
+void CharKeyNoOffer(TestParent &p) {
+  SendMessageA(p.List(), WM_CHAR, 'R', 0);
+}
+
+struct ForwardedCase {
+  const char *where;
+  UINT destroyOn;
+  int code;  // WM_COMMAND: the notification code
+  DWORD style;
+  bool started;
+  void (*act)(TestParent &);
+};
+
+const ForwardedCase kForwarded[] = {
+    {"selection change of a click", WM_COMMAND, LBN_SELCHANGE, kNotify, true, Click},
+    {"selection change of a character key", WM_COMMAND, LBN_SELCHANGE, kNotify, true, CharKeyNoOffer},
+    {"double click", WM_COMMAND, LBN_DBLCLK, kNotify, true, DoubleClick},
+    {"drawing a row on a repaint", WM_DRAWITEM, -1, kDrawn, true, Repaint},
+    {"drawing the row a click selects", WM_DRAWITEM, -1, kDrawn, true, Click},
+    {"deleting an owner-drawn row", WM_DELETEITEM, -1, kDrawn, true, LineDown},
+    {"deleting the rows of a reload", WM_DELETEITEM, -1, kDrawn, true, Reload},
+    {"measuring while created", WM_MEASUREITEM, -1, kDrawn, false, Nothing},
+};
+
+}  // namespace
+
+class DestroyedInForwarded : public ::testing::TestWithParam<std::tuple<ForwardedCase, bool>> {};
+
+// A parent closing the control, or itself, on a notification the row
+// window sent from inside its own procedure: the row window lives until
+// that procedure has returned, and then goes with the control.
+TEST_P(DestroyedInForwarded, RowWindowOutlivesItsOwnProcedure) {
+  const ForwardedCase &c = std::get<0>(GetParam());
+  bool itself = std::get<1>(GetParam());
+  std::string where = std::string(c.where) + (itself ? " (the parent destroys itself)" : "");
+  WatchedListBoxes watch;
+  ASSERT_TRUE(watch.Registered());
+  HWND list = nullptr;
+  {
+    TestParent p(1000);
+    p.destroyItself = itself;
+    p.destroyOnCode = c.code;
+    if (!c.started) p.destroyOn = c.destroyOn;
+    HWND control = p.CreateControl(WS_VSCROLL | VLBS_NOTIFY | c.style, 10);
+    if (c.started) {
+      ASSERT_NE(control, nullptr) << where;
+      list = p.List();
+      p.Start();
+      UpdateWindow(p.control);
+      UpdateWindow(list);
+      p.destroyOn = c.destroyOn;
+    }
+    c.act(p);
+    EXPECT_TRUE(p.destroyed) << where << ": the parent was not asked there";
+    EXPECT_GT(watch.Calls(), 0) << where << ": the row window is not a watched list box";
+    EXPECT_EQ(watch.DestroyedInside(), 0) << where << ": the row window was destroyed inside its own procedure";
+    EXPECT_TRUE(p.FreedMemoryIntact()) << where;
+    EXPECT_FALSE(control && IsWindow(control)) << where;
+    EXPECT_FALSE(list && IsWindow(list)) << where << ": the row window outlived its procedure's call";
+    EXPECT_EQ(p.events.size(), p.eventsAtDestruction) << where << ": the control spoke to its parent after it was gone";
+    PumpMessages(20);
+  }
+  EXPECT_EQ(watch.DestroyedInside(), 0) << where;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, DestroyedInForwarded,
+                         ::testing::Combine(::testing::ValuesIn(kForwarded), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<ForwardedCase, bool>> &info) {
+                           std::string name;
+                           for (const char *q = std::get<0>(info.param).where; *q; ++q)
+                             name += std::isalnum((unsigned char)*q) ? *q : '_';
+                           return name + (std::get<1>(info.param) ? "_parent_itself" : "_control");
+                         });
