@@ -271,10 +271,32 @@ static RECT ItemRect(VLBINSTANCE *v, int pos) {
   return rc;
 }
 
+// How a one-row step shows itself.  While drawing is off nothing is
+// painted: turning it on repaints the whole window.  A window still waiting
+// for a repaint (after a refill or page, which only invalidate it, or a
+// client's invalidation) shows pixels that are not its rows any more:
+// moving them, and validating the window to do so, would keep stale rows on
+// show and throw the pending repaint away, so such a window is repainted
+// whole, at once.  Otherwise the pixels move by a row and only the row that
+// came in is painted.  Whether a repaint is pending is seen before the step
+// changes any row, for the list box invalidates what it changes.
+enum class StepPaint { None, Whole, Move };
+
+static StepPaint PaintForStep(VLBINSTANCE *v) {
+  if (v->nRedraw <= 0) return StepPaint::None;
+  return GetUpdateRect(v->hwndList, nullptr, FALSE) ? StepPaint::Whole : StepPaint::Move;
+}
+
+static void RepaintWhole(VLBINSTANCE *v) {
+  InvalidateRect(v->hwndList, nullptr, TRUE);
+  UpdateWindow(v->hwndList);
+}
+
 bool StepDown(VLBINSTANCE *v) {
   bool full = v->nRows >= v->nVisible;
   LONG leaving = KeyAt(v, 0);
   if (!AskBeyond(v, Edge::Bottom)) return false;
+  StepPaint paint = PaintForStep(v);
   int mark = SelectedPosition(v);
   if (!full) {
     // A short window grows by the new row instead of scrolling.
@@ -297,11 +319,15 @@ bool StepDown(VLBINSTANCE *v) {
   v->lTop++;
   UpdateThumb(v);
 
-  ValidateRect(v->hwndList, nullptr);
-  ScrollWindow(v->hwndList, 0, -v->cyRow, nullptr, nullptr);
-  RECT bottom = ItemRect(v, v->nVisible - 1);
-  InvalidateRect(v->hwndList, &bottom, TRUE);
-  UpdateWindow(v->hwndList);
+  if (paint == StepPaint::Whole) {
+    RepaintWhole(v);
+  } else if (paint == StepPaint::Move) {
+    ValidateRect(v->hwndList, nullptr);
+    ScrollWindow(v->hwndList, 0, -v->cyRow, nullptr, nullptr);
+    RECT bottom = ItemRect(v, v->nVisible - 1);
+    InvalidateRect(v->hwndList, &bottom, TRUE);
+    UpdateWindow(v->hwndList);
+  }
   if (Gone(v)) return false;
 
   if (MatchesSelection(v)) {
@@ -317,6 +343,7 @@ bool StepUp(VLBINSTANCE *v) {
   bool full = v->nRows >= v->nVisible;
   LONG leaving = ByValue(v) ? (LONG)RowData(v, v->nRows - 1) : v->lTop + v->nVisible - 1;
   if (!AskBeyond(v, Edge::Top)) return false;
+  StepPaint paint = PaintForStep(v);
   int mark = SelectedPosition(v);
   if (full) {
     if (mark == v->nVisible - 1) {
@@ -332,24 +359,28 @@ bool StepUp(VLBINSTANCE *v) {
   v->lTop--;
   UpdateThumb(v);
 
-  ValidateRect(v->hwndList, nullptr);
-  RECT client;
-  GetClientRect(v->hwndList, &client);
-  RECT last = ItemRect(v, v->nVisible - 1);
-  if (v->fHScroll || last.bottom != client.bottom) {
-    // Only the rows above the bottom one move, so nothing is pushed into
-    // the strip below it; the row that moves down is drawn into the bottom
-    // row (the clip is the whole client area), else that row would keep
-    // the text of the row that left.
-    RECT above = client;
-    above.bottom = last.top;
-    ScrollWindow(v->hwndList, 0, v->cyRow, &above, nullptr);
-  } else {
-    ScrollWindow(v->hwndList, 0, v->cyRow, nullptr, nullptr);
+  if (paint == StepPaint::Whole) {
+    RepaintWhole(v);
+  } else if (paint == StepPaint::Move) {
+    ValidateRect(v->hwndList, nullptr);
+    RECT client;
+    GetClientRect(v->hwndList, &client);
+    RECT last = ItemRect(v, v->nVisible - 1);
+    if (v->fHScroll || last.bottom != client.bottom) {
+      // Only the rows above the bottom one move, so nothing is pushed into
+      // the strip below it; the row that moves down is drawn into the bottom
+      // row (the clip is the whole client area), else that row would keep
+      // the text of the row that left.
+      RECT above = client;
+      above.bottom = last.top;
+      ScrollWindow(v->hwndList, 0, v->cyRow, &above, nullptr);
+    } else {
+      ScrollWindow(v->hwndList, 0, v->cyRow, nullptr, nullptr);
+    }
+    RECT top = ItemRect(v, 0);
+    InvalidateRect(v->hwndList, &top, TRUE);
+    UpdateWindow(v->hwndList);
   }
-  RECT top = ItemRect(v, 0);
-  InvalidateRect(v->hwndList, &top, TRUE);
-  UpdateWindow(v->hwndList);
   if (Gone(v)) return false;
 
   if (MatchesSelection(v)) {

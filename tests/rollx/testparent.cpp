@@ -210,6 +210,12 @@ LRESULT TestParent::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
     case WM_DELETEITEM:
       self->events.push_back({msg, wParam, lParam, {}, false});
+      if (msg == WM_DRAWITEM) {
+        const auto *d = (const DRAWITEMSTRUCT *)lParam;
+        RECT clip, both;
+        if (GetClipBox(d->hDC, &clip) != NULLREGION && IntersectRect(&both, &clip, &d->rcItem))
+          ++self->rowsDrawnInClip;
+      }
       if (msg == WM_DRAWITEM || msg == WM_DELETEITEM) return TRUE;
       if (msg == WM_CHARTOITEM) return -1;
       return 0;

@@ -69,6 +69,10 @@ class TestParent {
   size_t eventsAtDestruction = 0;  // events received until DestroyWindow returned
   bool FreedMemoryIntact() const;
 
+  // Owner-drawn rows drawn where the device context lets them paint (their
+  // rectangle meets its clipping box, the part being repainted).
+  int rowsDrawnInClip = 0;
+
   HWND hwnd = nullptr;
   HWND control = nullptr;
   std::vector<Event> events;
