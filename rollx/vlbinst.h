@@ -104,9 +104,10 @@ DWORD RowData(VLBINSTANCE *v, int pos);
 LONG KeyAt(VLBINSTANCE *v, int pos);
 
 // The filling and scrolling operations (vlbrows.cpp).
-void GoFirst(VLBINSTANCE *v);
+bool GoFirst(VLBINSTANCE *v);  // false when the parent refused the first row
 bool GoLast(VLBINSTANCE *v);  // false when the parent refused the last row
 bool RefillAt(VLBINSTANCE *v, LONG key, bool newPosition);
+bool RefillAtTop(VLBINSTANCE *v);
 bool RefillAtPercent(VLBINSTANCE *v, LONG p);
 bool StepDown(VLBINSTANCE *v);
 bool StepUp(VLBINSTANCE *v);

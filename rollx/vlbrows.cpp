@@ -238,9 +238,11 @@ static void SetRequestRow(VLBINSTANCE *v, LONG key) {
   v->req.dwRowData = (DWORD)key;
 }
 
-void GoFirst(VLBINSTANCE *v) {
+bool GoFirst(VLBINSTANCE *v) {
   SetRequestRow(v, 0);
-  if (!Refill(v, {VLQ_FIRSTROW, true, 0, true, false})) UpdateThumb(v);
+  if (Refill(v, {VLQ_FIRSTROW, true, 0, true, false})) return true;
+  if (!Gone(v)) UpdateThumb(v);
+  return false;
 }
 
 bool GoLast(VLBINSTANCE *v) {
@@ -253,6 +255,15 @@ bool GoLast(VLBINSTANCE *v) {
 bool RefillAt(VLBINSTANCE *v, LONG key, bool newPosition) {
   SetRequestRow(v, key);
   return Refill(v, {VLQ_ROWAT, newPosition, v->lTotal / 2, true, true});
+}
+
+// INDEX keying: refills from the top row, without moving it, where that
+// row is still in the list; a list that has shrunk to end above it shows
+// its end instead, and no row beyond its total is asked.
+bool RefillAtTop(VLBINSTANCE *v) {
+  if (v->lTotal >= 0 && v->lTop >= v->lTotal) return GoLast(v);
+  if (RefillAt(v, v->lTop, false)) return true;
+  return !Gone(v) && v->lTop >= v->lTotal && GoLast(v);
 }
 
 // No rows are filled in above: near the end of the list the window may
@@ -398,6 +409,10 @@ bool StepUp(VLBINSTANCE *v) {
 // answered step drops the row at the far side and adds the new one.  The
 // selection is taken off while the rows move and put back on its row if it
 // is still in view.
+// Farthest a VALUE-keyed list is scrolled row by row in one operation, in
+// windows.
+static const int kFarWindows = 4;
+
 static bool ScrollBy(VLBINSTANCE *v, Edge edge, int n) {
   bool down = edge == Edge::Bottom;
   if (n > 0 && !ByValue(v) && v->lTotal > 0) {
@@ -410,6 +425,14 @@ static bool ScrollBy(VLBINSTANCE *v, Edge edge, int n) {
     if (target < 0) target = 0;
     if (target == v->lTop) return false;  // already at that end
     return RefillAt(v, (LONG)target, true);
+  }
+  if (ByValue(v) && (int64_t)v->nVisible + n > (int64_t)kFarWindows * v->nVisible) {
+    // In VALUE keying no request names the row so many rows on: it is
+    // reached only by asking every row between.  So that one message costs
+    // a few windows of requests, however long the list, a scroll farther
+    // than that goes to the end of the list, the one far place a refill
+    // reaches at once.
+    return down ? GoLast(v) : GoFirst(v);
   }
   int mark = SelectedPosition(v);
   if (mark < 0) mark = -10000;
@@ -512,9 +535,10 @@ void FitWindow(VLBINSTANCE *v) {
     // other, not sent back to its first one.
     if ((v->lTotal >= 0 && v->lTotal <= v->nVisible) || (ByValue(v) && m == 0))
       GoFirst(v);
-    else if (!RefillAt(v, ByValue(v) ? (LONG)RowData(v, 0) : v->lTop, false) && !Gone(v) &&
-             (ByValue(v) || v->lTop >= v->lTotal))
-      GoLast(v);
+    else if (ByValue(v))
+      RefillAt(v, (LONG)RowData(v, 0), false) || Gone(v) || GoLast(v);
+    else
+      RefillAtTop(v);
   }
 }
 
@@ -541,6 +565,8 @@ LRESULT OnVScroll(VLBINSTANCE *v, WPARAM wParam) {
       SyncSelection(v);
       break;
     case SB_THUMBPOSITION: {
+      // A list known to be empty has no row at any position.
+      if (v->lTotal == 0) return 1;
       if (p == 0) {
         GoFirst(v);
         return 1;

@@ -293,10 +293,15 @@ static LRESULT OnStart(VLBINSTANCE *v) {
   if (!AskTotal(v)) return 0;
   if (v->dwStyle & VLBS_BYVALUE) v->wFlags |= VLF_BYVALUE;
   v->lSelection = -1;
-  if (v->lTotal != 0 && v->nVisible != 0)
-    GoFirst(v);
-  else
-    UpdateThumb(v);
+  if (v->lTotal != 0 && v->nVisible != 0 && GoFirst(v)) return 0;
+  if (Gone(v)) return 0;
+  // A second start that shows no row (the list is empty now, its first row
+  // is refused, or no row fits) keeps none of the rows of the first.
+  if (SendMessageA(v->hwndList, LB_GETCOUNT, 0, 0) > 0) {
+    if (!DropAll(v)) return 0;
+    v->lTop = 0;
+  }
+  UpdateThumb(v);
   return 0;
 }
 
@@ -313,6 +318,9 @@ static LRESULT OnReload(VLBINSTANCE *v) {
 
 static LRESULT OnRefresh(VLBINSTANCE *v) {
   if (!AskTotal(v)) return -1;
+  // A list that has shrunk below the selected row keeps its last row
+  // selected, so that the selection names a row of the list.
+  if (!ByValue(v) && v->lTotal >= 0 && v->lSelection >= v->lTotal) v->lSelection = v->lTotal - 1;
   if (v->lTotal == 0) {
     // The list is empty now, whichever the keying: no row stays on show.
     if (!DropAll(v)) return -1;
@@ -330,10 +338,10 @@ static LRESULT OnRefresh(VLBINSTANCE *v) {
   }
   if (v->lTotal <= v->nVisible) {
     GoFirst(v);
-  } else if (!RefillAt(v, v->lTop, false)) {
-    // The list has shrunk below the top row: show its end instead.
-    if (v->lTop < v->lTotal) return -1;
-    GoLast(v);
+  } else if (!RefillAtTop(v) && !Gone(v) && v->lTop < v->lTotal) {
+    // The top row is still in the list but was refused.  (A list that has
+    // shrunk below it shows its end instead.)
+    return -1;
   }
   return 1;
 }
