@@ -377,7 +377,11 @@ bool StepUp(VLBINSTANCE *v) {
     RECT client;
     GetClientRect(v->hwndList, &client);
     RECT last = ItemRect(v, v->nVisible - 1);
-    if (v->fHScroll || last.bottom != client.bottom) {
+    if (!full) {
+      // A window that was not full has room below its rows: they all move
+      // down, and only blank background is pushed off.
+      ScrollWindow(v->hwndList, 0, v->cyRow, nullptr, nullptr);
+    } else if (v->fHScroll || last.bottom != client.bottom) {
       // Only the rows above the bottom one move, so nothing is pushed into
       // the strip below it; the row that moves down is drawn into the bottom
       // row (the clip is the whole client area), else that row would keep

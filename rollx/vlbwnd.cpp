@@ -332,9 +332,13 @@ static LRESULT OnRefresh(VLBINSTANCE *v) {
       GoFirst(v);
       return 1;
     }
-    // The top row is gone (the list shrank below it): show its end.
-    if (!RefillAt(v, (LONG)RowData(v, 0), false)) return GoLast(v) ? 1 : -1;
-    return 1;
+    // The top row is gone (the list shrank below it): show its end.  A list
+    // without a last row is empty now: no row stays on show.
+    if (RefillAt(v, (LONG)RowData(v, 0), false)) return 1;
+    if (Gone(v)) return -1;
+    if (GoLast(v)) return 1;
+    if (!Gone(v) && DropAll(v)) v->lSelection = -1;
+    return -1;
   }
   if (v->lTotal <= v->nVisible) {
     GoFirst(v);

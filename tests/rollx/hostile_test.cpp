@@ -825,3 +825,24 @@ TEST(Hostile, GrowingAfterTheListShrankToTheTopRow) {
     EXPECT_EQ(p.Top(), std::stoi(std::string(c.first).substr(4))) << c.total;
   }
 }
+
+// A list of unknown length that became empty: a refresh finds neither the
+// top row nor a last row, and no row stays on show.
+TEST(Hostile, RefreshOfAnUnknownLengthListThatBecameEmptyShowsNoRow) {
+  TestParent p(300);
+  p.byValue = true;
+  p.refuseTotal = true;
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  p.Send(VLM_SELECTROW, VLQ_ROWAT, (LPARAM)TestParent::DataOf(3));
+  ASSERT_EQ(p.RowCount(), 10);
+  p.total = 0;
+  p.Send(VLM_REFRESH);
+  EXPECT_EQ(p.RowCount(), 0);
+  EXPECT_EQ(p.Selection(), -1);
+  // Rows come again with the list.
+  p.total = 50;
+  p.Send(VLM_REFRESH);
+  EXPECT_EQ(p.RowCount(), 10);
+  EXPECT_EQ(p.RowText(0), "Row 0");
+}

@@ -537,6 +537,33 @@ TEST(Paint, StepRightAfterARefillLeavesNoStaleRow) {
     }
 }
 
+// Near the end of a VALUE-keyed list the thumb leaves the window short
+// (no rows filled in above); a step up moves every row down, and the screen
+// shows the rows as a fresh paint does.
+TEST(Paint, StepUpInAShortWindowMovesEveryRow) {
+  int cy = TestParent::SystemRowHeight();
+  TestParent p(105);
+  p.byValue = true;
+  p.CreateControl(WS_VSCROLL | VLBS_BYVALUE, 10);
+  p.Start();
+  p.Scroll(SB_THUMBPOSITION, 99);
+  ASSERT_EQ(p.RowCount(), 2);  // rows 103 and 104
+  UpdateWindow(p.List());
+  for (int step = 0; step < 2; ++step) {
+    p.Scroll(SB_LINEUP);
+    UpdateWindow(p.List());
+    ASSERT_EQ(p.RowCount(), 3 + step);
+    Pixels painted = ClientPixels(p.List());
+    SaveScreenshot(p.control, "step-up-in-a-short-window-" + std::to_string(step));
+    RedrawWindow(p.List(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    Pixels fresh = ClientPixels(p.List());
+    ASSERT_FALSE(fresh.data.empty());
+    std::vector<int> bad = DifferingRows(painted, fresh, cy);
+    EXPECT_TRUE(bad.empty()) << step << ": " << bad.size() << " rows differ from a fresh paint, the first "
+                             << (bad.empty() ? 0 : bad[0]);
+  }
+}
+
 // A step in a window that shows its rows moves their pixels and repaints
 // only the row that came in; right after a refill it repaints the window
 // once.  (The list box draws every row on a repaint, clipped to the part
