@@ -105,7 +105,7 @@ LONG KeyAt(VLBINSTANCE *v, int pos);
 
 // The filling and scrolling operations (vlbrows.cpp).
 bool GoFirst(VLBINSTANCE *v);  // false when the parent refused the first row
-bool GoLast(VLBINSTANCE *v);  // false when the parent refused the last row
+bool GoLast(VLBINSTANCE *v);   // false when the parent refused the last row
 bool RefillAt(VLBINSTANCE *v, LONG key, bool newPosition);
 bool RefillAtTop(VLBINSTANCE *v);
 bool RefillAtPercent(VLBINSTANCE *v, LONG p);

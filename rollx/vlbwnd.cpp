@@ -340,12 +340,20 @@ static LRESULT OnRefresh(VLBINSTANCE *v) {
     if (!Gone(v) && DropAll(v)) v->lSelection = -1;
     return -1;
   }
-  if (v->lTotal <= v->nVisible) {
-    GoFirst(v);
-  } else if (!RefillAtTop(v) && !Gone(v) && v->lTop < v->lTotal) {
+  bool shorter = v->lTotal <= v->nVisible;
+  bool ok = shorter ? GoFirst(v) : RefillAtTop(v);
+  if (Gone(v)) return -1;
+  if (!ok) {
+    // The refill was refused.  Rows the list no longer has do not stay on
+    // show: when the held rows reach beyond its new end, they all go.
+    LRESULT held = SendMessageA(v->hwndList, LB_GETCOUNT, 0, 0);
+    if (held > 0 && (int64_t)v->lTop + held > v->lTotal) {
+      if (!DropAll(v)) return -1;
+      UpdateThumb(v);
+    }
     // The top row is still in the list but was refused.  (A list that has
-    // shrunk below it shows its end instead.)
-    return -1;
+    // shrunk below it shows its end instead, or nothing when that is refused.)
+    if (!shorter && v->lTop < v->lTotal) return -1;
   }
   return 1;
 }

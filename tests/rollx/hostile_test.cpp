@@ -2,6 +2,7 @@
 // destroy the control from inside its own requests and notifications.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <tuple>
@@ -565,11 +566,13 @@ TEST_P(DestroyedInForwarded, RowWindowOutlivesItsOwnProcedure) {
     c.act(p);
     EXPECT_TRUE(p.destroyed) << where << ": the parent was not asked there";
     EXPECT_GT(watch.Calls(), 0) << where << ": the row window is not a watched list box";
-    EXPECT_EQ(watch.DestroyedInside(), 0) << where << ": the row window was destroyed inside its own procedure";
+    EXPECT_EQ(watch.DestroyedInside(), 0)
+        << where << ": the row window was destroyed inside its own procedure";
     EXPECT_TRUE(p.FreedMemoryIntact()) << where;
     EXPECT_FALSE(control && IsWindow(control)) << where;
     EXPECT_FALSE(list && IsWindow(list)) << where << ": the row window outlived its procedure's call";
-    EXPECT_EQ(p.events.size(), p.eventsAtDestruction) << where << ": the control spoke to its parent after it was gone";
+    EXPECT_EQ(p.events.size(), p.eventsAtDestruction)
+        << where << ": the control spoke to its parent after it was gone";
     PumpMessages(20);
   }
   EXPECT_EQ(watch.DestroyedInside(), 0) << where;
@@ -639,7 +642,8 @@ TEST(Hostile, EveryScrollMessageCostsAFewWindows) {
       TestParent p(s.total);
       p.byValue = s.byValue;
       p.refuseTotal = s.unknownTotal;
-      p.CreateControl(WS_VSCROLL | VLBS_OWNERDRAWFIXED | VLBS_HASSTRINGS | (s.byValue ? VLBS_BYVALUE : 0), 10);
+      p.CreateControl(WS_VSCROLL | VLBS_OWNERDRAWFIXED | VLBS_HASSTRINGS | (s.byValue ? VLBS_BYVALUE : 0),
+                      10);
       p.Start();
       if (a.fromMiddle) p.Scroll(SB_THUMBPOSITION, 50);
       UpdateWindow(p.List());
@@ -845,4 +849,35 @@ TEST(Hostile, RefreshOfAnUnknownLengthListThatBecameEmptyShowsNoRow) {
   p.Send(VLM_REFRESH);
   EXPECT_EQ(p.RowCount(), 10);
   EXPECT_EQ(p.RowText(0), "Row 0");
+}
+
+// A refresh after the list shrank, whose refill the parent refuses, keeps
+// no row the list no longer has; rows still in the list stay.
+TEST(Hostile, RefusedRefreshKeepsNoRowBeyondTheEnd) {
+  struct Case {
+    const char *name;
+    int64_t total;  // the new length; the top row was 990
+    int rows;       // rows on show afterwards
+  } cases[] = {
+      {"shrunk below the top row", 500, 0},
+      {"shrunk into the window", 995, 0},
+      {"shrunk below a window's rows", 5, 0},
+      {"kept its length", 1000, 10},
+  };
+  for (const Case &c : cases) {
+    TestParent p(1000);
+    p.CreateControl(WS_VSCROLL, 10);
+    p.Start();
+    p.Scroll(SB_BOTTOM);
+    ASSERT_EQ(p.Top(), 990) << c.name;
+    p.total = c.total;
+    p.refusePercent = 100;  // every row request refused
+    p.Send(VLM_REFRESH);
+    EXPECT_EQ(p.RowCount(), c.rows) << c.name;
+    // Once the parent answers again, the window is filled as usual.
+    p.refusePercent = 0;
+    p.Send(VLM_REFRESH);
+    EXPECT_EQ(p.RowCount(), (int)std::min<int64_t>(10, c.total)) << c.name;
+    EXPECT_EQ(p.RowText(p.RowCount() - 1), TestParent::TextOf(c.total - 1)) << c.name;
+  }
 }

@@ -500,7 +500,10 @@ TEST(Paint, StepRightAfterARefillLeavesNoStaleRow) {
        [](const TestParent &q) { q.Scroll(SB_LINEDOWN); }},
       {"thumb-then-line-up", [](const TestParent &q) { q.Scroll(SB_THUMBPOSITION, 40); },
        [](const TestParent &q) { q.Scroll(SB_LINEUP); }},
-      {"scroll-to-row-then-line-up", [](const TestParent &q) { q.Send(VLM_SCROLLTOROW, 0, q.byValue ? (LPARAM)TestParent::DataOf(600) : 600); },
+      {"scroll-to-row-then-line-up",
+       [](const TestParent &q) {
+         q.Send(VLM_SCROLLTOROW, 0, q.byValue ? (LPARAM)TestParent::DataOf(600) : 600);
+       },
        [](const TestParent &q) { q.Scroll(SB_LINEUP); }},
       {"home-then-line-down", [](const TestParent &q) { q.Key(VK_HOME); },
        [](const TestParent &q) { q.Scroll(SB_LINEDOWN); }},

@@ -88,8 +88,8 @@ class Trial {
     changesLength_ = p_.total < 100 && rng_.Below(2) == 0;
     char name[160];
     std::snprintf(name, sizeof name, "total %lld, %s%s, style 0x%lx%s", (long long)p_.total,
-                  p_.byValue ? "value" : "index", p_.refuseTotal ? " unknown total" : "", (unsigned long)style_,
-                  p_.refusePercent ? ", fickle" : "");
+                  p_.byValue ? "value" : "index", p_.refuseTotal ? " unknown total" : "",
+                  (unsigned long)style_, p_.refusePercent ? ", fickle" : "");
     name_ = name;
   }
 
@@ -101,9 +101,10 @@ class Trial {
     log_ = "start";
     if (destroy) {
       ++tally_.destroyTrials;
-      static const UINT where[] = {VLQ_ROWAFTER, VLQ_ROWBEFORE,  VLQ_ROWAT,      VLQ_LASTROW,   VLQ_FIRSTROW,
-                                   VLQ_TOTAL,    VLQ_ROWATPERCENT, VLN_ROWDROPPED, VLN_ALLDROPPED, WM_COMMAND,
-                                   WM_DRAWITEM,  WM_DELETEITEM,  WM_VKEYTOITEM};
+      static const UINT where[] = {VLQ_ROWAFTER,   VLQ_ROWBEFORE, VLQ_ROWAT,        VLQ_LASTROW,
+                                   VLQ_FIRSTROW,   VLQ_TOTAL,     VLQ_ROWATPERCENT, VLN_ROWDROPPED,
+                                   VLN_ALLDROPPED, WM_COMMAND,    WM_DRAWITEM,      WM_DELETEITEM,
+                                   WM_VKEYTOITEM};
       p_.destroyOn = where[rng_.Below(13)];
       p_.destroyItself = rng_.Below(2) == 0;
       log_ += ", destroy in " + std::to_string(p_.destroyOn) + (p_.destroyItself ? " (itself)" : "");
@@ -229,8 +230,10 @@ class Trial {
       } else if (r < 86) {
         static HFONT fonts[3];
         int f = rng_.Below(3);
-        if (!fonts[1]) fonts[1] = CreateFontA(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-        if (!fonts[2]) fonts[2] = CreateFontA(-9, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+        if (!fonts[1])
+          fonts[1] = CreateFontA(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+        if (!fonts[2])
+          fonts[2] = CreateFontA(-9, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
         Log("font", f);
         p_.Send(WM_SETFONT, (WPARAM)fonts[f], TRUE);
       } else if (r < 89) {
@@ -246,7 +249,8 @@ class Trial {
         p_.Send(VLM_START);
       } else {
         Log("repaint");
-        RedrawWindow(p_.control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RedrawWindow(p_.control, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
       }
     }
   }
@@ -308,10 +312,12 @@ class Trial {
       Broke(o);
       return false;
     }
-    int inView = sel != -1 && first >= 0 && selIndex >= first && selIndex < first + rows ? (int)(selIndex - first)
-                                                                                          : -1;
+    int inView = sel != -1 && first >= 0 && selIndex >= first && selIndex < first + rows
+                     ? (int)(selIndex - first)
+                     : -1;
     if (listSel != inView) {
-      std::snprintf(o, sizeof o, "selection %ld (in view at %d) highlighted at %d", (long)sel, inView, listSel);
+      std::snprintf(o, sizeof o, "selection %ld (in view at %d) highlighted at %d", (long)sel, inView,
+                    listSel);
       Broke(o);
       return false;
     }
@@ -378,9 +384,10 @@ int main(int argc, char **argv) {
     t.Run(destroy ? 60 : 150, destroy);
     PumpMessages(1);
   }
-  std::printf("%ld trials, %ld steps, %ld paint comparisons, %ld trials with a destroying parent (%ld destroyed), "
-              "at most %d row requests in one step; %ld broken\n",
-              tally.trials, tally.steps, tally.paintChecks, tally.destroyTrials, tally.destroyed, tally.maxRequests,
-              tally.broken);
+  std::printf(
+      "%ld trials, %ld steps, %ld paint comparisons, %ld trials with a destroying parent (%ld destroyed), "
+      "at most %d row requests in one step; %ld broken\n",
+      tally.trials, tally.steps, tally.paintChecks, tally.destroyTrials, tally.destroyed, tally.maxRequests,
+      tally.broken);
   return tally.broken ? 1 : 0;
 }
