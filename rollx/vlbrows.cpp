@@ -409,14 +409,14 @@ bool StepUp(VLBINSTANCE *v) {
 
 // --------------------------------------------------------------- pages --
 
-// Scrolls nVisible + n rows towards the edge, one row per request: each
-// answered step drops the row at the far side and adds the new one.  The
-// selection is taken off while the rows move and put back on its row if it
-// is still in view.
 // Farthest a VALUE-keyed list is scrolled row by row in one operation, in
 // windows.
 static const int kFarWindows = 4;
 
+// Scrolls nVisible + n rows towards the edge, one row per request: each
+// answered step drops the row at the far side and adds the new one.  The
+// selection is taken off while the rows move and put back on its row if it
+// is still in view.
 static bool ScrollBy(VLBINSTANCE *v, Edge edge, int n) {
   bool down = edge == Edge::Bottom;
   if (n > 0 && !ByValue(v) && v->lTotal > 0) {
@@ -539,10 +539,10 @@ void FitWindow(VLBINSTANCE *v) {
     // other, not sent back to its first one.
     if ((v->lTotal >= 0 && v->lTotal <= v->nVisible) || (ByValue(v) && m == 0))
       GoFirst(v);
-    else if (ByValue(v))
-      RefillAt(v, (LONG)RowData(v, 0), false) || Gone(v) || GoLast(v);
-    else
+    else if (!ByValue(v))
       RefillAtTop(v);
+    else if (!RefillAt(v, (LONG)RowData(v, 0), false) && !Gone(v))
+      GoLast(v);
   }
 }
 
