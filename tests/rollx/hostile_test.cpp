@@ -511,6 +511,9 @@ void DoubleClick(TestParent &p) {
   for (UINT m : clicks)
     if (!p.destroyed) SendMessageA(p.List(), m, m == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
 }
+void FocusRows(TestParent &p) {
+  SetFocus(p.List());
+}
 void CharKeyNoOffer(TestParent &p) {
   SendMessageA(p.List(), WM_CHAR, 'R', 0);
 }
@@ -533,6 +536,9 @@ const ForwardedCase kForwarded[] = {
     {"deleting an owner-drawn row", WM_DELETEITEM, -1, kDrawn, true, LineDown},
     {"deleting the rows of a reload", WM_DELETEITEM, -1, kDrawn, true, Reload},
     {"measuring while created", WM_MEASUREITEM, -1, kDrawn, false, Nothing},
+    {"key offered to the parent", WM_VKEYTOITEM, -1, kKeys, true, KeyEnd},
+    {"character offered to the parent", WM_CHARTOITEM, -1, kKeys, true, CharKey},
+    {"focus notice", WM_COMMAND, LBN_SETFOCUS, kNotify, true, FocusRows},
 };
 
 }  // namespace
