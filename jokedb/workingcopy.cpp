@@ -10,6 +10,7 @@
 #include "common/common.h"
 #include "common/paths.h"
 #include "common/prompts.h"
+#include "jokedb/ansipage.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
 #include "db/pair_replace.h"
@@ -174,6 +175,7 @@ void RemoveWorkingCopy() {
 // The state "no database": nothing open, nothing to save.
 void EnterNoDatabase() {
   WorkingTable = nullptr;
+  BindWorkingText(nullptr);
   ClearFields();
   databaseName[0] = '\0';
   savedFlag = 1;
@@ -184,6 +186,17 @@ void EnterNoDatabase() {
 
 // Closes the working table (the query goes first: it must not outlive it).
 // 1 closed cleanly; 0 when the engine could not write it out completely.
+// A Delete leaves compressing the memo file for later while little of it is
+// unused; a Save compresses what it left, so the saved database holds no
+// memo of a deleted joke.  A compression that fails leaves the working
+// copy whole, and it is saved as it is.
+static void CompressOwedMemos() {
+  if (WorkingTable && TableMemoOwed(WorkingTable)) {
+    TableCompressMemo(WorkingTable);
+    ForgetEngineError();
+  }
+}
+
 int CloseWorkingTable() {
   DiscardQuery();
   int rc = 0;
@@ -192,6 +205,7 @@ int CloseWorkingTable() {
     ForgetEngineError();
   }
   WorkingTable = nullptr;
+  BindWorkingText(nullptr);
   ClearFields();
   return rc == 0;
 }
@@ -201,7 +215,10 @@ int CloseWorkingTable() {
 // are when `keepFiles` (they may hold the only copy of the user's changes).
 int ReopenWorkingCopy(bool keepFiles) {
   WorkingTable = io->OpenTable(&CodeBase, workingName);
-  if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) return 1;
+  if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) {
+    BindWorkingText(WorkingTable);
+    return 1;
+  }
   if (WorkingTable) TableClose(WorkingTable);
   ForgetEngineError();
   ErrorBox(LoadText(IDS_SAVE_REOPEN_FAILED));
@@ -520,6 +537,7 @@ int OpenDatabase(const char *path) {
     EnterNoDatabase();
     return 0;
   }
+  BindWorkingText(WorkingTable);
   SetPane(0, databaseName);
   WriteRecordCount();
   return 1;
@@ -534,6 +552,7 @@ int SaveDatabase() {
   // over the user's database.
   int written = 0;
   bool ours = false;
+  CompressOwedMemos();
   if (CloseWorkingTable())
     written = WriteBack(databaseName, &ours);
   else
@@ -561,6 +580,7 @@ int SaveDatabaseAs(const char *path) {
   }
   // Saved under the open database's own name it is a Save, with its question.
   if (SameFile(targetDbf, databaseName) && !MayReplaceDatabase()) return 0;
+  CompressOwedMemos();
   if (!CloseWorkingTable()) {
     ErrorBox(LoadText(IDS_CANT_WRITE_FILE));
     ReopenWorkingCopy(true);

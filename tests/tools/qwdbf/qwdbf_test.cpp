@@ -264,6 +264,14 @@ TEST_F(Qwdbf, ABadLineAppendsNothing) {
   ExpectFailure(Run("load " + t, longMemo), "line 2: field TEXT is longer than");
   EXPECT_EQ(ReadBytes(t), dbf);
   EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt);
+  // Lines are checked as they are appended, a batch written at a time: a
+  // bad line after several batches went out takes all of them back.
+  std::string many;
+  for (int i = 0; i < 6000; ++i)
+    many += "{\"NUMB\": " + std::to_string(i + 10) + ", \"TEXT\": \"" + std::string(700, 'a' + i % 26) + "\"}\n";
+  ExpectFailure(Run("load " + t, many + "{\"NUMB\": \"x\"}\n"), "line 6001: field NUMB needs a number");
+  EXPECT_EQ(ReadBytes(t), dbf);
+  EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt);
 }
 
 TEST_F(Qwdbf, DumpTellsOfMemosItCouldNotRead) {
@@ -420,6 +428,44 @@ TEST_F(Qwdbf, FiltersAreConvertedLikeValues) {
   EXPECT_EQ(std::count(sorted.out.begin(), sorted.out.end(), '\n'), 2) << sorted.out;
   EXPECT_EQ(sorted.out.find("\"NUMB\":2"), 1u) << sorted.out;  // "Cafe" before "Caf\xe9"
   ExpectFailure(Run("count " + t + " --filter \"'\u4e2d' $ TEXT\""), "U+4E2D");
+}
+
+// UPPER and LOWER follow the letters of the table's code page: a filter
+// typed in UTF-8 finds the stored text only when the case mapping is the
+// table's own (Windows-1252's makes each of these miss).
+const struct {
+  const char *codepage;
+  const char *title;   // UTF-8, as python3-dbf stores it
+  const char *filter;  // UTF-8
+} kCaseCases[] = {
+    {"cp1251", "\u0447\u0430\u0439 \u0438 \u044f\u0431\u043b\u043e\u043a\u043e",
+     "'\u0427\u0410\u0419' $ UPPER(TITL)"},
+    {"cp1251", "\u0401\u0416\u0418\u041a", "LOWER(TITL) = '\u0451\u0436\u0438\u043a'"},
+    {"cp850", "\u00d3 and \u00f3", "UPPER(TITL) = '\u00d3 AND \u00d3'"},  // 850 keeps 0xE0 "\u00d3" upper
+    {"cp850", "\u00c9t\u00e9", "LOWER(TITL) = '\u00e9t\u00e9'"},
+    {"cp437", "caf\u00e9 \u00fcber", "'CAF\u00c9 \u00dcBER' $ UPPER(TITL)"},
+    {"cp866", "\u043f\u0440\u0438\u0432\u0435\u0442", "'\u041f\u0420\u0418\u0412\u0415\u0422' $ UPPER(TITL)"},
+    {"cp852", "\u017elu\u0165ou\u010dk\u00fd", "UPPER(TITL) = '\u017dLU\u0164OU\u010cK\u00dd'"},
+};
+
+TEST_F(Qwdbf, UpperAndLowerFollowTheTablesCodePage) {
+  int n = 0;
+  for (const auto &c : kCaseCases) {
+    const std::string t = Path("case" + std::to_string(n++) + ".dbf");
+    ASSERT_EQ(
+        std::system(("/usr/bin/python3 " QWDBF_PEER " write " + t + " " + c.codepage + " \"" + c.title + "\"")
+                        .c_str()),
+        0)
+        << c.codepage;
+    Outcome count = Run("count " + t + " --filter \"" + c.filter + "\"");
+    EXPECT_EQ(count.out, "1\n") << c.codepage << " " << c.filter << ": " << count.err;
+    // With the other function the literal, all of one case, cannot match.
+    std::string other = c.filter;
+    const size_t at = other.find("UPPER") != std::string::npos ? other.find("UPPER") : other.find("LOWER");
+    other.replace(at, 5, other.compare(at, 5, "UPPER") == 0 ? "LOWER" : "UPPER");
+    Outcome none = Run("count " + t + " --filter \"" + other + "\"");
+    EXPECT_EQ(none.out, "0\n") << c.codepage << " " << c.filter << ": " << none.err;
+  }
 }
 
 TEST_F(Qwdbf, AnUnknownLanguageDriverIsToldAndReadAsWindows1252) {
@@ -683,6 +729,33 @@ TEST_F(Qwdbf, OtherKindsOfTableAreNamed) {
     std::filesystem::copy_file(Path("j.dbt"), Path("k.dbt"),
                                std::filesystem::copy_options::overwrite_existing);
     ExpectFailure(Run("info " + Path("k.dbf")), c.words);
+  }
+}
+
+// A table another program cuts shorter while a dump reads it: the dump
+// ends with one line naming the file, not with SIGBUS.  The dump is held
+// up mid-way by a full pipe while the file is cut.
+TEST_F(Qwdbf, DumpOfAFileCutMeanwhileEndsWithAMessage) {
+  for (const char *cut : {"j.dbt", "j.dbf"}) {
+    const std::string t = Path("j.dbf");
+    std::filesystem::remove(t);
+    std::filesystem::remove(Path("j.dbt"));
+    ASSERT_EQ(Run("create " + t).status, 0);
+    ASSERT_EQ(Run("load " + t, JokeLines(1, 4000, 700)).status, 0);
+    FILE *p = popen((std::string(QWDBF_PATH) + " dump " + t + " 2>" + Path("err.txt")).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::vector<char> buf(256 * 1024);
+    size_t got = std::fread(buf.data(), 1, buf.size(), p);
+    ASSERT_EQ(got, buf.size()) << cut;
+    ASSERT_TRUE(CutFile(Path(cut), 4096)) << cut;
+    while (std::fread(buf.data(), 1, buf.size(), p) > 0) {
+    }
+    const int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << cut << ": status " << status;
+    const std::vector<uint8_t> e = ReadBytes(Path("err.txt"));
+    EXPECT_EQ(std::string(e.begin(), e.end()),
+              "qwdbf: " + Path(cut) + " changed by another program while being read\n")
+        << cut;
   }
 }
 
