@@ -332,6 +332,11 @@ TEST(Scroll, ShrinkingTrimsAndEnlargingRefills) {
 }
 
 // The same number of rows is asked for a page whatever the list's length.
+// The lists page hidden: what is counted is the rows asked for, and a shown
+// list repaints its scroll bar on every page, some twenty round trips to the
+// X server and the Wine server that all of the tree's Windows tests share.
+// 3000 pages of those took 13 s on an idle machine and over the time limit
+// beside three other Windows tests.
 TEST(Cost, PagingCostsTheSameOnAnyLength) {
   const int pages = 1000;
   int asked[2], answered[2];
@@ -339,6 +344,7 @@ TEST(Cost, PagingCostsTheSameOnAnyLength) {
   for (int k = 0; k < 2; ++k) {
     TestParent p(totals[k]);
     p.CreateControl(WS_VSCROLL, 10);
+    ShowWindow(p.hwnd, SW_HIDE);
     p.Start();
     size_t mark = p.Mark();
     for (int i = 0; i < pages; ++i) p.Scroll(SB_PAGEDOWN);
@@ -356,6 +362,7 @@ TEST(Cost, PagingCostsTheSameOnAnyLength) {
   // From the middle of the longest list, the same again.
   TestParent p(kLongest);
   p.CreateControl(WS_VSCROLL, 10);
+  ShowWindow(p.hwnd, SW_HIDE);
   p.Start();
   p.Scroll(SB_THUMBPOSITION, 50);
   size_t mark = p.Mark();
