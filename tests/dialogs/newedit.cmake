@@ -22,14 +22,15 @@ if(WIN32)
     add_dependencies(newedit_mainwnd_test rollx)
   endif()
 endif()
-if(WIN32)
-  # The real program driven through the X server; the database files are
-  # checked with the native tree's qwdbf (beside this tree in build/).
+if(NOT WIN32 AND QW_WIN_BUILD_DIR AND TARGET qwdbf)
+  # The real program of the Windows tree driven through the X server, the
+  # database files checked with this tree's qwdbf: the native tree, which
+  # knows both trees, runs it among the Windows tree's tests.
   find_program(XDOTOOL xdotool)
-  if(XDOTOOL AND TARGET qwdesk)
+  if(XDOTOOL)
     add_test(NAME newedit_e2e
-      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_newedit.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/../native
-              ${CMAKE_CURRENT_BINARY_DIR}/e2e)
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_newedit.sh ${QW_WIN_BUILD_DIR} $<TARGET_FILE:qwdbf>
+              ${QW_WIN_BUILD_DIR}/tests/dialogs/e2e)
     # Real keys go to whatever window has the focus: nothing else may run.
     set_tests_properties(newedit_e2e PROPERTIES TIMEOUT 400 FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
   endif()

@@ -7,29 +7,18 @@
 #   run_package_test.sh WIN_BUILD_DIR OUT_DIR
 # Exit status 77 (skipped) only when makensis is not installed.
 set -u
-B=$(cd "$1" && pwd)
 SRC=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$SRC/../.." && pwd)
-OUT=$(mkdir -p "$2" && cd "$2" && pwd)
-BIN=$B/bin
+. "$ROOT/tests/e2e/lib.sh"
+e2e_init "$1" "$2"
 PKG=$OUT/pkg
-WORK=$OUT/work
-rm -rf "$WORK" && mkdir -p "$WORK"
-
-fail() { echo "FAIL: $*" >&2; cleanup; exit 1; }
-pass() { echo "ok: $*"; }
-cleanup() {
-  [ -n "${QWPID:-}" ] && kill "$QWPID" 2>/dev/null
-  [ -n "${WINEPREFIX:-}" ] && timeout 30 wineserver -k >/dev/null 2>&1
-}
 
 if ! command -v makensis >/dev/null 2>&1; then
   echo "SKIPPED: makensis is not installed (Debian package nsis; ./qw test installs it)"
   exit 77
 fi
-[ -f "$BIN/qwdrive.exe" ] || { echo "FAIL: $BIN/qwdrive.exe is missing" >&2; exit 1; }
-[ -f "$B/wine-display" ] || { echo "FAIL: no display; run through ctest (fixture wine)" >&2; exit 1; }
-export DISPLAY=$(cat "$B/wine-display")
+e2e_need qwdrive.exe
+e2e_display
 
 # 1. The package, from the binaries of this tree.
 "$ROOT/installer/make-package" "$BIN" "$PKG" >"$OUT/make-package.log" 2>&1 ||
@@ -48,17 +37,9 @@ zipped=$(unzip -Z1 "$ZIP" | grep -v '/$' | sed 's|^Quipworks/||' | LC_ALL=C sort
 mkdir -p "$WORK/zip" && (cd "$WORK/zip" && unzip -q "$ZIP") || { echo "FAIL: the zip does not unpack" >&2; exit 1; }
 pass "the portable zip holds the program, its libraries, dictionary, help and sample"
 
-export WINEPREFIX=$OUT/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  timeout 240 wineboot -i >"$OUT/wineboot.log" 2>&1 || { echo "FAIL: wineboot, see $OUT/wineboot.log" >&2; exit 1; }
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wineserver -w
-fi
+e2e_prefix
 
-unixpath() { timeout 30 winepath -u "$1" 2>/dev/null; }
 winvar() { timeout 30 wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
-drive() { timeout 30 wine "$BIN/qwdrive.exe" "$@" | tr -d '\r'; }
 # Runs a program of the prefix and waits until every process of the prefix
 # has ended: the uninstaller copies itself to the temporary folder, starts
 # that copy and returns at once.
