@@ -25,6 +25,7 @@
 #include "tests/app/jokefixture.h"
 #include "resources/qwdesk_res.h"
 #include "rollx/dlgrollx.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 
@@ -92,9 +93,7 @@ int main(int argc, char **argv) {
   int jokes = !given && argc > 1 ? std::atoi(argv[1]) : 100000;
   const std::string word = given && argc > 3 ? argv[3] : "DOG";
   ScratchFolder folder;
-  SetEnvironmentVariableA("QWDESK_INI", folder.File("qwdesk.ini").c_str());
-  SetEnvironmentVariableA("TEMP", folder.path.c_str());
-  SetEnvironmentVariableA("TMP", folder.path.c_str());
+  UseForSettingsAndTemp(folder);
   ScriptedPrompts prompts;
   ScopedPromptResponder responder(&prompts);
 

@@ -25,6 +25,7 @@
 #include "resources/qwdesk_res.h"
 #include "resources/strings.h"
 #include "rollx/dlgrollx.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 
@@ -55,9 +56,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    SetEnvironmentVariableA("QWDESK_INI", folder.File("qwdesk.ini").c_str());
-    SetEnvironmentVariableA("TEMP", folder.path.c_str());
-    SetEnvironmentVariableA("TMP", folder.path.c_str());
+    UseForSettingsAndTemp(folder);
     dialogCalls.clear();
     fakeDialogCommands.clear();
     fatalChecks.clear();

@@ -28,6 +28,8 @@
 #include "jokedb/workingcopy.h"
 #include "resources/qwdesk_res.h"
 #include "rollx/dlgrollx.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -45,15 +47,6 @@ std::vector<long> ReadNumbers(const std::string &path) {
   std::vector<long> numbers;
   for (const std::string &l : ReadLines(path)) numbers.push_back(std::atol(l.c_str()));
   return numbers;
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
 }
 
 void RemoveTree(const std::string &dir) {

@@ -20,6 +20,8 @@
 #include "dialogs/newedit.h"
 #include "resources/newedit_res.h"
 #include "resources/qwdesk_res.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -32,15 +34,6 @@ double Now() {
   LARGE_INTEGER t;
   QueryPerformanceCounter(&t);
   return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
 }
 
 bool WriteDatabase(const std::string &path, int jokes) {

@@ -15,7 +15,7 @@ if(WIN32)
     ${CMAKE_SOURCE_DIR}/resources/strings_newedit.rc)
   qw_wine_test(dialogs_test
     ${CMAKE_CURRENT_LIST_DIR}/dialogs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/dialogtest.cpp ${QWDESK_RC}
-    LIBS qwdeskcore qwdialogs TIMEOUT 240)
+    LIBS qwdeskcore qwdialogs qwtest_support TIMEOUT 240)
   # The search tests make the main window, and with it a status bar; one of
   # them shows it on the display, where it could take the clicks of a test
   # that uses real input.

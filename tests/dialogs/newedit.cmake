@@ -5,7 +5,7 @@ if(NOT WIN32)
 endif()
 if(WIN32)
   qw_wine_test(newedit_dialogs_test newedit_test.cpp ${QWDESK_RC}
-    LIBS qwnewedit TIMEOUT 240)
+    LIBS qwnewedit qwtest_support TIMEOUT 240)
   target_include_directories(newedit_dialogs_test PRIVATE ${CMAKE_SOURCE_DIR}/resources)
   # One test copies to the clipboard and reads it back.
   # It also shows the dialogs, which take the foreground from tests that use
@@ -14,7 +14,7 @@ if(WIN32)
 
   # With the real main window and the program's other dialog entries.
   qw_wine_test(newedit_mainwnd_test newedit_mainwnd_test.cpp ${CMAKE_SOURCE_DIR}/app/dialog_entries.cpp
-    ${QWDESK_RC} LIBS qwdeskcore qwnewedit qwdialogs TIMEOUT 240)
+    ${QWDESK_RC} LIBS qwdeskcore qwnewedit qwdialogs qwtest_support TIMEOUT 240)
   target_include_directories(newedit_mainwnd_test PRIVATE ${CMAKE_SOURCE_DIR}/resources)
   # The main window makes a status bar (see tests/controls).
   set_tests_properties(newedit_mainwnd_test PROPERTIES RESOURCE_LOCK "statusbar_atoms;wine_foreground")
@@ -40,7 +40,7 @@ if(WIN32)
   # real main window (run by hand, see the file).
   add_executable(newedit_bench bench_newedit.cpp ${CMAKE_SOURCE_DIR}/app/dialog_entries.cpp ${QWDESK_RC})
   target_include_directories(newedit_bench PRIVATE ${CMAKE_SOURCE_DIR}/resources)
-  target_link_libraries(newedit_bench PRIVATE qwdeskcore qwnewedit qwdialogs)
+  target_link_libraries(newedit_bench PRIVATE qwdeskcore qwnewedit qwdialogs qwtest_support)
   if(TARGET rollx)
     add_dependencies(newedit_bench rollx)
   endif()

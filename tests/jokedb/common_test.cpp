@@ -4,6 +4,7 @@
 #include "common/settings.h"
 #include "resources/strings.h"
 #include "tests/jokedb/wine_env.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "jokedb/jokequery.h"
 #include "common/prompts.h"
 #include "jokedb/workingcopy.h"
+#include "tests/support/scripted_prompts.h"
 
 struct RecordedPanes : StatusPanes {
   std::string text[3];

@@ -27,6 +27,7 @@
 #include "output/printer.h"
 #include "rollx/dlgrollx.h"
 #include "tests/app/jokefixture.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 
@@ -97,9 +98,7 @@ HGLOBAL MakeDevNames(const char *device) {
 
 int main(int argc, char **argv) {
   ScratchFolder folder;
-  SetEnvironmentVariableA("QWDESK_INI", folder.File("qwdesk.ini").c_str());
-  SetEnvironmentVariableA("TEMP", folder.path.c_str());
-  SetEnvironmentVariableA("TMP", folder.path.c_str());
+  UseForSettingsAndTemp(folder);
   ScriptedPrompts prompts;
   ScopedPromptResponder responder(&prompts);
   EngineStart(&CodeBase);

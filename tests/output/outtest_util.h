@@ -18,6 +18,7 @@
 #include "jokedb/typenames.h"
 #include "jokedb/workingcopy.h"
 #include "tests/app/jokefixture.h"
+#include "tests/support/scripted_prompts.h"
 
 inline std::vector<std::string> &FatalChecks() {
   static std::vector<std::string> checks;
@@ -90,9 +91,7 @@ class OutputTest : public ::testing::Test {
   static void TearDownTestSuite() { EngineShutdown(&CodeBase); }
 
   void SetUp() override {
-    SetEnvironmentVariableA("QWDESK_INI", folder.File("qwdesk.ini").c_str());
-    SetEnvironmentVariableA("TEMP", folder.path.c_str());
-    SetEnvironmentVariableA("TMP", folder.path.c_str());
+    UseForSettingsAndTemp(folder);
     FatalChecks().clear();
     LoadTypeNames();
     responder = std::make_unique<ScopedPromptResponder>(&prompts);

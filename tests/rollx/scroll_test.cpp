@@ -424,25 +424,6 @@ TEST(Scroll, MouseHeldBelowScrollsDown) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
-// Rows (by pixel line / row height) whose painted text differs between two
-// captures.  The outer ring of each row is left out: the list box draws its
-// focus rectangle there by inverting pixels, which a step may leave off
-// while a fresh paint draws it.
-static std::vector<int> DifferingRows(const Pixels &a, const Pixels &b, int cy) {
-  std::vector<int> rows;
-  if (a.width != b.width || a.height != b.height) return {-1};
-  for (int y = 0; y < a.height; ++y) {
-    int inRow = y % cy;
-    if (inRow == 0 || inRow == cy - 1) continue;
-    for (int x = 1; x + 1 < a.width; ++x)
-      if (a.At(x, y) != b.At(x, y)) {
-        if (rows.empty() || rows.back() != y / cy) rows.push_back(y / cy);
-        break;
-      }
-  }
-  return rows;
-}
-
 // Stepping up moves the pixels down one row.  With a list whose height is
 // not a whole number of rows the bottom full row must show the row that
 // moved into it, not the text it held before: what is on screen after the
