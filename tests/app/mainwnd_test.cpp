@@ -43,6 +43,7 @@ class MainWindowTest : public ::testing::Test {
  protected:
   ScratchFolder folder;
   ScriptedPrompts prompts;
+  ScopedFatalCheckHook fatalHook{RecordFatal};
   std::unique_ptr<ScopedPromptResponder> responder;
   HWND hwnd = nullptr;
 
@@ -52,7 +53,6 @@ class MainWindowTest : public ::testing::Test {
     char path[MAX_PATH];
     if (ProgramFolderFile("rollx.dll", path)) LoadLibraryA(path);
     RegisterMainWindowClass(GetModuleHandleA(nullptr));
-    SetFatalCheckHook(RecordFatal);
   }
 
   void SetUp() override {

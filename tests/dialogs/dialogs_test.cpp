@@ -74,12 +74,12 @@ class DialogTest : public ::testing::Test {
  protected:
   ScratchFolder folder;
   ScriptedPrompts prompts;
+  ScopedFatalCheckHook fatalHook{RecordFatal};
   std::unique_ptr<ScopedPromptResponder> responder;
   HWND owner = nullptr;  // the dialogs' owner; the modal dialog disables it while it runs
 
   static void SetUpTestSuite() {
     SpinButtonRegister(GetModuleHandleA(nullptr));
-    SetFatalCheckHook(RecordFatal);
   }
 
   void SetUp() override {

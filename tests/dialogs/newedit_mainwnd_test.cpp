@@ -35,6 +35,7 @@ class JokeDialogsInMainWindow : public ::testing::Test {
   ScratchFolder scratch;
   const std::string folder = scratch.path;
   ScriptedPrompts prompts;
+  ScopedFatalCheckHook fatalHook{RecordFatal};
   std::unique_ptr<ScopedPromptResponder> responder;
   HWND hwnd = nullptr;
 
@@ -42,7 +43,6 @@ class JokeDialogsInMainWindow : public ::testing::Test {
     char path[MAX_PATH];
     if (ProgramFolderFile("rollx.dll", path)) LoadLibraryA(path);
     RegisterMainWindowClass(GetModuleHandleA(nullptr));
-    SetFatalCheckHook(RecordFatal);
   }
 
   void SetUp() override {

@@ -58,10 +58,9 @@ class JokeDialogs : public ::testing::Test {
   ScratchFolder scratch;
   const std::string folder = scratch.path;
   ScriptedPrompts prompts;
+  ScopedFatalCheckHook fatalHook{RecordFatal};
   ScopedPromptResponder *responder = nullptr;
   HWND dlg = nullptr;
-
-  static void SetUpTestSuite() { SetFatalCheckHook(RecordFatal); }
 
   void SetUp() override {
     UseForSettingsAndTemp(scratch);

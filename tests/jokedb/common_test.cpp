@@ -80,8 +80,8 @@ TEST(FatalChild, Run) {
   char flag[4];
   if (!GetEnvironmentVariableA("QW_FATAL_CHILD", flag, sizeof flag)) GTEST_SKIP() << "child only";
   PrintingResponder responder;
-  SetPromptResponder(&responder);
-  SetFatalCheckHook(nullptr);
+  ScopedPromptResponder answering(&responder);
+  ScopedFatalCheckHook realCheck(nullptr);
   void *relation = nullptr;
   QW_ASSERT(relation != NULL, "qwdesk");
   std::printf("went on\n");

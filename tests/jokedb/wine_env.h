@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ class JokeDbTest : public ::testing::Test {
   std::string temp;  // root\temp: TEMP and TMP
   std::string cwd;   // current folder before the test
   ScriptedPrompts prompts;
+  std::unique_ptr<ScopedPromptResponder> responder;
+  std::unique_ptr<ScopedFatalCheckHook> fatalHook;
   RecordedPanes panes;
 
  public:

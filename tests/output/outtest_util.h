@@ -81,10 +81,10 @@ class OutputTest : public ::testing::Test {
  protected:
   ScratchFolder folder;
   ScriptedPrompts prompts;
+  ScopedFatalCheckHook fatalHook{RecordFatal};
   std::unique_ptr<ScopedPromptResponder> responder;
 
   static void SetUpTestSuite() {
-    SetFatalCheckHook(RecordFatal);
     EngineStart(&CodeBase);
     EngineStartFinish(&CodeBase);
   }
