@@ -6,13 +6,7 @@ endif()
 if(WIN32)
   # The program's resource script, compiled again here when the dialogs'
   # templates or texts change (the joke dialogs' too, for newedit.cmake).
-  set_property(SOURCE ${QWDESK_RC} APPEND PROPERTY OBJECT_DEPENDS
-    ${CMAKE_SOURCE_DIR}/resources/dialogs.rc
-    ${CMAKE_SOURCE_DIR}/resources/dialogs_res.h
-    ${CMAKE_SOURCE_DIR}/resources/strings_dialogs.rc
-    ${CMAKE_SOURCE_DIR}/resources/newedit.rc
-    ${CMAKE_SOURCE_DIR}/resources/newedit_res.h
-    ${CMAKE_SOURCE_DIR}/resources/strings_newedit.rc)
+  set_property(SOURCE ${QWDESK_RC} APPEND PROPERTY OBJECT_DEPENDS ${QWDESK_RC_INPUTS})
   qw_wine_test(dialogs_test
     ${CMAKE_CURRENT_LIST_DIR}/dialogs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/dialogtest.cpp ${QWDESK_RC}
     LIBS qwdeskcore qwdialogs qwtest_support TIMEOUT 240)
