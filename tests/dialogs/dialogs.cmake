@@ -23,7 +23,7 @@ if(WIN32)
   find_program(XDOTOOL xdotool)
   if(XDOTOOL AND TARGET qwdesk)
     add_test(NAME dialogs_e2e
-      COMMAND ${CMAKE_CURRENT_LIST_DIR}/search_e2e.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+      COMMAND ${CMAKE_CURRENT_LIST_DIR}/dialogs_e2e.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
     # Real keys go to whatever window has the focus: no other test may put
     # windows on the display meanwhile.
     set_tests_properties(dialogs_e2e PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED wine RUN_SERIAL TRUE)

@@ -1,16 +1,16 @@
 # Tests of the joke editor and the joke display: the pure pieces natively,
 # the dialog procedures in-process under Wine.
 if(NOT WIN32)
-  qw_native_test(newedit_logic_test jokedraw_test.cpp LIBS qwneweditlogic)
+  qw_native_test(jokedraw_test jokedraw_test.cpp LIBS qwneweditlogic)
 endif()
 if(WIN32)
-  qw_wine_test(newedit_dialogs_test newedit_test.cpp ${QWDESK_RC}
+  qw_wine_test(newedit_test newedit_test.cpp ${QWDESK_RC}
     LIBS qwnewedit qwtest_support TIMEOUT 240)
-  target_include_directories(newedit_dialogs_test PRIVATE ${CMAKE_SOURCE_DIR}/resources)
+  target_include_directories(newedit_test PRIVATE ${CMAKE_SOURCE_DIR}/resources)
   # One test copies to the clipboard and reads it back.
   # It also shows the dialogs, which take the foreground from tests that use
   # real mouse input.
-  set_tests_properties(newedit_dialogs_test PROPERTIES RESOURCE_LOCK "wine_clipboard;wine_foreground")
+  set_tests_properties(newedit_test PROPERTIES RESOURCE_LOCK "wine_clipboard;wine_foreground")
 
   # With the real main window and the program's other dialog entries.
   qw_wine_test(newedit_mainwnd_test newedit_mainwnd_test.cpp ${CMAKE_SOURCE_DIR}/app/dialog_entries.cpp
@@ -29,7 +29,7 @@ if(NOT WIN32 AND QW_WIN_BUILD_DIR AND TARGET qwdbf)
   find_program(XDOTOOL xdotool)
   if(XDOTOOL)
     add_test(NAME newedit_e2e
-      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_newedit.sh ${QW_WIN_BUILD_DIR} $<TARGET_FILE:qwdbf>
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/newedit_e2e.sh ${QW_WIN_BUILD_DIR} $<TARGET_FILE:qwdbf>
               ${QW_WIN_BUILD_DIR}/tests/dialogs/e2e)
     # Real keys go to whatever window has the focus: nothing else may run.
     set_tests_properties(newedit_e2e PROPERTIES TIMEOUT 400 FIXTURES_REQUIRED wine RUN_SERIAL TRUE)

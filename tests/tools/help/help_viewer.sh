@@ -2,7 +2,7 @@
 # The compiled help in Wine's WinHelp viewer: Help > Index of the real
 # qwdesk.exe opens the viewer on the contents topic, and a context string
 # opens its topic.  Screenshots go to OUT_DIR/screenshots.
-#   run_help_viewer.sh WIN_BUILD_DIR OUT_DIR
+#   help_viewer.sh WIN_BUILD_DIR OUT_DIR
 set -u
 . "$(dirname "$0")/../../e2e/lib.sh"
 e2e_init "$1" "$2"

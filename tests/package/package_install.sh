@@ -4,7 +4,7 @@
 # a Start-menu shortcut and an Add/Remove Programs entry; the installed program
 # starts and lists its sample; the uninstaller removes what was installed and
 # leaves the user's settings and databases, and a sample the user saved into.
-#   run_package_test.sh WIN_BUILD_DIR OUT_DIR
+#   package_install.sh WIN_BUILD_DIR OUT_DIR
 # Exit status 77 (skipped) only when makensis is not installed.
 set -u
 SRC=$(cd "$(dirname "$0")" && pwd)

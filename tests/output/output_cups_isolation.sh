@@ -4,7 +4,7 @@
 # server, as another tree would start it, and this tree's server each get
 # a few marked pages; every page must come out as text in its own tree's
 # text folder and in no other.
-#   cups_isolation.sh WIN_BUILD_DIR OUT_DIR
+#   output_cups_isolation.sh WIN_BUILD_DIR OUT_DIR
 set -u
 B=$(cd "$1" && pwd)
 OUT=$(mkdir -p "$2" && cd "$2" && pwd)

@@ -2,7 +2,7 @@
 # End-to-end test of the search dialog and screenshots of the dialogs:
 # qwdesk.exe started under Wine as a user starts it, driven with keys through
 # the X server (xdotool), looked into with qwdrive.exe.
-#   search_e2e.sh WIN_BUILD_DIR OUT_DIR
+#   dialogs_e2e.sh WIN_BUILD_DIR OUT_DIR
 # Screenshots go to OUT_DIR/screenshots.
 set -u -o pipefail
 . "$(dirname "$0")/../e2e/lib.sh"

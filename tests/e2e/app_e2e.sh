@@ -2,7 +2,7 @@
 # End-to-end test of qwdesk.exe: started under Wine as a user would start it,
 # driven with keys and clicks through the X server (xdotool), looked into with
 # qwdrive.exe, and checked by the files it writes.
-#   run_e2e.sh WIN_BUILD_DIR OUT_DIR
+#   app_e2e.sh WIN_BUILD_DIR OUT_DIR
 # Screenshots go to OUT_DIR/screenshots.
 set -u -o pipefail
 SRC=$(cd "$(dirname "$0")" && pwd)

@@ -4,7 +4,7 @@
 # up with keys, the scroll bar's up arrow and the mouse wheel (through the X
 # server with xdotool); after each, what the screen shows of the list must
 # equal the same rows painted afresh (qwpaint.exe compares them).
-#   paint_e2e.sh WIN_BUILD_DIR OUT_DIR
+#   app_e2e_paint.sh WIN_BUILD_DIR OUT_DIR
 # Screenshots go to OUT_DIR/screenshots.
 set -u -o pipefail
 . "$(dirname "$0")/lib.sh"
@@ -12,7 +12,7 @@ e2e_init "$1" "$2" paintwork
 e2e_need qwdesk.exe rollx.dll qwdrive.exe qwpaint.exe sample/jokes.dbf sample/jokes.dbt
 e2e_display
 # The end-to-end tests' own prefix (they run one at a time), the one
-# run_e2e.sh has too.
+# app_e2e.sh has too.
 e2e_prefix
 e2e_tempdir
 

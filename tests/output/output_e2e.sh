@@ -3,7 +3,7 @@
 # Import Text File through the IMPORT dialog and the real file dialogs into a
 # new database, then File > Print Jokes to the PDF printer of the test CUPS
 # server, whose output is read back as text.
-#   run_output_e2e.sh WIN_BUILD_DIR OUT_DIR
+#   output_e2e.sh WIN_BUILD_DIR OUT_DIR
 set -u
 . "$(dirname "$0")/../e2e/lib.sh"
 e2e_init "$1" "$2"

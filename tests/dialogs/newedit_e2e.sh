@@ -3,7 +3,7 @@
 # qwdesk.exe under Wine: keys typed through the X server (xdotool), the
 # windows looked into with qwdrive.exe, the database files checked with the
 # native qwdbf tool.
-#   e2e_newedit.sh WIN_BUILD_DIR QWDBF OUT_DIR
+#   newedit_e2e.sh WIN_BUILD_DIR QWDBF OUT_DIR
 # Screenshots go to OUT_DIR/screenshots.
 set -u -o pipefail
 . "$(dirname "$0")/../e2e/lib.sh"
