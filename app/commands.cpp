@@ -13,6 +13,7 @@
 #include "common/prompts.h"
 #include "app/rows.h"
 #include "common/settings.h"
+#include "common/win.h"
 #include "app/shellrules.h"
 #include "jokedb/dbstate.h"
 #include "db/joke_layout.h"
@@ -24,10 +25,6 @@
 #include "rollx/dlgrollx.h"
 
 namespace {
-
-// The file dialogs' name buffer.
-constexpr DWORD kFileBufferSize = 295;
-const char kDatabaseFilter[] = "dBASE IV (*.dbf)\0*.dbf\0All Files (*.*)\0*.*\0";
 
 HWND List() {
   MainWindow *m = MainState();
@@ -56,53 +53,34 @@ enum class FileDialog { Create, Open, SaveAs };
 // `path` (MAX_PATH).  False when the user cancelled or, for a new name, gave
 // an extension other than .dbf (string 30 is shown).
 bool ChooseDatabase(HWND hwnd, FileDialog which, char *path) {
-  char file[kFileBufferSize];
-  char title[kFileBufferSize];
-  std::memset(file, 0, sizeof file);
-  std::memset(title, 0, sizeof title);
-  OPENFILENAMEA ofn;
-  std::memset(&ofn, 0, sizeof ofn);
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = hwnd;
-  ofn.lpstrFilter = kDatabaseFilter;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = kFileBufferSize;
-  // The bare name goes to a buffer of its own: sharing one buffer with the
-  // path would let the name overwrite the path.
-  ofn.lpstrFileTitle = title;
-  ofn.nMaxFileTitle = kFileBufferSize;
-
-  BOOL chosen;
+  const char *title;
+  DWORD flags;
+  FileDialogKind kind = FileDialogKind::Save;
   switch (which) {
     case FileDialog::Create:
-      ofn.lpstrTitle = "Create Joke Database";
-      ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
-      ofn.lpstrDefExt = "dbf";
-      chosen = PromptGetSaveFileName(&ofn);
+      title = "Create Joke Database";
+      flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
       break;
     case FileDialog::Open:
-      ofn.lpstrTitle = "Open Joke Database";
-      ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN;
-      chosen = PromptGetOpenFileName(&ofn);
+      title = "Open Joke Database";
+      flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN;
+      kind = FileDialogKind::Open;
       break;
     case FileDialog::SaveAs:
     default:
-      ofn.lpstrTitle = "Save Joke Database As";
-      ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
-      ofn.lpstrDefExt = "dbf";
-      chosen = PromptGetSaveFileName(&ofn);
+      title = "Save Joke Database As";
+      flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
       break;
   }
-  if (!chosen) return false;
-  file[kFileBufferSize - 1] = '\0';
-  std::string chosenPath = file;
+  std::string chosenPath;
+  DWORD returned = 0;
+  FileChoice choice = ChooseFile(hwnd, kind, title, kDatabaseFilter, flags, &chosenPath,
+                                 kind == FileDialogKind::Save ? "dbf" : nullptr, &returned);
+  if (choice == FileChoice::TooLong) ErrorBox(LoadText(IDS_PATH_TOO_LONG));
+  if (choice != FileChoice::Chosen) return false;
   if (which != FileDialog::Open &&
-      ((ofn.Flags & OFN_EXTENSIONDIFFERENT) || CheckNewDatabaseName(chosenPath) != NewDatabaseName::Ok)) {
+      ((returned & OFN_EXTENSIONDIFFERENT) || CheckNewDatabaseName(chosenPath) != NewDatabaseName::Ok)) {
     ErrorBox(LoadText(IDS_DBF_ONLY));
-    return false;
-  }
-  if (chosenPath.size() >= MAX_PATH) {
-    ErrorBox(LoadText(IDS_PATH_TOO_LONG));
     return false;
   }
   std::memcpy(path, chosenPath.c_str(), chosenPath.size() + 1);

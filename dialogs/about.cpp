@@ -4,12 +4,9 @@
 #include <cstdio>
 
 #include "common/appstate.h"
+#include "common/win.h"
 
 namespace {
-
-HINSTANCE Instance() {
-  return hInst ? hInst : GetModuleHandleA(nullptr);
-}
 
 // The version text in a centred static under the program name, 15 dialog
 // units down and one character high, in the dialog's own font.

@@ -11,6 +11,7 @@
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/settings.h"
+#include "common/win.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
 #include "jokedb/typenames.h"
@@ -43,20 +44,6 @@ struct EditorSnapshot {
   std::string type, title, text, memo;
 };
 EditorSnapshot editorOpened;
-
-HINSTANCE Instance() {
-  return hInst ? hInst : GetModuleHandleA(nullptr);
-}
-
-std::string ItemText(HWND dlg, int id) {
-  HWND item = GetDlgItem(dlg, id);
-  if (!item) return std::string();
-  int length = GetWindowTextLengthA(item);
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  int got = GetWindowTextA(item, &text[0], length + 1);
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
-}
 
 EditorSnapshot EditorContents(HWND dlg) {
   return {ItemText(dlg, IDC_JOKE_TYPE), ItemText(dlg, IDC_JOKE_TITLE), ItemText(dlg, IDC_JOKE_TEXT),
