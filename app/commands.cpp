@@ -9,7 +9,7 @@
 #include "common/common.h"
 #include "app/dialog_entries.h"
 #include "app/helpindex.h"
-#include "app/mainwnd.h"
+#include "app/mainstate.h"
 #include "common/prompts.h"
 #include "app/rows.h"
 #include "common/settings.h"
@@ -157,39 +157,6 @@ void OnSort(int command) {
 
 // ---- Databases ---------------------------------------------------------------
 
-}  // namespace
-
-int NewDatabaseCommand(HWND hwnd) {
-  ClearSearchRows();
-  DropQuery();
-  char path[MAX_PATH];
-  if (!ChooseDatabase(hwnd, FileDialog::Create, path)) return 0;
-  if (IsWorkingCopy(path)) {
-    // The name is in use by the open working copy: creating there would
-    // empty the table being worked on.
-    ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
-    return 0;
-  }
-
-  TableHandle *created = TableCreate(&CodeBase, path, JokeLayout, nullptr);
-  if (!created) {
-    ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
-    return 0;
-  }
-  int rc = TableClose(created);
-  QW_ASSERT(rc == 0, "qwdesk");
-  if (rc != 0) return 0;
-
-  if (!OpenDatabase(path)) return 0;
-  ResetRowPosition();
-  ShowRecordCount();
-  ReloadList();
-  SetSaved(1);
-  return 1;
-}
-
-namespace {
-
 void OnOpenDatabase(HWND hwnd) {
   ClearSearchRows();
   DropQuery();
@@ -246,6 +213,35 @@ bool ReplacesWorkingTable(int id) {
 }
 
 }  // namespace
+
+int NewDatabaseCommand(HWND hwnd) {
+  ClearSearchRows();
+  DropQuery();
+  char path[MAX_PATH];
+  if (!ChooseDatabase(hwnd, FileDialog::Create, path)) return 0;
+  if (IsWorkingCopy(path)) {
+    // The name is in use by the open working copy: creating there would
+    // empty the table being worked on.
+    ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
+    return 0;
+  }
+
+  TableHandle *created = TableCreate(&CodeBase, path, JokeLayout, nullptr);
+  if (!created) {
+    ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
+    return 0;
+  }
+  int rc = TableClose(created);
+  QW_ASSERT(rc == 0, "qwdesk");
+  if (rc != 0) return 0;
+
+  if (!OpenDatabase(path)) return 0;
+  ResetRowPosition();
+  ShowRecordCount();
+  ReloadList();
+  SetSaved(1);
+  return 1;
+}
 
 void HelpFilePath(char *out) {
   OFSTRUCT of;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/mainwnd.h"
+#include "app/mainstate.h"
 #include "app/rows.h"
 #include "output/exchange.h"
 #include "output/import.h"

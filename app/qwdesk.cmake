@@ -16,6 +16,7 @@ if(WIN32)
   add_library(qwdeskcore STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ctl3d.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mainwnd.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mainstate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/helpindex.cpp)
