@@ -44,6 +44,10 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/dialog_entries.cpp
     ${QWDESK_RC})
   target_link_libraries(qwdesk PRIVATE qwdeskcore qwdialogs qwnewedit)
+  # A 32-bit program gets the upper half of a 4 GB address space as well
+  # (64-bit Windows, Wine): room for the views of a large table pair beside
+  # the heap.
+  target_link_options(qwdesk PRIVATE -Wl,--large-address-aware)
   # The program loads the list library from its own folder.
   if(TARGET rollx)
     add_dependencies(qwdesk rollx)

@@ -2,7 +2,8 @@
 // records: opening, the program's filtered and sorted queries, and moving
 // along and counting a built query.
 //
-//   qw_bench [--table-dir=DIR] [--records=N] [--generate-only] [benchmark flags]
+//   qw_bench [--table-dir=DIR] [--records=N] [--text=MIN-MAX] [--notes=PERCENT]
+//            [--generate-only] [benchmark flags]
 //
 // Without --table-dir the table is generated into a temporary folder; with it
 // the table there is used, and generated first when missing (or always with
@@ -247,12 +248,17 @@ int main(int argc, char **argv) {
   std::string dir;
   uint32_t records = 100000;
   bool generateOnly = false;
+  JokeShape shape;
   std::vector<char *> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--table-dir=", 12) == 0)
       dir = argv[i] + 12;
     else if (std::strncmp(argv[i], "--records=", 10) == 0)
       records = static_cast<uint32_t>(std::strtoul(argv[i] + 10, nullptr, 10));
+    else if (std::strncmp(argv[i], "--text=", 7) == 0)
+      std::sscanf(argv[i] + 7, "%u-%u", &shape.textMin, &shape.textMax);
+    else if (std::strncmp(argv[i], "--notes=", 8) == 0)
+      shape.notesPercent = static_cast<uint32_t>(std::strtoul(argv[i] + 8, nullptr, 10));
     else if (std::strcmp(argv[i], "--generate-only") == 0)
       generateOnly = true;
     else
@@ -269,7 +275,7 @@ int main(int argc, char **argv) {
   }
   g_dbf = dir + "/jokes.dbf";
   if (generateOnly || !Exists(g_dbf)) {
-    std::string error = WriteJokeTable(dir, records);
+    std::string error = WriteJokeTable(dir, records, shape);
     if (!error.empty()) {
       std::fprintf(stderr, "qw_bench: %s\n", error.c_str());
       return 1;

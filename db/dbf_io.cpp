@@ -2,17 +2,63 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
 
 namespace {
+
+// The views the fault handler knows: a fault at an address inside one of
+// them is a page of a file another program cut shorter.  Slots are claimed
+// and freed by the thread that maps; the handler only reads them.
+struct GuardSlot {
+  std::atomic<uintptr_t> base{0};
+  std::atomic<uintptr_t> length{0};
+  std::atomic<int> faulted{0};
+  std::atomic<int> anonymous{0};  // the view was replaced by zero pages
+};
+const int kGuardSlots = 128;
+GuardSlot g_guard[kGuardSlots];
+
+int GuardFind(uintptr_t address) {
+  for (int i = 0; i < kGuardSlots; ++i) {
+    const uintptr_t b = g_guard[i].base.load(), l = g_guard[i].length.load();
+    if (b != 0 && address >= b && address - b < l) return i;
+  }
+  return -1;
+}
+
+int GuardClaim(const void *base, size_t length) {
+  for (int i = 0; i < kGuardSlots; ++i) {
+    uintptr_t expected = 0;
+    if (g_guard[i].base.load() == 0 &&
+        g_guard[i].base.compare_exchange_strong(expected, reinterpret_cast<uintptr_t>(base))) {
+      g_guard[i].faulted = 0;
+      g_guard[i].anonymous = 0;
+      g_guard[i].length = length;
+      return i;
+    }
+  }
+  return -1;
+}
+
+void GuardRelease(int slot) {
+  if (slot < 0) return;
+  g_guard[slot].length = 0;
+  g_guard[slot].base = 0;
+}
+
+bool InstallGuard();
 
 // Files of the engine stay below 2 GB, the limit of the format's 32-bit
 // positions.
@@ -137,6 +183,67 @@ bool RawFile::Flush() {
   return FlushFileBuffers(static_cast<HANDLE>(handle_)) != 0;
 }
 
+bool RawFile::Truncate(uint64_t size) {
+  if (!IsOpen() || readOnly_) return false;
+  QW_PROBE(IoStep::kTruncate, std::string(), 0);
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(static_cast<HANDLE>(handle_), at, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(static_cast<HANDLE>(handle_)))
+    return false;
+  size_ = size;
+  return true;
+}
+
+bool RawFile::CurrentSize(uint64_t *size) const {
+  LARGE_INTEGER s;
+  if (!IsOpen() || !GetFileSizeEx(static_cast<HANDLE>(handle_), &s) || s.QuadPart < 0) return false;
+  *size = static_cast<uint64_t>(s.QuadPart);
+  return true;
+}
+
+namespace {
+
+// A read from a view whose page is gone raises an in-page error (an access
+// violation under some Wine versions): the view is replaced by committed
+// zero pages at the same address and the read is retried.
+LONG CALLBACK OnPageFault(EXCEPTION_POINTERS *e) {
+  const EXCEPTION_RECORD *r = e->ExceptionRecord;
+  if ((r->ExceptionCode != EXCEPTION_IN_PAGE_ERROR && r->ExceptionCode != EXCEPTION_ACCESS_VIOLATION) ||
+      r->NumberParameters < 2)
+    return EXCEPTION_CONTINUE_SEARCH;
+  const int i = GuardFind(static_cast<uintptr_t>(r->ExceptionInformation[1]));
+  if (i < 0) return EXCEPTION_CONTINUE_SEARCH;
+  void *base = reinterpret_cast<void *>(g_guard[i].base.load());
+  const SIZE_T length = g_guard[i].length.load();
+  if (g_guard[i].anonymous || !UnmapViewOfFile(base)) return EXCEPTION_CONTINUE_SEARCH;
+  if (VirtualAlloc(base, length, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY) != base) return EXCEPTION_CONTINUE_SEARCH;
+  g_guard[i].anonymous = 1;
+  g_guard[i].faulted = 1;
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+bool InstallGuard() {
+  static const bool installed = AddVectoredExceptionHandler(1, OnPageFault) != nullptr;
+  return installed;
+}
+
+}  // namespace
+
+bool FileView::Map(const RawFile &file, uint64_t offset, size_t length) {
+  Close();
+  if (length == 0 || !file.IsOpen() || offset % (64 * 1024) != 0) return false;
+  HANDLE mapping = CreateFileMappingA(static_cast<HANDLE>(file.handle_), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (!mapping) return false;
+  void *p = MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(offset >> 32), static_cast<DWORD>(offset),
+                          static_cast<SIZE_T>(length));
+  CloseHandle(mapping);
+  if (!p) return false;
+  data_ = static_cast<uint8_t *>(p);
+  length_ = length;
+  return Register();
+}
+
 bool FileView::Map(const std::string &path, uint64_t length) {
   Close();
   if (length == 0 || length > kMaxFileSize) return false;
@@ -155,11 +262,18 @@ bool FileView::Map(const std::string &path, uint64_t length) {
   if (!p) return false;
   data_ = static_cast<uint8_t *>(p);
   length_ = length;
-  return true;
+  return Register();
 }
 
 void FileView::Close() {
-  if (data_) UnmapViewOfFile(data_);
+  if (data_) {
+    if (slot_ >= 0 && g_guard[slot_].anonymous)
+      VirtualFree(data_, 0, MEM_RELEASE);
+    else
+      UnmapViewOfFile(data_);
+  }
+  GuardRelease(slot_);
+  slot_ = -1;
   data_ = nullptr;
   length_ = 0;
 }
@@ -266,6 +380,76 @@ bool RawFile::Flush() {
   return ::fsync(handle_) == 0;
 }
 
+bool RawFile::Truncate(uint64_t size) {
+  if (!IsOpen() || readOnly_) return false;
+  QW_PROBE(IoStep::kTruncate, std::string(), 0);
+  if (::ftruncate(handle_, static_cast<off_t>(size)) != 0) return false;
+  size_ = size;
+  return true;
+}
+
+bool RawFile::CurrentSize(uint64_t *size) const {
+  struct stat st;
+  if (!IsOpen() || ::fstat(handle_, &st) != 0) return false;
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+namespace {
+
+struct sigaction g_previousBus;
+
+// A read from a view whose page is gone raises SIGBUS: the whole view is
+// replaced by zero pages at the same address (one mmap, which may be called
+// here), and the read is retried.  A fault elsewhere goes to what handled
+// SIGBUS before.
+void OnBus(int signal, siginfo_t *info, void *context) {
+  const int i = GuardFind(reinterpret_cast<uintptr_t>(info->si_addr));
+  if (i >= 0) {
+    void *base = reinterpret_cast<void *>(g_guard[i].base.load());
+    if (::mmap(base, g_guard[i].length.load(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
+        base) {
+      g_guard[i].anonymous = 1;
+      g_guard[i].faulted = 1;
+      return;
+    }
+  }
+  if ((g_previousBus.sa_flags & SA_SIGINFO) && g_previousBus.sa_sigaction) {
+    g_previousBus.sa_sigaction(signal, info, context);
+    return;
+  }
+  if (g_previousBus.sa_handler != SIG_DFL && g_previousBus.sa_handler != SIG_IGN && g_previousBus.sa_handler) {
+    g_previousBus.sa_handler(signal);
+    return;
+  }
+  // The fault happens again on return, now with the default action.
+  ::sigaction(SIGBUS, &g_previousBus, nullptr);
+}
+
+bool InstallGuard() {
+  static const bool installed = [] {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = OnBus;
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    return ::sigaction(SIGBUS, &sa, &g_previousBus) == 0;
+  }();
+  return installed;
+}
+
+}  // namespace
+
+bool FileView::Map(const RawFile &file, uint64_t offset, size_t length) {
+  Close();
+  if (length == 0 || !file.IsOpen() || offset % (64 * 1024) != 0) return false;
+  void *p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file.handle_, static_cast<off_t>(offset));
+  if (p == MAP_FAILED) return false;
+  data_ = static_cast<uint8_t *>(p);
+  length_ = length;
+  return Register();
+}
+
 bool FileView::Map(const std::string &path, uint64_t length) {
   Close();
   if (length == 0 || length > kMaxFileSize) return false;
@@ -281,11 +465,13 @@ bool FileView::Map(const std::string &path, uint64_t length) {
   if (p == MAP_FAILED) return false;
   data_ = static_cast<uint8_t *>(p);
   length_ = length;
-  return true;
+  return Register();
 }
 
 void FileView::Close() {
   if (data_) ::munmap(data_, static_cast<size_t>(length_));
+  GuardRelease(slot_);
+  slot_ = -1;
   data_ = nullptr;
   length_ = 0;
 }
@@ -328,4 +514,105 @@ bool FileExists(const std::string &path) {
 bool FlushFile(const std::string &path) {
   RawFile f;
   return f.Open(path, false) && f.Flush();
+}
+
+// A view is only handed out when the fault handler knows it; one it cannot
+// know is given back, and the caller reads the bytes instead.
+bool FileView::Register() {
+  slot_ = InstallGuard() ? GuardClaim(data_, static_cast<size_t>(length_)) : -1;
+  if (slot_ >= 0) return true;
+  Close();
+  return false;
+}
+
+bool FileView::Faulted() const {
+  return slot_ >= 0 && g_guard[slot_].faulted.load() != 0;
+}
+
+void FileWindows::Attach(RawFile *file, const std::string &path) {
+  Drop();
+  file_ = file;
+  path_ = path;
+  shrunk_ = false;
+}
+
+void FileWindows::Drop() {
+  for (Window &w : windows_) {
+    if (w.view.Faulted()) shrunk_ = true;  // remembered past the view
+    w.view.Close();
+    std::vector<uint8_t>().swap(w.bytes);
+    w.start = w.length = w.used = 0;
+  }
+}
+
+bool FileWindows::Changed() const {
+  if (shrunk_) return true;
+  for (const Window &w : windows_)
+    if (w.view.Faulted()) return true;
+  return false;
+}
+
+FileWindows::Window *FileWindows::Get(uint64_t pos, size_t count, uint64_t end) {
+  if (!file_ || !file_->IsOpen() || count == 0 || pos > end || count > end - pos) return nullptr;
+  const uint64_t start = pos / kStep * kStep;
+  if (pos + count > start + kStep + kReach) return nullptr;
+  Window *pick = nullptr;
+  for (Window &w : windows_) {
+    if (w.length != 0 && w.start == start) {
+      if (pos + count <= w.start + w.length) {
+        w.used = ++clock_;
+        return &w;
+      }
+      pick = &w;  // too short: the file has grown since
+    }
+  }
+  if (!pick) {
+    pick = &windows_[0];
+    for (Window &w : windows_)
+      if (w.used < pick->used) pick = &w;
+  }
+  if (pick->view.Faulted()) shrunk_ = true;
+  pick->view.Close();
+  pick->length = 0;
+  // Only settled bytes are shown; a file now shorter than them was cut by
+  // another program.
+  uint64_t size = 0;
+  if (!file_->CurrentSize(&size) || size < end) {
+    shrunk_ = true;
+    return nullptr;
+  }
+  const uint64_t length = std::min<uint64_t>(kStep + kReach, end - start);
+  if (!pick->view.Map(*file_, start, static_cast<size_t>(length))) {
+    pick->bytes.resize(static_cast<size_t>(length));
+    if (!file_->ReadExact(start, pick->bytes.data(), pick->bytes.size())) {
+      std::vector<uint8_t>().swap(pick->bytes);
+      shrunk_ = true;
+      return nullptr;
+    }
+  } else {
+    std::vector<uint8_t>().swap(pick->bytes);
+  }
+  pick->start = start;
+  pick->length = length;
+  pick->used = ++clock_;
+  return pick;
+}
+
+const uint8_t *FileWindows::At(uint64_t pos, size_t count, uint64_t end) {
+  Window *w = Get(pos, count, end);
+  return w ? w->Data() + (pos - w->start) : nullptr;
+}
+
+bool FileWindows::Copy(uint64_t pos, size_t count, uint8_t *out, uint64_t end) {
+  while (count > 0) {
+    const uint64_t start = pos / kStep * kStep;
+    const size_t part = static_cast<size_t>(std::min<uint64_t>(count, start + kStep - pos));
+    Window *w = Get(pos, part, end);
+    if (!w) return false;
+    std::memcpy(out, w->Data() + (pos - w->start), part);
+    pos += part;
+    out += part;
+    count -= part;
+  }
+  return true;
 }

@@ -255,6 +255,12 @@ int TableBulkAppend(TableHandle *t, int on) {
   return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->SetBulk(on != 0)); });
 }
 
+int TableBulkUndo(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->BulkUndo()); });
+}
+
 int TableFlush(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
@@ -293,6 +299,22 @@ int TableCompressMemo(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
   return Guarded(impl->ctx, [&] { return ReplacementResult(impl, impl->CompressMemo()); });
+}
+
+int TableMemoWastePercent(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return -1;
+  return GuardedValue<int>(impl->ctx, -1, [&] {
+    int percent = 0;
+    const int rc = impl->MemoWastePercent(&percent);
+    Result(impl->ctx, rc);
+    return rc == e4ok ? percent : -1;
+  });
+}
+
+int TableMemoOwed(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  return impl && impl->memoOwed ? 1 : 0;
 }
 
 int TableVersion(TableHandle *t) {

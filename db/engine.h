@@ -91,6 +91,13 @@ int TableAppend(TableHandle *t);
 // and is returned by the call that wrote it.  A process killed meanwhile
 // loses the records not yet written; the table stays whole.
 int TableBulkAppend(TableHandle *t, int on);
+// Takes back every record appended since TableBulkAppend(t, 1) turned bulk
+// appending on, and the memos they brought: both files are as they were
+// then.  Each of its steps leaves a whole table, so a process killed
+// meanwhile leaves the table with the records of earlier batches or without
+// them.  Bulk appending stays on.  For a load that meets a bad record after
+// its first batches went out.
+int TableBulkUndo(TableHandle *t);
 
 // Changing.
 int TableFlush(TableHandle *t);  // writes the edited current record
@@ -102,6 +109,16 @@ void TableDelete(TableHandle *t);       // marks the current record deleted
 int TableDeleted(TableHandle *t);       // 1 when the current record is marked
 int TablePack(TableHandle *t);          // removes the marked records
 int TableCompressMemo(TableHandle *t);  // rewrites the .dbt without unused blocks
+// The share of the memo file, in percent, that no record refers to any more
+// (memos of packed-away records, texts replaced by new ones), so a caller
+// can leave TableCompressMemo, which rewrites the whole file, for later
+// while it is small.  Worked out by one pass over the records and the
+// memos' headers on the first call, then kept up to date; 100 for a memo
+// file whose memos do not state their lengths (dBASE III), -1 on failure.
+int TableMemoWastePercent(TableHandle *t);
+// 1 when a pack since the memo file was last compressed removed records
+// whose memos are still in it.
+int TableMemoOwed(TableHandle *t);
 
 // Fields.  Field handles stay valid until the table is closed.
 FieldHandle *TableFieldByName(TableHandle *t, const char *name);  // case-insensitive

@@ -27,8 +27,21 @@ class MemoFile {
 
   // Reads the memo that starts at block.  Returns 0, or e4memo when the block
   // lies outside the file or its header or length is damaged (out is then
-  // empty).
+  // empty), or e4changed when another program cut the file shorter while it
+  // was read (see Changed).
   int Read(uint32_t block, std::string *out);
+  // Another program cut the file shorter while it was being read.
+  bool Changed() const { return windows_.Changed(); }
+  const std::string &Path() const { return windows_.Path(); }
+  // The blocks the dBASE IV memo at block takes as this engine writes it
+  // (its stored length, 8 bytes to spare, whole blocks); 0 when unreadable.
+  uint32_t BlocksOf(uint32_t block);
+  // The first four bytes of the file (the next free block), and putting
+  // them back with the file cut to size: taking appended memos back.
+  bool Head(uint8_t *four) { return file_.ReadExact(0, four, 4); }
+  int TakeBack(uint64_t size, const uint8_t *four);
+  // Unmaps what was read (before the file is replaced).
+  void DropViews() { windows_.Drop(); }
   // Writes text as a new memo at the end of the file and updates the next
   // free block in the header.  Returns 0 or e4write.
   int Append(const std::string &text, uint32_t *block);
@@ -60,11 +73,12 @@ class MemoFile {
 
  private:
   bool ReadBytes(uint64_t pos, size_t count, uint8_t *out);
+  int ReadOne(uint32_t block, std::string *out);
   int ReadDbase3(uint64_t pos, std::string *out);
   uint32_t EndBlock() const;
 
   RawFile file_;
-  FileView view_;  // the whole file, when mapped
+  FileWindows windows_;  // memos are read through these
   bool gather_ = false;
   std::vector<uint8_t> gathered_;  // memos appended after the end of the file
   MemoKind kind_ = MemoKind::kDbase4;

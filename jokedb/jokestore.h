@@ -48,7 +48,8 @@ StoreResult AppendJoke(TableHandle *table, const JokeFields &fields, const JokeE
 // as stored and later moves have nothing left to write.
 StoreResult UpdateJoke(TableHandle *table, const JokeFields &fields, int32_t number, const JokeEntry &entry);
 
-// Deletes joke `number`, packs the table and compresses its memo file.
+// Deletes joke `number`, packs the table and compresses its memo file when
+// a tenth of it or more is unused (else the next Save compresses it).
 // When the pack fails the record is recalled again.
 DeleteResult DeleteJoke(TableHandle *table, int32_t number);
 

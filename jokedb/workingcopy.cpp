@@ -184,6 +184,17 @@ void EnterNoDatabase() {
 
 // Closes the working table (the query goes first: it must not outlive it).
 // 1 closed cleanly; 0 when the engine could not write it out completely.
+// A Delete leaves compressing the memo file for later while little of it is
+// unused; a Save compresses what it left, so the saved database holds no
+// memo of a deleted joke.  A compression that fails leaves the working
+// copy whole, and it is saved as it is.
+static void CompressOwedMemos() {
+  if (WorkingTable && TableMemoOwed(WorkingTable)) {
+    TableCompressMemo(WorkingTable);
+    ForgetEngineError();
+  }
+}
+
 int CloseWorkingTable() {
   DiscardQuery();
   int rc = 0;
@@ -534,6 +545,7 @@ int SaveDatabase() {
   // over the user's database.
   int written = 0;
   bool ours = false;
+  CompressOwedMemos();
   if (CloseWorkingTable())
     written = WriteBack(databaseName, &ours);
   else
@@ -561,6 +573,7 @@ int SaveDatabaseAs(const char *path) {
   }
   // Saved under the open database's own name it is a Save, with its question.
   if (SameFile(targetDbf, databaseName) && !MayReplaceDatabase()) return 0;
+  CompressOwedMemos();
   if (!CloseWorkingTable()) {
     ErrorBox(LoadText(IDS_CANT_WRITE_FILE));
     ReopenWorkingCopy(true);

@@ -78,6 +78,7 @@ std::string Describe(int code) {
     case e4data: return "is not a dBASE table, or its header is damaged";
     case e4memo: return "has a missing or damaged memo file (.dbt)";
     case e4memory: return "is too large for the memory available";
+    case e4changed: return "changed by another program while being read";
     default: return "failed (engine error " + std::to_string(code) + ")";
   }
 }
@@ -202,6 +203,14 @@ std::string JsonNumber(const std::string &stored) {
   return out;
 }
 
+// Ends the command when the last engine call failed; a file changed under
+// the engine is named by the engine's own text.
+void FailOnTrouble(Session &s, const std::string &path) {
+  const int code = s.Context()->error_code;
+  if (code == e4changed) Fail(EngineErrorText(s.Context()));
+  if (code < 0) Fail(path + " " + Describe(code));
+}
+
 void Info(const Options &o) {
   Session s;
   TableHandle *t = s.Open(o.path, true);
@@ -260,6 +269,8 @@ std::string RecordJson(const Session &s, TableHandle *t, bool withDeleted, DumpT
     } else if (type == 'M') {
       t->code_base->error_code = 0;
       std::string text(MemoData(f), MemoLength(f));
+      // The engine's text names the file that changed.
+      if (t->code_base->error_code == e4changed) Fail(EngineErrorText(t->code_base));
       if (t->code_base->error_code == e4memo) {
         if (trouble->unreadable++ == 0)
           trouble->first = s.Decode(FieldName(f)) + " of record " + std::to_string(t->rec_num);
@@ -301,7 +312,7 @@ void Dump(const Options &o) {
       out.clear();
     }
   }
-  if (s.Context()->error_code < 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+  FailOnTrouble(s, o.path);
   std::fwrite(out.data(), 1, out.size(), stdout);
   QueryFree(q, 0);
   // Every record has been written; the damage is told once, at the end.
@@ -316,7 +327,7 @@ void Count(const Options &o) {
   TableHandle *t = s.Open(o.path, true);
   QueryHandle *q = MakeQuery(s, t, o);
   int32_t n = QueryCount(q);
-  if (s.Context()->error_code < 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+  FailOnTrouble(s, o.path);
   std::printf("%ld\n", static_cast<long>(n));
   QueryFree(q, 0);
 }
@@ -488,29 +499,34 @@ void Load(const Options &o) {
   Session s;
   TableHandle *t = s.Open(o.path, false);
   const MemoRules memo{TableVersion(t) == 0x83};
-  std::vector<PendingRecord> records;
-  std::string line;
-  long number = 0;
-  // Every line is checked before the first record is written, so a bad line
-  // leaves the table as it was.
-  LineReader input(stdin);
-  while (input.Next(&line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    records.push_back(CheckLine(s, t, memo, line, "line " + std::to_string(number)));
-  }
-  // A read error (a folder given as input, say) ends the lines like the end
-  // of the input does; only the stream's error mark tells them apart.
-  if (input.Failed()) Fail("standard input cannot be read");
-  // The records go out a batch at a time; a batch that cannot be written
-  // is dropped whole, so the table ends with the batches before it.
+  // The records go out a batch at a time, each line checked before its
+  // record is appended; a batch that cannot be written is dropped whole,
+  // so the table ends with the batches before it.  A bad line takes back
+  // every record appended before it, so it leaves the table as it was.
   auto failAppend = [&]() {
     Fail(o.path + " " + Describe(s.Context()->error_code) + "; the table holds " +
          std::to_string(TableRecordCount(t)) + " records");
   };
   if (TableBulkAppend(t, 1) != 0) failAppend();
-  for (const PendingRecord &rec : records) {
+  std::string line;
+  long number = 0;
+  LineReader input(stdin);
+  auto takeBack = [&](const std::string &why) {
+    if (TableBulkUndo(t) != 0)
+      Fail(why + "; " + o.path + " " + s.Failure() + " and holds " + std::to_string(TableRecordCount(t)) +
+           " records");
+    Fail(why);
+  };
+  while (input.Next(&line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    PendingRecord rec;
+    try {
+      rec = CheckLine(s, t, memo, line, "line " + std::to_string(number));
+    } catch (const Failure &f) {
+      takeBack(f.text);
+    }
     if (TableAppendStart(t, 0) != 0) failAppend();
     TableBlank(t);
     TableRecall(t);
@@ -525,6 +541,9 @@ void Load(const Options &o) {
     if (rec.deleted) TableDelete(t);
     if (TableAppend(t) != 0) failAppend();
   }
+  // A read error (a folder given as input, say) ends the lines like the end
+  // of the input does; only the stream's error mark tells them apart.
+  if (input.Failed()) takeBack("standard input cannot be read");
   if (TableBulkAppend(t, 0) != 0) failAppend();
   if (TableClose(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
 }

@@ -473,3 +473,77 @@ TEST_F(Damaged, CompressMemoDropsWhatCannotBeRead) {
 }
 
 }  // namespace
+
+namespace {
+
+using CutWhileRead = EngineFixture;
+
+// A file another program cuts shorter while the engine reads it through its
+// views ends the read with e4changed and a message naming the file, never
+// with the end of the process; the table can still be closed.
+TEST_F(CutWhileRead, EndsWithAMessageNamingTheFile) {
+  const struct {
+    const char *file;  // the one cut
+    uint64_t size;
+    const char *read;  // "go", "memo", "query", "pack"
+  } cases[] = {
+      {"dbt", 4096, "memo"},  {"dbt", 4096, "query"}, {"dbt", 600 * 1024, "pack"},
+      {"dbf", 8192, "go"},    {"dbf", 8192, "query"}, {"dbf", 300 * 1024, "pack"},
+  };
+  for (const auto &c : cases) {
+    const std::string what = std::string(c.file) + " cut to " + std::to_string(c.size) + ", " + c.read;
+    const std::string dir = Path(std::string(c.file) + "_" + c.read);
+    std::filesystem::create_directories(dir);
+    const std::string dbf = dir + "/t.dbf";
+    TableHandle *t = CreateJokeTable(&ctx, dbf.c_str());
+    ASSERT_NE(t, nullptr) << what;
+    ASSERT_EQ(TableBulkAppend(t, 1), 0);
+    for (int i = 1; i <= 3000; ++i)
+      ASSERT_EQ(AddJoke(t, i, i % 7, "Joke " + std::to_string(i), std::string(600, char('a' + i % 26)), ""), 0);
+    ASSERT_EQ(TableBulkAppend(t, 0), 0);
+    ASSERT_EQ(TableClose(t), 0);
+
+    t = TableOpen(&ctx, dbf.c_str());
+    ASSERT_NE(t, nullptr) << what;
+    FieldHandle *text = TableFieldByName(t, "TEXT");
+    // Both files are mapped: the first record and its memo are read.
+    ASSERT_EQ(TableGo(t, 1), 0) << what;
+    ASSERT_EQ(std::string(MemoString(text)), std::string(600, 'b')) << what;
+    ASSERT_TRUE(CutFile(dir + "/t." + c.file, c.size)) << what;
+    int rc = 0;
+    std::string message;
+    const std::string read = c.read;
+    if (read == "go") {
+      rc = TableGo(t, 2900);
+    } else if (read == "memo") {
+      rc = TableGo(t, 2900);
+      if (rc == 0) {
+        EXPECT_STREQ(MemoString(text), "") << what;
+        rc = ctx.error_code;
+      }
+    } else if (read == "query") {
+      QueryHandle *q = QueryCreate(t);
+      ASSERT_EQ(QuerySetFilter(q, "'QQQ' $ UPPER(TEXT) .OR. 'QQQ' $ TITL"), 0);
+      rc = QueryFirst(q);
+      message = EngineErrorText(&ctx);
+      EXPECT_EQ(QueryCount(q), 0) << what;
+      QueryFree(q, 0);
+    } else {
+      TableDelete(t);
+      rc = TablePack(t) != 0 ? ctx.error_code : TableCompressMemo(t);
+    }
+    if (read != "query") message = EngineErrorText(&ctx);
+    EXPECT_EQ(rc, e4changed) << what;
+    EXPECT_EQ(message,
+              dbf.substr(0, dbf.size() - 3) + c.file + " changed by another program while being read")
+        << what;
+    TableClose(t);
+    // Nothing was put in the table's place.
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"t.dbf", "t.dbt"})) << what;
+  }
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // A process killed at any step of pack, memo compression or create leaves a
-// table that opens as the whole old table or the whole new one; and a record
+// table that opens as the whole old table or the whole new one (taking back
+// a bulk append: as the table before it or with its batch); and a record
 // goes to the file in one write.  POSIX only: the steps are counted by the
 // file layer's probe (built into this test's engine only), and a child
 // process ends itself at the chosen step.
@@ -167,6 +168,73 @@ TEST_F(Killed, EveryStepLeavesTheOldOrTheNewTable) {
     EXPECT_GT(k, 5) << op.name << " took fewer steps than its files need";
     EXPECT_LT(k, 200) << op.name;
   }
+}
+
+// Appends three jokes in bulk, writes them, and takes them back; the kill
+// step is counted from the start of taking back.
+bool AppendAndTakeBack(EngineContext *c, const std::string &p) {
+  const int killAt = g_killAt;
+  g_killAt = 0;
+  return OpenAnd(c, p, [](TableHandle *t) {
+    JokeFields f;
+    if (!BindJokeFields(t, &f) || TableBulkAppend(t, 1) != 0) return 1;
+    for (int i = 0; i < 3; ++i) {
+      if (TableAppendStart(t, 0) != 0) return 1;
+      TableBlank(t);
+      FieldAssignLong(f.numb, 100 + i);
+      if (MemoAssign(f.text, std::string(600, char('a' + i)).c_str()) != 0 || TableAppend(t) != 0) return 1;
+    }
+    if (TableFlush(t) != 0) return 1;
+    return 0;
+  }) && [&] {
+    // Reopened, so taking back starts from the written batch: the batch is
+    // appended again and the kill falls in the undo.
+    TableHandle *t = TableOpen(c, p.c_str());
+    if (!t) return false;
+    JokeFields f;
+    bool ok = BindJokeFields(t, &f) && TableBulkAppend(t, 1) == 0;
+    for (int i = 0; ok && i < 2; ++i) {
+      ok = TableAppendStart(t, 0) == 0;
+      TableBlank(t);
+      FieldAssignLong(f.numb, 200 + i);
+      ok = ok && MemoAssign(f.text, std::string(900, 'z').c_str()) == 0 && TableAppend(t) == 0;
+    }
+    ok = ok && TableFlush(t) == 0;
+    g_steps = 0;
+    g_killAt = killAt;
+    ok = ok && TableBulkUndo(t) == 0;
+    return TableClose(t) == 0 && ok;
+  }();
+}
+
+TEST_F(Killed, TakingBackABulkAppendLeavesTheTableWithOrWithoutTheBatch) {
+  const std::string start = Path("start");
+  MakeStart(start);
+  // What the first open leaves: the start with three jokes appended.
+  const std::string done = Path("done");
+  CopyFolder(start, done);
+  g_killAt = 0;
+  ASSERT_TRUE(AppendAndTakeBack(&ctx, done + "/jokes.dbf"));
+  const std::vector<std::string> after = Contents(done + "/jokes.dbf");
+  ASSERT_EQ(after.size(), 7u);
+  const std::vector<uint8_t> dbf = ReadBytes(done + "/jokes.dbf"), dbt = ReadBytes(done + "/jokes.dbt");
+  const std::string work = Path("work");
+  int k = 1;
+  for (; k < 50; ++k) {
+    CopyFolder(start, work);
+    const bool killed = RunKilledAt(k, work + "/jokes.dbf", AppendAndTakeBack);
+    const std::vector<std::string> seen = Contents(work + "/jokes.dbf");
+    EXPECT_TRUE(seen.size() == 7 || seen.size() == 9) << "killed at step " << k;
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), seen.begin())) << "killed at step " << k;
+    if (!killed) {
+      // Finished: both files byte for byte as before the second batch.
+      EXPECT_EQ(ReadBytes(work + "/jokes.dbf"), dbf);
+      EXPECT_EQ(ReadBytes(work + "/jokes.dbt"), dbt);
+      break;
+    }
+  }
+  EXPECT_GT(k, 3) << "taking back took fewer steps than it has";
+  EXPECT_LT(k, 50);
 }
 
 TEST_F(Killed, CreatingANewTableLeavesNothingOrTheEmptyTable) {

@@ -601,3 +601,56 @@ TEST_F(Table, ChangeCountMovesWithTheRecordsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+using MemoWaste = EngineFixture;
+
+// The unused share of the memo file is kept up to date through edits and
+// packs, and agrees with what a fresh count over the reopened table finds;
+// a pack that removed memos leaves the memo file owed a compression.
+TEST_F(MemoWaste, IsKeptUpToDateAndAgreesWithAFreshCount) {
+  const std::string path = Path("w.dbf");
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  for (int i = 1; i <= 10; ++i) ASSERT_EQ(AddJoke(t, i, 0, "J", std::string(600, 'x'), ""), 0);  // 2 blocks each
+  JokeFields f;
+  ASSERT_TRUE(BindJokeFields(t, &f));
+  const struct {
+    const char *step;
+    int percent;  // of the blocks behind the header
+    int owed;
+  } steps[] = {
+      {"none", 0, 0},
+      {"edit", 9, 0},   // record 1's two blocks replaced: 2 of the 22 unused
+      {"pack", 18, 1},  // record 2 packed away as well: 4 of 22
+      {"compress", 0, 0},
+  };
+  for (const auto &s : steps) {
+    const std::string step = s.step;
+    if (step == "edit") {
+      ASSERT_EQ(TableGo(t, 1), 0);
+      ASSERT_EQ(MemoAssign(f.text, std::string(600, 'y').c_str()), 0);
+      ASSERT_EQ(TableFlush(t), 0);
+    } else if (step == "pack") {
+      ASSERT_EQ(TableGo(t, 2), 0);
+      TableDelete(t);
+      ASSERT_EQ(TablePack(t), 0);
+    } else if (step == "compress") {
+      ASSERT_EQ(TableCompressMemo(t), 0);
+    }
+    EXPECT_EQ(TableMemoWastePercent(t), s.percent) << step;
+    EXPECT_EQ(TableMemoOwed(t), s.owed) << step;
+    // Counted afresh.
+    EngineContext other;
+    EngineStart(&other);
+    TableHandle *again = TableOpen(&other, path.c_str());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(TableMemoWastePercent(again), s.percent) << step;
+    TableClose(again);
+    EngineShutdown(&other);
+  }
+  ASSERT_EQ(TableClose(t), 0);
+}
+
+}  // namespace

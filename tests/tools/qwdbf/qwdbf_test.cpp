@@ -264,6 +264,14 @@ TEST_F(Qwdbf, ABadLineAppendsNothing) {
   ExpectFailure(Run("load " + t, longMemo), "line 2: field TEXT is longer than");
   EXPECT_EQ(ReadBytes(t), dbf);
   EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt);
+  // Lines are checked as they are appended, a batch written at a time: a
+  // bad line after several batches went out takes all of them back.
+  std::string many;
+  for (int i = 0; i < 6000; ++i)
+    many += "{\"NUMB\": " + std::to_string(i + 10) + ", \"TEXT\": \"" + std::string(700, 'a' + i % 26) + "\"}\n";
+  ExpectFailure(Run("load " + t, many + "{\"NUMB\": \"x\"}\n"), "line 6001: field NUMB needs a number");
+  EXPECT_EQ(ReadBytes(t), dbf);
+  EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt);
 }
 
 TEST_F(Qwdbf, DumpTellsOfMemosItCouldNotRead) {
@@ -683,6 +691,33 @@ TEST_F(Qwdbf, OtherKindsOfTableAreNamed) {
     std::filesystem::copy_file(Path("j.dbt"), Path("k.dbt"),
                                std::filesystem::copy_options::overwrite_existing);
     ExpectFailure(Run("info " + Path("k.dbf")), c.words);
+  }
+}
+
+// A table another program cuts shorter while a dump reads it: the dump
+// ends with one line naming the file, not with SIGBUS.  The dump is held
+// up mid-way by a full pipe while the file is cut.
+TEST_F(Qwdbf, DumpOfAFileCutMeanwhileEndsWithAMessage) {
+  for (const char *cut : {"j.dbt", "j.dbf"}) {
+    const std::string t = Path("j.dbf");
+    std::filesystem::remove(t);
+    std::filesystem::remove(Path("j.dbt"));
+    ASSERT_EQ(Run("create " + t).status, 0);
+    ASSERT_EQ(Run("load " + t, JokeLines(1, 4000, 700)).status, 0);
+    FILE *p = popen((std::string(QWDBF_PATH) + " dump " + t + " 2>" + Path("err.txt")).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::vector<char> buf(256 * 1024);
+    size_t got = std::fread(buf.data(), 1, buf.size(), p);
+    ASSERT_EQ(got, buf.size()) << cut;
+    ASSERT_TRUE(CutFile(Path(cut), 4096)) << cut;
+    while (std::fread(buf.data(), 1, buf.size(), p) > 0) {
+    }
+    const int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << cut << ": status " << status;
+    const std::vector<uint8_t> e = ReadBytes(Path("err.txt"));
+    EXPECT_EQ(std::string(e.begin(), e.end()),
+              "qwdbf: " + Path(cut) + " changed by another program while being read\n")
+        << cut;
   }
 }
 
