@@ -16,7 +16,7 @@ struct MainWindow {
   HWND wnd = nullptr;
   HMODULE listLibrary = nullptr;  // rollx.dll
   HWND list = nullptr;            // the "Rollx" control, id 160
-  HWND header[3] = {};            // "&Num", "T&ype", "&Title" (ids 109, 110, 111)
+  HWND header[3] = {};            // "&Num", "T&ype", "&Title" (ids CMD_SORT_NUMBER, _TYPE, _TITLE)
   bool setUp = false;             // the first paint has created the children
 
   // The font of the list and the header buttons (the system's message

@@ -40,7 +40,8 @@ std::string TextTerm(const SearchRow &row);
 // added (the "Full Database" command is enabled then).
 std::string BuildFilterExpression(SearchCriteria &criteria, bool *anyTerm);
 
-// Sort expression of a sort command: 110 type, 111 title, else number.
+// Sort expression of a sort command: CMD_SORT_TYPE, CMD_SORT_TITLE, else by
+// number.
 const char *SortExpression(int sortCmd);
 
 // "NUMB = <n>" with all 32 bits and a minus sign for negative numbers.
