@@ -62,6 +62,10 @@ void EngineCleanup();
 // pack could not replace the files); "" otherwise.  Valid until the next
 // engine call on the context.
 const char *EngineErrorText(EngineContext *ctx);
+// Clears the context's error code, which keeps a failure's code until an
+// engine call replaces it: for a caller that has handled (or reported) a
+// failure and goes on.  Null is ignored.
+void EngineClearError(EngineContext *ctx);
 
 // Tables.
 TableHandle *TableOpen(EngineContext *ctx, const char *path);

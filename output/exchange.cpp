@@ -39,7 +39,7 @@ void ReportMissing(const char *path) {
 
 // The engine's last error is handled here; later calls start clean.
 void ClearEngineError() {
-  CodeBase.error_code = 0;
+  EngineClearError(&CodeBase);
 }
 
 struct WaitCursor {

@@ -131,12 +131,12 @@ bool CreateAndOpenDatabase(HWND owner) {
   DiscardQuery();
   TableHandle *created = TableCreate(&CodeBase, path.c_str(), JokeLayout, nullptr);
   if (!created) {
-    CodeBase.error_code = 0;
+    EngineClearError(&CodeBase);
     ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
     return false;
   }
   if (TableClose(created) != 0) {
-    CodeBase.error_code = 0;
+    EngineClearError(&CodeBase);
     ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
     return false;
   }
@@ -176,7 +176,7 @@ bool ImportTextFileInto(const char *path) {
     ++added;
   }
   std::fclose(f);
-  CodeBase.error_code = 0;
+  EngineClearError(&CodeBase);
 
   // Jokes that were added are in the working copy: the database is
   // modified and the list shows them, also after an error.
