@@ -47,7 +47,8 @@ void RefreshList() {
 
 void PressSortButton(int sort) {
   int pressed = HeaderIndexOfSort(sort);
-  if (pressed >= 0 && MainState()->header[pressed]) SendMessageA(MainState()->header[pressed], BM_SETSTATE, 1, 0);
+  if (pressed >= 0 && MainState()->header[pressed])
+    SendMessageA(MainState()->header[pressed], BM_SETSTATE, 1, 0);
 }
 
 // ---- The list's font and columns --------------------------------------------
@@ -83,7 +84,6 @@ NumberGlyphs MeasureGlyphs(HWND hwnd, HFONT font) {
   ReleaseDC(hwnd, dc);
   return g;
 }
-
 
 // ---- Header buttons -----------------------------------------------------------
 
@@ -207,10 +207,10 @@ void CreateChildren(HWND hwnd) {
   MainState()->tabs = TabStopsFor(kMinNumberUnits);
 
   const LayoutRect l = ListRect(width, height, StatusBarHeight(hwnd));
-  MainState()->list = CreateWindowExA(0, ROLLX_CLASSNAME, "Jokes List",
-                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | kListStyles, l.x, l.y,
-                                l.width, l.height, hwnd,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_JOKES_LIST)), hInst, nullptr);
+  MainState()->list = CreateWindowExA(
+      0, ROLLX_CLASSNAME, "Jokes List", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | kListStyles, l.x,
+      l.y, l.width, l.height, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_JOKES_LIST)), hInst,
+      nullptr);
   if (MainState()->list) {
     RefreshJokeList = RefreshList;
     // Before the first rows: the row height and the tab stops' pixels come
@@ -226,8 +226,8 @@ void CreateChildren(HWND hwnd) {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(CMD_SORT_NUMBER + i)), hInst, nullptr);
     if (!MainState()->header[i]) continue;
     SendMessageA(MainState()->header[i], WM_SETFONT, reinterpret_cast<WPARAM>(MainState()->font), FALSE);
-    WNDPROC previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(MainState()->header[i], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HEADERBUTTONPROC)));
+    WNDPROC previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        MainState()->header[i], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HEADERBUTTONPROC)));
     if (!buttonProc) buttonProc = previous;
   }
   PlaceHeaders(hwnd, width, height);

@@ -53,7 +53,8 @@ FileChoice ChooseFile(HWND owner, FileDialogKind kind, const char *title, const 
   ofn.Flags = flags;
   ofn.lpstrDefExt = defExt;
   BOOL chosen = kind == FileDialogKind::Save ? PromptGetSaveFileName(&ofn) : PromptGetOpenFileName(&ofn);
-  if (!chosen) return CommDlgExtendedError() == FNERR_BUFFERTOOSMALL ? FileChoice::TooLong : FileChoice::Cancelled;
+  if (!chosen)
+    return CommDlgExtendedError() == FNERR_BUFFERTOOSMALL ? FileChoice::TooLong : FileChoice::Cancelled;
   file[sizeof file - 1] = '\0';
   if (std::strlen(file) >= MAX_PATH) return FileChoice::TooLong;
   *path = file;

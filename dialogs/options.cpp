@@ -111,10 +111,11 @@ BOOL OnStartupInit(HWND dlg) {
 void OnStartupBrowse(HWND dlg) {
   std::string file;
   // Owned by this dialog: the file dialog then comes back to it.
-  FileChoice choice = ChooseFile(dlg, FileDialogKind::Open, "Startup Database", kDatabaseFilter,
-                                 OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN,
-                                 &file);
-  if (choice == FileChoice::TooLong) PromptMessageBox(dlg, LoadText(IDS_STARTUP_PATH_TOO_LONG), "Error", MB_OK);
+  FileChoice choice =
+      ChooseFile(dlg, FileDialogKind::Open, "Startup Database", kDatabaseFilter,
+                 OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN, &file);
+  if (choice == FileChoice::TooLong)
+    PromptMessageBox(dlg, LoadText(IDS_STARTUP_PATH_TOO_LONG), "Error", MB_OK);
   if (choice != FileChoice::Chosen) return;
   char qualified[MAX_PATH];
   if (!QualifyPath(file.c_str(), qualified)) {

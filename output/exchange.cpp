@@ -23,9 +23,9 @@ namespace {
 // (MAX_PATH).  False when cancelled or the path is too long (reported).
 bool ChooseExistingDatabase(HWND owner, int titleText, char *path) {
   std::string caption = LoadText(titleText), chosen;
-  FileChoice choice = ChooseFile(owner, FileDialogKind::Open, caption.c_str(), kDatabaseFilter,
-                                 OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN,
-                                 &chosen);
+  FileChoice choice =
+      ChooseFile(owner, FileDialogKind::Open, caption.c_str(), kDatabaseFilter,
+                 OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN, &chosen);
   if (choice == FileChoice::TooLong) ErrorBox(LoadText(IDS_OUT_TOO_LONG));
   if (choice != FileChoice::Chosen) return false;
   std::memcpy(path, chosen.c_str(), chosen.size() + 1);

@@ -110,8 +110,8 @@ bool CreateAndOpenDatabase(HWND owner) {
   DWORD returned = 0;
   FileChoice choice =
       ChooseFile(owner, FileDialogKind::Save, caption.c_str(), kDatabaseFilter,
-                 OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN, &path, "dbf",
-                 &returned);
+                 OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN, &path,
+                 "dbf", &returned);
   if (choice == FileChoice::TooLong) ErrorBox(LoadText(IDS_OUT_TOO_LONG));
   if (choice != FileChoice::Chosen) return false;
   if ((returned & OFN_EXTENSIONDIFFERENT) || !NewDatabaseNameOk(&path)) {
@@ -203,9 +203,9 @@ bool ImportFromTextFile(HWND owner) {
   if (!CreateAndOpenDatabase(owner)) return false;
 
   std::string caption = LoadText(IDS_IMPORT_TITLE), path;
-  FileChoice choice = ChooseFile(hMainWnd ? hMainWnd : owner, FileDialogKind::Open, caption.c_str(), kTextFilter,
-                                 OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN,
-                                 &path);
+  FileChoice choice =
+      ChooseFile(hMainWnd ? hMainWnd : owner, FileDialogKind::Open, caption.c_str(), kTextFilter,
+                 OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN, &path);
   if (choice == FileChoice::TooLong) ErrorBox(LoadText(IDS_OUT_TOO_LONG));
   if (choice != FileChoice::Chosen) return false;
   return ImportTextFileInto(path.c_str());

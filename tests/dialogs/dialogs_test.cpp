@@ -78,9 +78,7 @@ class DialogTest : public ::testing::Test {
   std::unique_ptr<ScopedPromptResponder> responder;
   HWND owner = nullptr;  // the dialogs' owner; the modal dialog disables it while it runs
 
-  static void SetUpTestSuite() {
-    SpinButtonRegister(GetModuleHandleA(nullptr));
-  }
+  static void SetUpTestSuite() { SpinButtonRegister(GetModuleHandleA(nullptr)); }
 
   void SetUp() override {
     UseForSettingsAndTemp(folder);

@@ -477,7 +477,8 @@ bool ContextFile(const help::Document &doc, const std::vector<uint32_t> &offsets
 }
 
 // |TTLBTREE, by topic offset.
-bool TitleFile(const help::Document &doc, const std::vector<uint32_t> &offsets, Tree *tree, std::string *error) {
+bool TitleFile(const help::Document &doc, const std::vector<uint32_t> &offsets, Tree *tree,
+               std::string *error) {
   std::vector<TreeEntry> titleEntries;
   for (size_t t = 0; t < doc.topics.size(); ++t) {
     TreeEntry e;
@@ -490,8 +491,8 @@ bool TitleFile(const help::Document &doc, const std::vector<uint32_t> &offsets, 
 
 // |KWBTREE, |KWDATA and |KWMAP: one entry per keyword (spellings that differ
 // in case only are one), its topics ascending in |KWDATA.
-bool KeywordFiles(const help::Document &doc, const std::vector<uint32_t> &offsets, Tree *tree, std::string *kwdata,
-                  std::string *kwmap, std::string *error) {
+bool KeywordFiles(const help::Document &doc, const std::vector<uint32_t> &offsets, Tree *tree,
+                  std::string *kwdata, std::string *kwmap, std::string *error) {
   std::vector<std::pair<std::string, std::vector<uint32_t>>> keywords;
   for (size_t t = 0; t < doc.topics.size(); ++t) {
     for (const std::string &k : doc.topics[t].keywords) {
