@@ -44,6 +44,9 @@ struct EditorSnapshot {
   std::string type, title, text, memo;
 };
 EditorSnapshot editorOpened;
+// The number of the joke the editor holds (the one a new joke is given), which
+// Save and Delete act on; the number label only shows it.
+int32_t editorNumber = 0;
 
 EditorSnapshot EditorContents(HWND dlg) {
   return {ItemText(dlg, IDC_JOKE_TYPE), ItemText(dlg, IDC_JOKE_TITLE), ItemText(dlg, IDC_JOKE_TEXT),
@@ -133,6 +136,7 @@ INT_PTR OnEditorInit(HWND dlg, LPARAM lParam) {
     newJokeFlag = 1;
     int32_t n = NextFreeJokeNumber(TableRecordCount(WorkingTable), JokeExistsInWorkingTable);
     Trace("Inserting joke #%ld", static_cast<long>(n));
+    editorNumber = n;
     std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(n));
     SetDlgItemTextA(dlg, IDC_JOKE_NUMBER, digits);
   } else {
@@ -144,7 +148,8 @@ INT_PTR OnEditorInit(HWND dlg, LPARAM lParam) {
       CloseDialog(dlg);
       return 1;
     }
-    std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(FieldLong(Jokes.numb)));
+    editorNumber = FieldLong(Jokes.numb);
+    std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(editorNumber));
     SetDlgItemTextA(dlg, IDC_JOKE_NUMBER, digits);
     SetDlgItemTextA(dlg, IDC_JOKE_TYPE, TypeName(FieldInt(Jokes.type)));
     SetDlgItemTextA(dlg, IDC_JOKE_TITLE, TrimTrailingBlanks(FieldString(Jokes.titl)).c_str());
@@ -155,10 +160,6 @@ INT_PTR OnEditorInit(HWND dlg, LPARAM lParam) {
   FillTypeList(dlg);
   editorOpened = EditorContents(dlg);
   return 1;
-}
-
-int32_t EditorNumber(HWND dlg) {
-  return static_cast<int32_t>(std::strtol(ItemText(dlg, IDC_JOKE_NUMBER).c_str(), nullptr, 10));
 }
 
 INT_PTR OnEditorSave(HWND dlg) {
@@ -172,7 +173,7 @@ INT_PTR OnEditorSave(HWND dlg) {
     return 1;
   }
   JokeEntry entry;
-  entry.number = EditorNumber(dlg);
+  entry.number = editorNumber;
   entry.type = type;
   entry.title = ItemText(dlg, IDC_JOKE_TITLE);
   entry.text = ItemText(dlg, IDC_JOKE_TEXT);
@@ -215,7 +216,7 @@ INT_PTR OnEditorSave(HWND dlg) {
 
 INT_PTR OnEditorDelete(HWND dlg) {
   if (!WorkingTable) return 1;
-  DeleteResult result = DeleteJoke(WorkingTable, EditorNumber(dlg));
+  DeleteResult result = DeleteJoke(WorkingTable, editorNumber);
   switch (result) {
     case DeleteResult::NotFound:
       QW_ASSERT(FALSE, kModule);
