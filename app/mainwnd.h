@@ -27,11 +27,6 @@ void StartJokesAfterShow(HWND hwnd);
 // (Re)starts the joke timer: stopped, then started with id 2 and one minute.
 void StartJokeTimer(HWND hwnd);
 
-// On a first run (no settings file yet) names the sample database beside
-// the program, sample\jokes.dbf, as the default database, so a newcomer
-// sees jokes at once.  Returns true when it did.
-bool NameSampleDatabaseOnFirstRun();
-
 // The message loop: accelerators for the active window (except the joke
 // display), IsDialogMessage for the open joke dialog, then the ordinary
 // dispatch.  Returns the quit code.

@@ -15,6 +15,7 @@ if(WIN32)
   # window with their own recording dialog entries.
   add_library(qwdeskcore STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ctl3d.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/firstrun.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mainwnd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mainstate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rows.cpp
@@ -27,13 +28,14 @@ if(WIN32)
   # The resources: menu, accelerators, icon, manifest and string tables.
   set(QWDESK_RC ${CMAKE_SOURCE_DIR}/resources/qwdesk.rc PARENT_SCOPE)
   set(QWDESK_RC ${CMAKE_SOURCE_DIR}/resources/qwdesk.rc)
-  # The script includes the other scripts and headers of resources/ and
-  # names its bitmaps, icon and manifest: all of them are its dependencies,
-  # found rather than listed, so that one added later cannot be left out
-  # (the spin button's bitmap once was).
+  # The script includes the other scripts and headers of resources/ (and the
+  # version header of common/) and names its bitmaps, icon and manifest: all
+  # of them are its dependencies, found rather than listed, so that one added
+  # later cannot be left out (the spin button's bitmap once was).
   file(GLOB qwdesk_rc_inputs CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/resources/*.rc ${CMAKE_SOURCE_DIR}/resources/*.h ${CMAKE_SOURCE_DIR}/resources/*.bmp
     ${CMAKE_SOURCE_DIR}/resources/*.ico ${CMAKE_SOURCE_DIR}/resources/*.manifest)
+  list(APPEND qwdesk_rc_inputs ${CMAKE_SOURCE_DIR}/common/version.h)
   set_property(SOURCE ${QWDESK_RC} APPEND PROPERTY OBJECT_DEPENDS ${qwdesk_rc_inputs})
   # Source properties hold in one folder: a test folder that compiles the
   # script sets them there from this list.

@@ -12,6 +12,7 @@ e2e_need qwdesk.exe rollx.dll qwdrive.exe sample/jokes.dbf sample/jokes.dbt
 e2e_display
 e2e_prefix
 e2e_tempdir
+e2e_own_documents
 
 # The status bar: the bottom strip of the main window's client area.
 bar() { # bar NAME

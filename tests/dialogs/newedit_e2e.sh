@@ -13,6 +13,7 @@ e2e_need qwdesk.exe rollx.dll qwdrive.exe sample/jokes.dbf "$QWDBF"
 e2e_display
 e2e_prefix
 e2e_tempdir
+e2e_own_documents
 
 start() {
   timeout 250 wine "$BIN/qwdesk.exe" >>"$OUT/qwdesk.log" 2>&1 &

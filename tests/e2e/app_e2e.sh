@@ -12,6 +12,7 @@ e2e_need qwdesk.exe rollx.dll qwdrive.exe sample/jokes.dbf sample/jokes.dbt
 e2e_display
 e2e_prefix
 e2e_tempdir
+e2e_own_documents
 
 count_records() { /usr/bin/python3 -c "import dbfread,sys; print(len(list(dbfread.DBF(sys.argv[1]))))" "$1"; }
 
@@ -102,15 +103,17 @@ readme_screenshot() {
   pass "README screenshot in $SHOTS/readme.png"
 }
 
-# 1. A first run lists the sample database.
+# 1. A first run lists the sample database, copied into the user's folder.
 timeout 200 wine "$BIN/qwdesk.exe" >"$OUT/qwdesk.log" 2>&1 &
 QWPID=$!
 drive wait Quipworks 30 || fail "the main window did not appear"
 for i in $(seq 1 50); do [ -n "$(drive rows)" ] && break; sleep 0.2; done
 rows=$(drive rows)
 [ "$(echo "$rows" | head -1)" = "$(printf '1\tKnock Knock\tIndex')" ] || fail "first row of the sample: $(echo "$rows" | head -1)"
-grep -q '^OptDefDB=.*sample\\jokes\.dbf' "$WORK/qwdesk.ini" || fail "the sample is not the default database"
-pass "the default database (the sample) is listed"
+grep -qi '^OptDefDB=.*\\documents\\Quipworks\\jokes\.dbf' "$WORK/qwdesk.ini" ||
+  fail "the sample's copy is not the default database: $(grep OptDefDB "$WORK/qwdesk.ini")"
+cmp -s "$WORK/documents/Quipworks/jokes.dbf" "$BIN/sample/jokes.dbf" || fail "the first run's copy is not the sample"
+pass "the default database (the sample's copy in Documents\\Quipworks) is listed"
 sleep 0.5
 shot main Quipworks
 check_keys_after_header_click

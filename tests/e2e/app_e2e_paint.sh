@@ -15,6 +15,7 @@ e2e_display
 # app_e2e.sh has too.
 e2e_prefix
 e2e_tempdir
+e2e_own_documents
 
 paint() { timeout 30 wine "$BIN/qwpaint.exe" "$@" | tr -d '\r'; }
 # compare NAME: the list on screen against a fresh paint of the same rows.

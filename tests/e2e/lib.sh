@@ -9,10 +9,13 @@
 #   e2e_prefix                         a Wine prefix of the script's own, in OUT
 #   e2e_tempdir                        TEMPUNIX, the prefix's temporary folder,
 #                                      emptied of working copies
+#   e2e_own_documents                  the first run's copy of the sample in WORK
 #
 # and the helpers fail, pass, cleanup, winpath, unixpath, drive, key, typed,
 # menu, shot and files_appear.  A script that has started qwdesk.exe puts its
 # process id in QWPID, so cleanup ends it.
+
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # Seconds to wait after each key: the program's answer to a key (a menu
 # opening, a dialog box appearing) takes its time on a loaded machine.
@@ -81,9 +84,19 @@ e2e_prefix() {
     timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     timeout 60 wineserver -w
   fi
+  # Documents and the like are folders of the prefix, not links to the home
+  # folder.
+  "$E2E_LIB_DIR/../../cmake/wine-private-folders" "$WINEPREFIX"
   if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
     cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
   fi
+}
+
+# The first run's copy of the sample goes into the run's own folder,
+# WORK/documents, not into the prefix's Documents.
+e2e_own_documents() {
+  export QWDESK_DOCUMENTS
+  QWDESK_DOCUMENTS=$(winpath "$WORK")'\documents'
 }
 
 # The prefix's temporary folder, where the program keeps its working copies.

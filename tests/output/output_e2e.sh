@@ -13,6 +13,7 @@ e2e_cups
 # A prefix of its own, as the other end-to-end tests have.
 e2e_prefix
 e2e_tempdir
+e2e_own_documents
 
 texts() { ls "$B/cups/text"/*.txt 2>/dev/null | wc -l; }
 

@@ -10,8 +10,8 @@
 #include "db/joke_layout.h"
 
 // A fresh folder under the system's temporary folder (taken once, before any
-// test points TEMP at a folder of its own), removed with its files at the
-// end of the test.
+// test points TEMP at a folder of its own), removed with everything in it at
+// the end of the test.
 struct ScratchFolder {
   ScratchFolder();
   ~ScratchFolder();
