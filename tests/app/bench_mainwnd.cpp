@@ -27,6 +27,7 @@
 #include "rollx/dlgrollx.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/clock.h"
+#include "tests/support/mainwindow.h"
 
 namespace {
 
@@ -207,8 +208,6 @@ int main(int argc, char **argv) {
     std::printf("number column fit, nothing changed: %.4f ms each\n", (NowMs() - t0) / 1000);
   }
   std::printf("peak working set: %.1f MB  [target < 400 MB]\n", PeakWorkingSetMB());
-  savedFlag = 1;
-  DestroyWindow(hwnd);
-  Pump();
+  CloseMainWindow(hwnd);
   return 0;
 }

@@ -28,6 +28,7 @@
 #include "resources/qwdesk_res.h"
 #include "resources/strings.h"
 #include "rollx/dlgrollx.h"
+#include "tests/support/mainwindow.h"
 #include "tests/support/scripted_prompts.h"
 
 namespace {
@@ -50,13 +51,7 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<ScopedPromptResponder> responder;
   HWND hwnd = nullptr;
 
-  static void SetUpTestSuite() {
-    // Keep the list library loaded for the whole run, so the "Rollx" class
-    // stays valid while main windows come and go.
-    char path[MAX_PATH];
-    if (ProgramFolderFile("rollx.dll", path)) LoadLibraryA(path);
-    RegisterMainWindowClass(GetModuleHandleA(nullptr));
-  }
+  static void SetUpTestSuite() { PrepareMainWindowClass(); }
 
   void SetUp() override {
     UseForSettingsAndTemp(folder);
@@ -70,11 +65,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (hwnd && IsWindow(hwnd)) {
-      savedFlag = 1;
-      DestroyWindow(hwnd);
-    }
-    Pump();
+    CloseMainWindow(hwnd);
     responder.reset();
     EXPECT_TRUE(fatalChecks.empty()) << fatalChecks.front();
   }

@@ -30,6 +30,7 @@
 #include "rollx/dlgrollx.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/scratch.h"
+#include "tests/support/mainwindow.h"
 
 namespace {
 
@@ -83,11 +84,7 @@ class CollectionTest : public ::testing::Test {
   long jokes = 0;
   std::string word, titleWord;
 
-  static void SetUpTestSuite() {
-    char path[MAX_PATH];
-    if (ProgramFolderFile("rollx.dll", path)) LoadLibraryA(path);
-    RegisterMainWindowClass(GetModuleHandleA(nullptr));
-  }
+  static void SetUpTestSuite() { PrepareMainWindowClass(); }
 
   void SetUp() override {
     for (const std::string &l : ReadLines(kDir + "/expect.txt")) {
@@ -124,11 +121,7 @@ class CollectionTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (hwnd && IsWindow(hwnd)) {
-      savedFlag = 1;
-      DestroyWindow(hwnd);
-    }
-    Pump();
+    CloseMainWindow(hwnd);
     responder.reset();
     RemoveTree(folder);
   }

@@ -23,6 +23,7 @@
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/scratch.h"
 #include "tests/support/clock.h"
+#include "tests/support/mainwindow.h"
 
 namespace {
 
@@ -86,9 +87,7 @@ int main(int argc, char **argv) {
   }
   std::printf("wrote %d jokes in %.0f ms\n", jokes, NowMs() - t0);
 
-  char rollx[MAX_PATH];
-  if (ProgramFolderFile("rollx.dll", rollx)) LoadLibraryA(rollx);
-  RegisterMainWindowClass(GetModuleHandleA(nullptr));
+  PrepareMainWindowClass();
   WriteSetting(Key::OptDefDB, path.c_str());
   HWND hwnd = CreateMainWindow(GetModuleHandleA(nullptr));
   ShowWindow(hwnd, SW_SHOWNORMAL);
@@ -176,8 +175,6 @@ int main(int argc, char **argv) {
     Click(display, IDCANCEL);
   }
 
-  savedFlag = 1;
-  DestroyWindow(hwnd);
-  Pump();
+  CloseMainWindow(hwnd);
   return 0;
 }

@@ -32,6 +32,7 @@
 #include "resources/qwdesk_res.h"
 #include "tests/dialogs/dialogtest.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/mainwindow.h"
 
 // The joke dialogs and jobs of other modules the main window links with.
 HWND OpenJokeEditor(HWND, const JokeDlgParam *) {
@@ -113,9 +114,7 @@ class SearchTest : public DialogTest {
 
   static void SetUpTestSuite() {
     DialogTest::SetUpTestSuite();
-    char path[MAX_PATH];
-    if (ProgramFolderFile("rollx.dll", path)) LoadLibraryA(path);
-    RegisterMainWindowClass(GetModuleHandleA(nullptr));
+    PrepareMainWindowClass();
   }
 
   void SetUp() override {

@@ -22,6 +22,7 @@
 #include "resources/qwdesk_res.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/scratch.h"
+#include "tests/support/mainwindow.h"
 
 namespace {
 
@@ -39,11 +40,7 @@ class JokeDialogsInMainWindow : public ::testing::Test {
   std::unique_ptr<ScopedPromptResponder> responder;
   HWND hwnd = nullptr;
 
-  static void SetUpTestSuite() {
-    char path[MAX_PATH];
-    if (ProgramFolderFile("rollx.dll", path)) LoadLibraryA(path);
-    RegisterMainWindowClass(GetModuleHandleA(nullptr));
-  }
+  static void SetUpTestSuite() { PrepareMainWindowClass(); }
 
   void SetUp() override {
     UseForSettingsAndTemp(scratch);
@@ -52,11 +49,7 @@ class JokeDialogsInMainWindow : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (hwnd && IsWindow(hwnd)) {
-      savedFlag = 1;
-      DestroyWindow(hwnd);
-    }
-    Pump();
+    CloseMainWindow(hwnd);
     responder.reset();
     EXPECT_TRUE(fatalChecks.empty()) << fatalChecks.front();
   }
