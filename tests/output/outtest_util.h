@@ -43,7 +43,7 @@ inline std::vector<JokeRecord> WorkingJokes() {
     j.memo = MemoString(Jokes.memo);
     jokes.push_back(j);
   }
-  CodeBase.error_code = 0;
+  EngineClearError(&CodeBase);
   return jokes;
 }
 
