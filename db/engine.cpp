@@ -129,6 +129,10 @@ int EngineShutdown(EngineContext *ctx) {
 
 void EngineCleanup() {}
 
+void EngineClearError(EngineContext *ctx) {
+  if (ctx) ctx->error_code = 0;
+}
+
 const char *EngineErrorText(EngineContext *ctx) {
   if (!ctx || !ctx->state || ctx->error_code == e4ok) return "";
   return ctx->state->errorText.c_str();

@@ -65,6 +65,10 @@ void EngineCleanup();
 // pack could not replace the files); "" otherwise.  Valid until the next
 // engine call on the context.
 const char *EngineErrorText(EngineContext *ctx);
+// Clears the context's error code, which keeps a failure's code until an
+// engine call replaces it: for a caller that has handled (or reported) a
+// failure and goes on.  Null is ignored.
+void EngineClearError(EngineContext *ctx);
 
 // Long passes (a query's build over many records) report how far they are
 // to a function of the caller: done of total records, now and then (every

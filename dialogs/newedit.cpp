@@ -11,6 +11,7 @@
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/settings.h"
+#include "common/win.h"
 #include "jokedb/busy.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
@@ -48,20 +49,9 @@ struct EditorSnapshot {
   std::string type, title, text, memo;
 };
 EditorSnapshot editorOpened;
-
-HINSTANCE Instance() {
-  return hInst ? hInst : GetModuleHandleA(nullptr);
-}
-
-std::string ItemText(HWND dlg, int id) {
-  HWND item = GetDlgItem(dlg, id);
-  if (!item) return std::string();
-  int length = GetWindowTextLengthA(item);
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  int got = GetWindowTextA(item, &text[0], length + 1);
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
-}
+// The number of the joke the editor holds (the one a new joke is given), which
+// Save and Delete act on; the number label only shows it.
+int32_t editorNumber = 0;
 
 EditorSnapshot EditorContents(HWND dlg) {
   return {ItemText(dlg, IDC_JOKE_TYPE), ItemText(dlg, IDC_JOKE_TITLE), ItemText(dlg, IDC_JOKE_TEXT),
@@ -152,6 +142,7 @@ INT_PTR OnEditorInit(HWND dlg, LPARAM lParam) {
     editorReadOnly = false;
     int32_t n = NextFreeJokeNumber(TableRecordCount(WorkingTable), JokeExistsInWorkingTable);
     Trace("Inserting joke #%ld", static_cast<long>(n));
+    editorNumber = n;
     std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(n));
     SetDlgItemTextA(dlg, IDC_JOKE_NUMBER, digits);
   } else {
@@ -165,7 +156,8 @@ INT_PTR OnEditorInit(HWND dlg, LPARAM lParam) {
       CloseDialog(dlg);
       return 1;
     }
-    std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(FieldLong(Jokes.numb)));
+    editorNumber = FieldLong(Jokes.numb);
+    std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(editorNumber));
     SetDlgItemTextA(dlg, IDC_JOKE_NUMBER, digits);
     SetDlgItemTextA(dlg, IDC_JOKE_TYPE, TypeName(FieldInt(Jokes.type)));
     const std::string title = TrimTrailingBlanks(FieldString(Jokes.titl));
@@ -197,10 +189,6 @@ INT_PTR OnEditorInit(HWND dlg, LPARAM lParam) {
   return 1;
 }
 
-int32_t EditorNumber(HWND dlg) {
-  return static_cast<int32_t>(std::strtol(ItemText(dlg, IDC_JOKE_NUMBER).c_str(), nullptr, 10));
-}
-
 INT_PTR OnEditorSave(HWND dlg) {
   if (!WorkingTable || editorReadOnly) return 1;
   // The type is checked before the table is touched, so a refused save
@@ -212,7 +200,7 @@ INT_PTR OnEditorSave(HWND dlg) {
     return 1;
   }
   JokeEntry entry;
-  entry.number = EditorNumber(dlg);
+  entry.number = editorNumber;
   entry.type = type;
   entry.title = ItemText(dlg, IDC_JOKE_TITLE);
   entry.text = ItemText(dlg, IDC_JOKE_TEXT);
@@ -274,7 +262,7 @@ INT_PTR OnEditorDelete(HWND dlg) {
   // The pack rewrites the working copy and the list's order is built
   // again: with a large database that takes a while.
   BusyScope busy("Packing\x85", BusyScope::kAtOnce);
-  DeleteResult result = DeleteJoke(WorkingTable, EditorNumber(dlg));
+  DeleteResult result = DeleteJoke(WorkingTable, editorNumber);
   switch (result) {
     case DeleteResult::NotFound:
       ErrorBox(LoadText(IDS_JOKE_NOT_FOUND));

@@ -1,5 +1,6 @@
 // Program-wide state of the joke database.
 #include "jokedb/dbstate.h"
+#include "resources/qwdesk_res.h"
 
 #include <string>
 
@@ -11,7 +12,7 @@ char databaseName[MAX_PATH] = "";
 int savedFlag = 1;
 QueryHandle *relation = nullptr;
 unsigned relationGeneration = 0;
-int SortCmd = 109;
+int SortCmd = CMD_SORT_NUMBER;
 StatusPanes *statusPanes = nullptr;
 void (*RefreshJokeList)() = nullptr;
 

@@ -16,7 +16,7 @@ extern QueryHandle *relation;        // the one query over the working table
 // Counts every discard and build of `relation`: a new query may get the
 // address of the one it replaces, so its readers compare this instead.
 extern unsigned relationGeneration;
-extern int SortCmd;    // 109 number, 110 type, 111 title
+extern int SortCmd;    // CMD_SORT_NUMBER, CMD_SORT_TYPE or CMD_SORT_TITLE (resources/qwdesk_res.h)
 extern HWND hMainWnd;  // defined with the shared helpers (common.h)
 
 // The status bar's panes: 0 database path, 1 "Modified", 2 record count.

@@ -96,7 +96,7 @@ bool GetJokeByNum(TableHandle *table, int32_t number) {
   QueryRelease(relation);
   QueryFree(relation, 0);
   if (table && table->code_base && table->code_base->error_code < 0)
-    table->code_base->error_code = 0;  // "not found" is no engine failure
+    EngineClearError(table->code_base);  // "not found" is no engine failure
   return rc == 0;
 }
 

@@ -43,7 +43,7 @@ bool CopyPath(char *out, const char *in) {
 // The engine keeps its last error in the context; once a failure has been
 // reported here it must not make later, unrelated operations look failed.
 void ForgetEngineError() {
-  if (CodeBase.error_code < 0) CodeBase.error_code = 0;
+  EngineClearError(&CodeBase);
 }
 
 // Copies the file `from` to `to` 1024 bytes at a time through the engine.

@@ -9,6 +9,7 @@
 
 #include "common/common.h"
 #include "common/prompts.h"
+#include "common/win.h"
 #include "jokedb/ansipage.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
@@ -20,35 +21,16 @@
 
 namespace {
 
-constexpr DWORD kNameBufferSize = 295;
-const char kDatabaseFilter[] = "dBASE IV (*.dbf)\0*.dbf\0All Files (*.*)\0*.*\0";
-
 // Shows the open dialog for an existing database; the path goes to `path`
 // (MAX_PATH).  False when cancelled or the path is too long (reported).
 bool ChooseExistingDatabase(HWND owner, int titleText, char *path) {
-  char file[kNameBufferSize];
-  char title[kNameBufferSize];
-  std::memset(file, 0, sizeof file);
-  std::memset(title, 0, sizeof title);
-  std::string caption = LoadText(titleText);
-  OPENFILENAMEA ofn;
-  std::memset(&ofn, 0, sizeof ofn);
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = kDatabaseFilter;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = kNameBufferSize;
-  ofn.lpstrFileTitle = title;
-  ofn.nMaxFileTitle = kNameBufferSize;
-  ofn.lpstrTitle = caption.c_str();
-  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN;
-  if (!PromptGetOpenFileName(&ofn)) return false;
-  file[kNameBufferSize - 1] = '\0';
-  if (std::strlen(file) >= MAX_PATH) {
-    ErrorBox(LoadText(IDS_OUT_TOO_LONG));
-    return false;
-  }
-  std::strcpy(path, file);
+  std::string caption = LoadText(titleText), chosen;
+  FileChoice choice =
+      ChooseFile(owner, FileDialogKind::Open, caption.c_str(), kDatabaseFilter,
+                 OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN, &chosen);
+  if (choice == FileChoice::TooLong) ErrorBox(LoadText(IDS_OUT_TOO_LONG));
+  if (choice != FileChoice::Chosen) return false;
+  std::memcpy(path, chosen.c_str(), chosen.size() + 1);
   return true;
 }
 
@@ -59,7 +41,7 @@ void ReportMissing(const char *path) {
 
 // The engine's last error is handled here; later calls start clean.
 void ClearEngineError() {
-  CodeBase.error_code = 0;
+  EngineClearError(&CodeBase);
 }
 
 struct WaitCursor {

@@ -29,6 +29,8 @@
 #include "resources/qwdesk_res.h"
 #include "resources/strings.h"
 #include "rollx/dlgrollx.h"
+#include "tests/support/mainwindow.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 
@@ -46,22 +48,14 @@ class MainWindowTest : public ::testing::Test {
  protected:
   ScratchFolder folder;
   ScriptedPrompts prompts;
+  ScopedFatalCheckHook fatalHook{RecordFatal};
   std::unique_ptr<ScopedPromptResponder> responder;
   HWND hwnd = nullptr;
 
-  static void SetUpTestSuite() {
-    // Keep the list library loaded for the whole run, so the "Rollx" class
-    // stays valid while main windows come and go.
-    char path[MAX_PATH];
-    if (ProgramFolderFile("rollx.dll", path)) LoadLibraryA(path);
-    RegisterMainWindowClass(GetModuleHandleA(nullptr));
-    SetFatalCheckHook(RecordFatal);
-  }
+  static void SetUpTestSuite() { PrepareMainWindowClass(); }
 
   void SetUp() override {
-    SetEnvironmentVariableA("QWDESK_INI", folder.File("qwdesk.ini").c_str());
-    SetEnvironmentVariableA("TEMP", folder.path.c_str());
-    SetEnvironmentVariableA("TMP", folder.path.c_str());
+    UseForSettingsAndTemp(folder);
     dialogCalls.clear();
     fakeDialogCommands.clear();
     fatalChecks.clear();
@@ -72,11 +66,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (hwnd && IsWindow(hwnd)) {
-      savedFlag = 1;
-      DestroyWindow(hwnd);
-    }
-    Pump();
+    CloseMainWindow(hwnd);
     responder.reset();
     EXPECT_TRUE(fatalChecks.empty()) << fatalChecks.front();
   }

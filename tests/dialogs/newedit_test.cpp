@@ -24,43 +24,14 @@
 #include "dialogs/random.h"
 #include "resources/newedit_res.h"
 #include "resources/qwdesk_res.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
 std::vector<std::string> fatalChecks;
 void RecordFatal(const char *message) {
   fatalChecks.push_back(message);
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-std::string TempBase() {
-  static std::string base = [] {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    return std::string(temp);
-  }();
-  return base;
-}
-
-void RemoveFolder(const std::string &path) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        DeleteFileA((path + "\\" + fd.cFileName).c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryA(path.c_str());
 }
 
 JokeEntry Joke(int32_t n, int type = 4) {
@@ -86,20 +57,15 @@ std::vector<JokeEntry> Range(int32_t from, int32_t to) {
 
 class JokeDialogs : public ::testing::Test {
  protected:
-  std::string folder;
+  ScratchFolder scratch;
+  const std::string folder = scratch.path;
   ScriptedPrompts prompts;
+  ScopedFatalCheckHook fatalHook{RecordFatal};
   ScopedPromptResponder *responder = nullptr;
   HWND dlg = nullptr;
 
-  static void SetUpTestSuite() { SetFatalCheckHook(RecordFatal); }
-
   void SetUp() override {
-    static int counter = 0;
-    folder = TempBase() + "qwedit" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    SetEnvironmentVariableA("QWDESK_INI", (folder + "\\qwdesk.ini").c_str());
-    SetEnvironmentVariableA("TEMP", folder.c_str());
-    SetEnvironmentVariableA("TMP", folder.c_str());
+    UseForSettingsAndTemp(scratch);
     fatalChecks.clear();
     responder = new ScopedPromptResponder(&prompts);
     EngineStart(&CodeBase);
@@ -118,7 +84,6 @@ class JokeDialogs : public ::testing::Test {
     EngineCleanup();
     FreeTypeNames();
     delete responder;
-    RemoveFolder(folder);
     EXPECT_TRUE(fatalChecks.empty()) << fatalChecks.front();
   }
 

@@ -10,6 +10,7 @@
 #include "output/import.h"
 #include "output/outfile.h"
 #include "tests/output/outtest_util.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 

@@ -318,14 +318,14 @@ std::string RecordJson(const Session &s, TableHandle *t, bool withDeleted, DumpT
     if (type == 'N' || type == 'F') {
       line += JsonNumber(FieldString(f));
     } else if (type == 'M') {
-      t->code_base->error_code = 0;
+      EngineClearError(t->code_base);
       std::string text(MemoData(f), MemoLength(f));
       // The engine's text names the file that changed.
       if (t->code_base->error_code == e4changed) Fail(EngineErrorText(t->code_base));
       if (t->code_base->error_code == e4memo) {
         if (trouble->unreadable++ == 0)
           trouble->first = s.Decode(FieldName(f)) + " of record " + std::to_string(t->rec_num);
-        t->code_base->error_code = 0;
+        EngineClearError(t->code_base);
       }
       AppendJsonString(&line, s.Decode(text));
     } else if (type == 'L') {
