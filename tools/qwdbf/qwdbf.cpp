@@ -409,15 +409,18 @@ void Create(const Options &o) {
   if (Exists(dbt)) Fail(dbt + ": already exists; not overwritten");
   // Neither file was there before, so whatever a failed create leaves behind
   // (an empty or half-written memo file on a full disk) is removed.
-  auto failed = [&](int code) {
+  // The engine's own words name the file in the way (a FIFO or folder at a
+  // new name), which the error code alone does not.
+  auto failed = [&]() {
+    const std::string why = s.Failure();
     std::remove(o.path.c_str());
     std::remove(dbt.c_str());
-    Fail(o.path + " " + Describe(code));
+    Fail(o.path + " " + why);
   };
   s.Context()->safety = 1;
   TableHandle *t = CreateJokeTable(s.Context(), o.path.c_str());
-  if (!t) failed(s.Context()->error_code);
-  if (TableClose(t) != 0) failed(s.Context()->error_code);
+  if (!t) failed();
+  if (TableClose(t) != 0) failed();
 }
 
 // One value of a line, checked and converted to what the field stores.

@@ -273,7 +273,8 @@ TEST_F(Qwdbf, ABadLineAppendsNothing) {
   // bad line after several batches went out takes all of them back.
   std::string many;
   for (int i = 0; i < 6000; ++i)
-    many += "{\"NUMB\": " + std::to_string(i + 10) + ", \"TEXT\": \"" + std::string(700, 'a' + i % 26) + "\"}\n";
+    many +=
+        "{\"NUMB\": " + std::to_string(i + 10) + ", \"TEXT\": \"" + std::string(700, 'a' + i % 26) + "\"}\n";
   ExpectFailure(Run("load " + t, many + "{\"NUMB\": \"x\"}\n"), "line 6001: field NUMB needs a number");
   EXPECT_EQ(ReadBytes(t), dbf);
   EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt);
@@ -793,6 +794,28 @@ TEST_F(Qwdbf, AFifoOrFolderAtANameOfThePairIsRefusedAtOnce) {
   }
 }
 
+// A FIFO or folder at a name a create writes before it puts the pair in
+// place: the create fails at once naming that file, and leaves no table.
+TEST_F(Qwdbf, CreateNamesTheFifoOrFolderInItsWay) {
+  const std::string t = Path("j.dbf");
+  for (const char *name : {"j.dbf.new", "j.dbt.new", "j.dbf.pair.new"}) {
+    for (const bool fifo : {true, false}) {
+      if (fifo)
+        ASSERT_EQ(mkfifo(Path(name).c_str(), 0600), 0);
+      else
+        std::filesystem::create_directory(Path(name));
+      const Outcome o = RunInTime("create " + t);
+      const std::string words =
+          std::string(name) + (fifo ? " is a FIFO, not a file" : " is a folder, not a file");
+      EXPECT_EQ(o.status, 1) << name << ": " << o.err;
+      EXPECT_NE(o.err.find(words), std::string::npos) << name << ": " << o.err;
+      EXPECT_FALSE(std::filesystem::exists(t)) << name;
+      EXPECT_FALSE(std::filesystem::exists(Path("j.dbt"))) << name;
+      std::filesystem::remove_all(Path(name));
+    }
+  }
+}
+
 // A memo file whose block size was changed: dump warns, and pack refuses
 // before it writes anything, saying how many memos it could not read; put
 // right again, the table holds every memo it held.
@@ -959,8 +982,7 @@ TEST_F(Qwdbf, DumpOfAFileCutMeanwhileEndsWithAMessage) {
     size_t got = std::fread(buf.data(), 1, buf.size(), p);
     ASSERT_EQ(got, buf.size()) << cut;
     ASSERT_TRUE(CutFile(Path(cut), 4096)) << cut;
-    while (std::fread(buf.data(), 1, buf.size(), p) > 0) {
-    }
+    while (std::fread(buf.data(), 1, buf.size(), p) > 0) {}
     const int status = pclose(p);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << cut << ": status " << status;
     const std::vector<uint8_t> e = ReadBytes(Path("err.txt"));
