@@ -640,7 +640,11 @@ void Pack(const Options &o) {
   Session s;
   TableHandle *t = s.Open(o.path, false);
   if (TablePack(t) != 0) Fail(o.path + " " + s.Failure());
-  if (TableCompressMemo(t) != 0) Fail(o.path + " " + s.Failure());
+  // The records are packed by now, and the table is whole with its memo
+  // file as it was: the message says so, not only that something failed.
+  if (TableCompressMemo(t) != 0)
+    Fail(o.path + ": the deleted records were removed, but the memo file was not compacted: it " +
+         s.Failure());
   if (TableClose(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
 }
 

@@ -634,8 +634,10 @@ TEST_F(Qwdbf, ADiskThatFillsLeavesAWholeTable) {
   } cases[] = {
       {"load", 2500 * 1024, "cannot be written: the disk is full; "},  // the second batch's memos do not fit
       {"load", 100 * 1024, "cannot be written: the disk is full; the table holds 50 records"},
-      {"pack", 1000, "cannot be "},       // the packed table does not fit
-      {"pack", 20 * 1024, "cannot be "},  // the packed table fits, its compressed memos do not
+      {"pack", 1000, "cannot be "},  // the packed table does not fit
+      // the packed table fits, its compressed memos do not
+      {"pack", 20 * 1024,
+       "the deleted records were removed, but the memo file was not compacted: it cannot be "},
   };
   for (const auto &c : cases) {
     WriteBytes(t, dbf);
