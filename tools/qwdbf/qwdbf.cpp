@@ -409,15 +409,18 @@ void Create(const Options &o) {
   if (Exists(dbt)) Fail(dbt + ": already exists; not overwritten");
   // Neither file was there before, so whatever a failed create leaves behind
   // (an empty or half-written memo file on a full disk) is removed.
-  auto failed = [&](int code) {
+  // The engine's own words name the file in the way (a FIFO or folder at a
+  // new name), which the error code alone does not.
+  auto failed = [&]() {
+    const std::string why = s.Failure();
     std::remove(o.path.c_str());
     std::remove(dbt.c_str());
-    Fail(o.path + " " + Describe(code));
+    Fail(o.path + " " + why);
   };
   s.Context()->safety = 1;
   TableHandle *t = CreateJokeTable(s.Context(), o.path.c_str());
-  if (!t) failed(s.Context()->error_code);
-  if (TableClose(t) != 0) failed(s.Context()->error_code);
+  if (!t) failed();
+  if (TableClose(t) != 0) failed();
 }
 
 // One value of a line, checked and converted to what the field stores.
@@ -637,7 +640,11 @@ void Pack(const Options &o) {
   Session s;
   TableHandle *t = s.Open(o.path, false);
   if (TablePack(t) != 0) Fail(o.path + " " + s.Failure());
-  if (TableCompressMemo(t) != 0) Fail(o.path + " " + s.Failure());
+  // The records are packed by now, and the table is whole with its memo
+  // file as it was: the message says so, not only that something failed.
+  if (TableCompressMemo(t) != 0)
+    Fail(o.path + ": the deleted records were removed, but the memo file was not compacted: it " +
+         s.Failure());
   if (TableClose(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
 }
 

@@ -273,7 +273,8 @@ TEST_F(Qwdbf, ABadLineAppendsNothing) {
   // bad line after several batches went out takes all of them back.
   std::string many;
   for (int i = 0; i < 6000; ++i)
-    many += "{\"NUMB\": " + std::to_string(i + 10) + ", \"TEXT\": \"" + std::string(700, 'a' + i % 26) + "\"}\n";
+    many +=
+        "{\"NUMB\": " + std::to_string(i + 10) + ", \"TEXT\": \"" + std::string(700, 'a' + i % 26) + "\"}\n";
   ExpectFailure(Run("load " + t, many + "{\"NUMB\": \"x\"}\n"), "line 6001: field NUMB needs a number");
   EXPECT_EQ(ReadBytes(t), dbf);
   EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt);
@@ -633,8 +634,10 @@ TEST_F(Qwdbf, ADiskThatFillsLeavesAWholeTable) {
   } cases[] = {
       {"load", 2500 * 1024, "cannot be written: the disk is full; "},  // the second batch's memos do not fit
       {"load", 100 * 1024, "cannot be written: the disk is full; the table holds 50 records"},
-      {"pack", 1000, "cannot be "},       // the packed table does not fit
-      {"pack", 20 * 1024, "cannot be "},  // the packed table fits, its compressed memos do not
+      {"pack", 1000, "cannot be "},  // the packed table does not fit
+      // the packed table fits, its compressed memos do not
+      {"pack", 20 * 1024,
+       "the deleted records were removed, but the memo file was not compacted: it cannot be "},
   };
   for (const auto &c : cases) {
     WriteBytes(t, dbf);
@@ -790,6 +793,28 @@ TEST_F(Qwdbf, AFifoOrFolderAtANameOfThePairIsRefusedAtOnce) {
     std::filesystem::remove_all(Path(c.name));
     WriteBytes(t, dbf);
     WriteBytes(Path("j.dbt"), dbt);
+  }
+}
+
+// A FIFO or folder at a name a create writes before it puts the pair in
+// place: the create fails at once naming that file, and leaves no table.
+TEST_F(Qwdbf, CreateNamesTheFifoOrFolderInItsWay) {
+  const std::string t = Path("j.dbf");
+  for (const char *name : {"j.dbf.new", "j.dbt.new", "j.dbf.pair.new"}) {
+    for (const bool fifo : {true, false}) {
+      if (fifo)
+        ASSERT_EQ(mkfifo(Path(name).c_str(), 0600), 0);
+      else
+        std::filesystem::create_directory(Path(name));
+      const Outcome o = RunInTime("create " + t);
+      const std::string words =
+          std::string(name) + (fifo ? " is a FIFO, not a file" : " is a folder, not a file");
+      EXPECT_EQ(o.status, 1) << name << ": " << o.err;
+      EXPECT_NE(o.err.find(words), std::string::npos) << name << ": " << o.err;
+      EXPECT_FALSE(std::filesystem::exists(t)) << name;
+      EXPECT_FALSE(std::filesystem::exists(Path("j.dbt"))) << name;
+      std::filesystem::remove_all(Path(name));
+    }
   }
 }
 
@@ -959,8 +984,7 @@ TEST_F(Qwdbf, DumpOfAFileCutMeanwhileEndsWithAMessage) {
     size_t got = std::fread(buf.data(), 1, buf.size(), p);
     ASSERT_EQ(got, buf.size()) << cut;
     ASSERT_TRUE(CutFile(Path(cut), 4096)) << cut;
-    while (std::fread(buf.data(), 1, buf.size(), p) > 0) {
-    }
+    while (std::fread(buf.data(), 1, buf.size(), p) > 0) {}
     const int status = pclose(p);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << cut << ": status " << status;
     const std::vector<uint8_t> e = ReadBytes(Path("err.txt"));
