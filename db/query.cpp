@@ -417,6 +417,18 @@ int32_t QueryCount(QueryHandle *h) {
   return static_cast<int32_t>(q->rows.size());
 }
 
+int32_t QueryRowRecord(QueryHandle *h, int32_t row) {
+  QueryImpl *q = Impl(h);
+  if (!q || !q->table) return 0;
+  int rc = Guarded(h->code_base, [&] { return Build(q); });
+  if (rc != e4ok) {
+    SetError(h->code_base, rc);
+    return 0;
+  }
+  if (row < 0 || row >= static_cast<int64_t>(q->rows.size())) return 0;
+  return static_cast<int32_t>(q->rows[static_cast<size_t>(row)]);
+}
+
 static int QueryGoRowBody(QueryHandle *h, int32_t row) {
   QueryImpl *q = Impl(h);
   if (!q) return e4param;
