@@ -128,15 +128,36 @@ int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
     return e4ok;
   }
   out->reserve(t.count);
-  for (uint32_t n = 1; n <= t.count; ++n) {
-    ++q->examined;
-    const uint8_t *r = t.Record(n);
-    if (r[0] == kDeletedFlag && !q->withDeleted) continue;
-    if (q->filter) {
-      rec.Set(r);
-      if (!q->filter->IsTrue(rec)) continue;
+  if (!q->filter && q->withDeleted) {
+    // Every record is a row; none needs to be read.
+    for (uint32_t n = 1; n <= t.count; ++n) out->push_back(n);
+    q->examined = t.count;
+    return e4ok;
+  }
+  // The records are looked at a run at a time, as they lie in the file.
+  const size_t rl = t.layout.recordLength;
+  for (uint32_t n = 1; n <= t.count;) {
+    uint32_t k = t.count - n + 1;
+    const uint8_t *run = t.StoredRun(n, &k);
+    if (!run) {
+      k = 1;
+      run = t.Record(n);
     }
-    out->push_back(n);
+    for (uint32_t i = 0; i < k; ++i, ++n) {
+      ++q->examined;
+      const uint8_t *r = run + i * rl;
+#if defined(__GNUC__)
+      // A record is a cache line or more apart from the last: asking ahead
+      // keeps the memory busy while this one is looked at.
+      if (i + 8 < k) __builtin_prefetch(r + 8 * rl);
+#endif
+      if (r[0] == kDeletedFlag && !q->withDeleted) continue;
+      if (q->filter) {
+        rec.Set(r);
+        if (!q->filter->IsTrue(rec)) continue;
+      }
+      out->push_back(n);
+    }
   }
   return e4ok;
 }
