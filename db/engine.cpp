@@ -327,6 +327,13 @@ int TableLanguageDriver(TableHandle *t) {
   return impl ? impl->header[kLanguageDriver] : 0;
 }
 
+int TableSetCodePage(TableHandle *t, int codePage) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  impl->cases = &CaseMapOf(CodePageByNumber(codePage));
+  return e4ok;
+}
+
 int TableLastUpdate(TableHandle *t, int *year, int *month, int *day) {
   TableImpl *impl = Impl(t);
   if (!impl || !year || !month || !day) return e4param;

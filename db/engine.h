@@ -26,6 +26,9 @@ struct EngineContext {
   int accessMode = 0;     // 0: open tables for reading and writing
   int readOnly = 0;       // 1: open tables read-only
   int errorBoxes = 0;     // 0: the engine never shows messages of its own
+  // Byte 29 of the tables TableCreate makes: the code page of their text
+  // (0x03 Windows-1252; see db/codepage.h).
+  int languageDriver = 0x03;
   EngineState *state = nullptr;
 };
 
@@ -168,6 +171,11 @@ int32_t QueryRowRecord(QueryHandle *q, int32_t row);
 // More about a table, for tools that look into files.
 int TableVersion(TableHandle *t);         // header byte 0 (0x8B, 0x03, 0x83 ...)
 int TableLanguageDriver(TableHandle *t);  // header byte 29
+// The code page the table's text is in, for the letter cases of UPPER and
+// LOWER in its queries' filters and keys (set before them).  By default the
+// one byte 29 names, Windows-1252 when it names none known; a page not
+// known here has only the ASCII letters.
+int TableSetCodePage(TableHandle *t, int codePage);
 // Date of the last update from the header; 0 when it is a valid date.
 int TableLastUpdate(TableHandle *t, int *year, int *month, int *day);
 // 1 when the header counted more records than the file holds (the count

@@ -32,6 +32,12 @@ class TableSchema : public ExprSchema {
   }
   int FieldWidth(int index) const override { return t_.layout.fields[index].length; }
   int FieldDecimals(int index) const override { return t_.layout.fields[index].decimals; }
+  const CaseMap &Cases() const override {
+    if (t_.cases) return *t_.cases;
+    const CodePage *page =
+        CodePageOfDriver(t_.header.size() > kLanguageDriver ? t_.header[kLanguageDriver] : 0);
+    return CaseMapOf(page ? page : &Windows1252());
+  }
 
  private:
   const TableImpl &t_;

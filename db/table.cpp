@@ -168,6 +168,7 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   int rc = Begin(path);
   if (rc != e4ok) return rc;
   rc = LayoutFromDescriptors(descriptors, &layout);
+  if (rc == e4ok && ctx) layout.language = static_cast<uint8_t>(ctx->languageDriver);
   if (rc != e4ok) return rc;
   if (ctx && ctx->safety && FileExists(dbfPath)) return e4create;
   if (layout.memo != MemoKind::kNone) dbtPath = MemoPathOf(dbfPath, ExtensionIsUpper(dbfPath));

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "db/codepage.h"
 #include "db/dbf_header.h"
 #include "db/dbf_io.h"
 #include "db/engine.h"
@@ -53,6 +54,9 @@ struct TableImpl {
   MemoFile memo;
   DbfLayout layout;
   std::vector<uint8_t> header;  // the header bytes as read or written
+  // The letter cases of the text for UPPER and LOWER (TableSetCodePage);
+  // null: those of the code page byte 29 names.
+  const CaseMap *cases = nullptr;
   bool readOnly = false;
   std::string failure;  // why the last open or create failed, when known
 

@@ -10,6 +10,7 @@
 #include "common/common.h"
 #include "common/paths.h"
 #include "common/prompts.h"
+#include "jokedb/ansipage.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
 #include "db/pair_replace.h"
@@ -174,6 +175,7 @@ void RemoveWorkingCopy() {
 // The state "no database": nothing open, nothing to save.
 void EnterNoDatabase() {
   WorkingTable = nullptr;
+  BindWorkingText(nullptr);
   ClearFields();
   databaseName[0] = '\0';
   savedFlag = 1;
@@ -203,6 +205,7 @@ int CloseWorkingTable() {
     ForgetEngineError();
   }
   WorkingTable = nullptr;
+  BindWorkingText(nullptr);
   ClearFields();
   return rc == 0;
 }
@@ -212,7 +215,10 @@ int CloseWorkingTable() {
 // are when `keepFiles` (they may hold the only copy of the user's changes).
 int ReopenWorkingCopy(bool keepFiles) {
   WorkingTable = io->OpenTable(&CodeBase, workingName);
-  if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) return 1;
+  if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) {
+    BindWorkingText(WorkingTable);
+    return 1;
+  }
   if (WorkingTable) TableClose(WorkingTable);
   ForgetEngineError();
   ErrorBox(LoadText(IDS_SAVE_REOPEN_FAILED));
@@ -531,6 +537,7 @@ int OpenDatabase(const char *path) {
     EnterNoDatabase();
     return 0;
   }
+  BindWorkingText(WorkingTable);
   SetPane(0, databaseName);
   WriteRecordCount();
   return 1;

@@ -12,6 +12,7 @@
 #include "common/prompts.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
+#include "jokedb/tabletext.h"
 #include "output/outfile.h"
 #include "output/printlines.h"
 #include "resources/output_res.h"
@@ -273,8 +274,8 @@ void PrintJokeList(JokeRowText rows, void *context) {
       if (PrintJobRunning()) PrintText("", width, 1, "");
       return;
     }
-    std::string title = FieldString(Jokes.titl);
-    block = JokeBlock(numberText, title.c_str(), MemoString(Jokes.text));
+    std::string title = WorkingText.Shown(FieldString(Jokes.titl));
+    block = JokeBlock(numberText, title.c_str(), WorkingText.Shown(MemoString(Jokes.text)).c_str());
     haveBlock = true;
     blockNumber = number;
   }

@@ -15,6 +15,7 @@
 #include "common/settings.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
+#include "jokedb/tabletext.h"
 #include "jokedb/typenames.h"
 #include "jokedb/workingcopy.h"
 #include "jokedb/jokestore.h"
@@ -661,6 +662,144 @@ TEST_F(JokeDialogs, AWriteTheEngineRefusesLeavesTheJokesAndTheDialogAsTheyWere) 
   EXPECT_EQ(j.title, "Joke 3");
   ASSERT_TRUE(Stored(1, &j));
   EXPECT_EQ(TableFlush(WorkingTable), 0);
+}
+
+// ---- Tables in other code pages ---------------------------------------------
+
+std::string FileBytes(const std::string &path) {
+  std::string out;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+  CloseHandle(h);
+  return out;
+}
+
+// The stored TITL of record `record` (1-based) of a joke table's bytes.
+std::string StoredTitle(const std::string &dbf, int record) {
+  const size_t header = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
+  const size_t width = static_cast<unsigned char>(dbf[10]) | static_cast<unsigned char>(dbf[11]) << 8;
+  const size_t at = header + width * (record - 1) + 1 + 10 + 4 + 4;
+  if (dbf.size() < at + 254) return "";
+  std::string title = dbf.substr(at, 254);
+  return title.substr(0, title.find_last_not_of(' ') + 1);
+}
+
+// Tables python3-dbf wrote (tests/dialogs/codepage_tables.py), shown on a
+// system whose ANSI code page is Windows-1252.  Joke 1 has only characters
+// 1252 has too; joke 2 has one it lacks.
+const struct CodePageTable {
+  const char *file;
+  int driver, page;
+  const char *title, *text, *memo;   // joke 1 as shown (Windows-1252)
+  const char *newTitle, *newStored;  // a title typed, and its bytes in the table's page
+  const char *lacking;               // text the table's page cannot store
+  const char *readOnlyTitle;         // joke 2 as shown
+  const char *search;                // typed in the search, finds the new title in UPPER(TITL)
+} kCodePageTables[] = {
+    {"cp437", 0x01, 437,
+     "\xdc"
+     "ber na\xefve caf\xe9",
+     "Gr\xfc\xdf"
+     "e",
+     "\xa3 5", "na\xefve \xe9t\xe9", "na\x8bve \x82t\x82", "5 \x80", "Shade ? here", "\xc9T\xc9"},
+    {"cp850", 0x02, 850,
+     "Caf\xe9 \xf1"
+     "and\xfa \xe0",
+     "\xd3 and \xf3", "\xd8re",
+     "Cr\xe8me br\xfbl\xe9"
+     "e",
+     "Cr\x8ame br\x96l\x82"
+     "e",
+     "5 \x80", "Box ?",
+     "br\xdbl\xc9"
+     "e"},
+    {"cp1251", 0xC9, 1251, "Hello", "plain text", "notes", "5 \x80 \xab\xbb", "5 \x88 \xab\xbb", "caf\xe9",
+     "??????, ???! ????", "\x80 \xab"},
+};
+
+TEST_F(JokeDialogs, TablesInOtherCodePagesAreShownAndEditedInTheirOwn) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for an ANSI code page of 1252";
+  for (const CodePageTable &c : kCodePageTables) {
+    SCOPED_TRACE(c.file);
+    const std::string from = std::string(CODEPAGE_TABLES) + "/" + c.file;
+    const std::string path = folder + "\\" + c.file + ".dbf";
+    ASSERT_TRUE(CopyFileA((from + ".dbf").c_str(), path.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((from + ".dbt").c_str(), (folder + "\\" + c.file + ".dbt").c_str(), FALSE));
+    const std::string before = FileBytes(path);
+    ASSERT_EQ(static_cast<unsigned char>(before[29]), c.driver);
+    ASSERT_EQ(OpenDatabase(path.c_str()), 1);
+    const int boxes = prompts.BoxCount();
+
+    // A joke the ANSI page shows whole: shown and saved through the table's page.
+    ASSERT_NE(OpenEditor(1), nullptr);
+    EXPECT_EQ(Text(IDC_JOKE_TITLE), c.title);
+    EXPECT_EQ(Text(IDC_JOKE_TEXT), c.text);
+    EXPECT_EQ(Text(IDC_JOKE_MEMO), c.memo);
+    EXPECT_TRUE(Enabled(IDOK));
+    Set(IDC_JOKE_TITLE, c.lacking);
+    Command(IDOK);
+    ASSERT_EQ(prompts.BoxCount(), boxes + 1);
+    EXPECT_NE(prompts.LastBoxText().find("code page (" + std::to_string(c.page) + ") cannot store"),
+              std::string::npos)
+        << prompts.LastBoxText();
+    EXPECT_TRUE(IsWindow(dlg)) << "nothing is stored as \"?\"";
+    Set(IDC_JOKE_TITLE, c.newTitle);
+    Command(IDOK);
+    EXPECT_FALSE(IsWindow(dlg));
+    EXPECT_EQ(prompts.BoxCount(), boxes + 1);
+
+    // A joke with a character the ANSI page lacks: "?" and read-only.
+    ASSERT_NE(OpenEditor(2), nullptr);
+    ASSERT_EQ(prompts.BoxCount(), boxes + 2);
+    EXPECT_NE(prompts.LastBoxText().find("(" + std::to_string(c.page) + ")"), std::string::npos)
+        << prompts.LastBoxText();
+    EXPECT_NE(prompts.LastBoxText().find("read-only"), std::string::npos) << prompts.LastBoxText();
+    EXPECT_EQ(Text(IDC_JOKE_TITLE), c.readOnlyTitle);
+    EXPECT_FALSE(Enabled(IDOK));
+    EXPECT_NE(GetWindowLongA(GetDlgItem(dlg, IDC_JOKE_TEXT), GWL_STYLE) & ES_READONLY, 0);
+    EXPECT_NE(Caption().find("read-only"), std::string::npos) << Caption();
+    Command(IDOK);  // Enter: nothing happens
+    EXPECT_TRUE(IsWindow(dlg));
+    Command(IDCANCEL);
+    ASSERT_NE(OpenDisplay(2), nullptr);
+    EXPECT_EQ(Text(IDC_DISPLAY_TITLE), std::string("Joke #2: ") + c.readOnlyTitle);
+    CloseJokeDialog(false);
+
+    // The search text goes into the table's page and its letter cases.
+    ClearSearchRows();
+    searchCriteria.rows[0].field = 2;
+    searchCriteria.rows[0].text = c.search;
+    BuildQuery();
+    EXPECT_EQ(QueryCount(relation), 1) << c.search;
+    searchCriteria.rows[0].text = c.lacking;  // cannot be in the table
+    BuildQuery();
+    EXPECT_EQ(QueryCount(relation), 0);
+    ClearSearchRows();
+    BuildQuery();
+
+    // On disk after Save: the new title in the table's page, the rest as it was.
+    ASSERT_EQ(SaveDatabase(), 1);
+    const std::string after = FileBytes(path);
+    EXPECT_EQ(StoredTitle(after, 1), c.newStored);
+    EXPECT_EQ(StoredTitle(after, 2), StoredTitle(before, 2));
+    EXPECT_EQ(after[29], before[29]);
+    CloseDatabase();
+  }
+}
+
+TEST_F(JokeDialogs, TheProgramsOwnTablesKeepTheirBytes) {
+  Open(Range(1, 2));
+  EXPECT_EQ(TableLanguageDriver(WorkingTable), 0x03);
+  EXPECT_FALSE(WorkingText.Converts());
+  ASSERT_NE(OpenEditor(1), nullptr);
+  Set(IDC_JOKE_TITLE, "Caf\xe9 \x80 \x81");
+  Command(IDOK);
+  EXPECT_FALSE(IsWindow(dlg));
+  ASSERT_EQ(SaveDatabase(), 1);
+  EXPECT_EQ(StoredTitle(FileBytes(folder + "\\jokes.dbf"), 1), "Caf\xe9 \x80 \x81");
 }
 
 // ---- Display -----------------------------------------------------------------

@@ -6,6 +6,7 @@
 //   qwdbf create T.dbf
 //   qwdbf load T.dbf < records.jsonl
 //   qwdbf pack T.dbf
+//   qwdbf --help | --version
 //
 // Records travel as JSON Lines keyed by field name, text in UTF-8; the
 // tables keep the code page their language driver byte names (Windows-1252
@@ -26,6 +27,7 @@
 
 #include "db/engine.h"
 #include "db/joke_layout.h"
+#include "common/version.h"
 #include "db/memo_file.h"
 #include "tools/qwdbf/qwdbf_codepage.h"
 #include "tools/qwdbf/qwdbf_text.h"
@@ -34,6 +36,31 @@ namespace {
 
 const char kUsage[] =
     "usage: qwdbf info|dump|count|create|load|pack T.dbf [--filter EXPR] [--sort EXPR] [--deleted]";
+
+// What --help prints on standard output.
+const char kHelp[] =
+    "usage: qwdbf COMMAND T.dbf [OPTIONS]\n"
+    "Looks into a joke database (a dBASE IV table T.dbf with its memo file T.dbt)\n"
+    "or bulk-loads one.  Records travel as JSON Lines, text in UTF-8.\n"
+    "\n"
+    "Commands:\n"
+    "  info T.dbf     the table's header, fields and record count\n"
+    "  dump T.dbf     every record, one JSON object a line\n"
+    "  count T.dbf    the number of records\n"
+    "  create T.dbf   a new, empty joke database\n"
+    "  load T.dbf     appends the records read from standard input\n"
+    "  pack T.dbf     removes the deleted records and compacts the memo file\n"
+    "\n"
+    "Options of dump and count:\n"
+    "  --filter EXPR  only the records for which the dBASE expression is true\n"
+    "  --sort EXPR    (dump) in the order of the expression's values\n"
+    "  --deleted      the deleted records too\n"
+    "\n"
+    "  --help         this text\n"
+    "  --version      the version\n"
+    "\n"
+    "Every failure is one line on standard error and exit status 1 (2 for a\n"
+    "command line that cannot be read).\n";
 
 struct Failure {
   std::string text;
@@ -644,6 +671,17 @@ int main(int argc, char **argv) {
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
   try {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+      std::fputs(kHelp, stdout);
+      if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail("standard output cannot be written");
+      return 0;
+    }
+    if (first == "--version") {
+      std::printf("qwdbf (Quipworks) %s\n", QW_VERSION_TEXT);
+      if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail("standard output cannot be written");
+      return 0;
+    }
     Options o = ParseArgs(argc, argv);
     if (o.command == "info")
       Info(o);

@@ -560,6 +560,44 @@ TEST_F(Qwdbf, FiltersAreConvertedLikeValues) {
   ExpectFailure(Run("count " + t + " --filter \"'\u4e2d' $ TEXT\""), "U+4E2D");
 }
 
+// UPPER and LOWER follow the letters of the table's code page: a filter
+// typed in UTF-8 finds the stored text only when the case mapping is the
+// table's own (Windows-1252's makes each of these miss).
+const struct {
+  const char *codepage;
+  const char *title;   // UTF-8, as python3-dbf stores it
+  const char *filter;  // UTF-8
+} kCaseCases[] = {
+    {"cp1251", "\u0447\u0430\u0439 \u0438 \u044f\u0431\u043b\u043e\u043a\u043e",
+     "'\u0427\u0410\u0419' $ UPPER(TITL)"},
+    {"cp1251", "\u0401\u0416\u0418\u041a", "LOWER(TITL) = '\u0451\u0436\u0438\u043a'"},
+    {"cp850", "\u00d3 and \u00f3", "UPPER(TITL) = '\u00d3 AND \u00d3'"},  // 850 keeps 0xE0 "\u00d3" upper
+    {"cp850", "\u00c9t\u00e9", "LOWER(TITL) = '\u00e9t\u00e9'"},
+    {"cp437", "caf\u00e9 \u00fcber", "'CAF\u00c9 \u00dcBER' $ UPPER(TITL)"},
+    {"cp866", "\u043f\u0440\u0438\u0432\u0435\u0442", "'\u041f\u0420\u0418\u0412\u0415\u0422' $ UPPER(TITL)"},
+    {"cp852", "\u017elu\u0165ou\u010dk\u00fd", "UPPER(TITL) = '\u017dLU\u0164OU\u010cK\u00dd'"},
+};
+
+TEST_F(Qwdbf, UpperAndLowerFollowTheTablesCodePage) {
+  int n = 0;
+  for (const auto &c : kCaseCases) {
+    const std::string t = Path("case" + std::to_string(n++) + ".dbf");
+    ASSERT_EQ(
+        std::system(("/usr/bin/python3 " QWDBF_PEER " write " + t + " " + c.codepage + " \"" + c.title + "\"")
+                        .c_str()),
+        0)
+        << c.codepage;
+    Outcome count = Run("count " + t + " --filter \"" + c.filter + "\"");
+    EXPECT_EQ(count.out, "1\n") << c.codepage << " " << c.filter << ": " << count.err;
+    // With the other function the literal, all of one case, cannot match.
+    std::string other = c.filter;
+    const size_t at = other.find("UPPER") != std::string::npos ? other.find("UPPER") : other.find("LOWER");
+    other.replace(at, 5, other.compare(at, 5, "UPPER") == 0 ? "LOWER" : "UPPER");
+    Outcome none = Run("count " + t + " --filter \"" + other + "\"");
+    EXPECT_EQ(none.out, "0\n") << c.codepage << " " << c.filter << ": " << none.err;
+  }
+}
+
 TEST_F(Qwdbf, AnUnknownLanguageDriverIsToldAndReadAsWindows1252) {
   const std::string t = Path("j.dbf");
   ASSERT_EQ(Run("create " + t).status, 0);
