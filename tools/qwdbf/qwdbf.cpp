@@ -393,6 +393,9 @@ void Dump(const Options &o) {
       for (const auto &span : spans) out.append(lines, span.first, span.second);
       std::fwrite(out.data(), 1, out.size(), stdout);
     }
+    // Output that cannot be written ends the dump at once, not after the
+    // whole table was read for nothing.
+    if (std::ferror(stdout)) Fail("standard output cannot be written");
     row += static_cast<int32_t>(n);
     const size_t perRow = std::max<size_t>(1, lines.size() / n);
     batch = std::min<size_t>(std::max<size_t>(kBatchBytes / perRow, 16), 16384);
