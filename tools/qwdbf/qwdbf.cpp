@@ -317,7 +317,7 @@ void AppendRecordJson(std::string *line, TableHandle *t, const std::vector<DumpF
           continue;
         }
       } else {
-        while (e > 0 && (p[e - 1] == ' ' || p[e - 1] == '\0')) --e;
+        e = UnpaddedLength(p, e);
       }
       text.Append(line, p + b, e - b);
     }

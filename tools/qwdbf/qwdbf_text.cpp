@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void AppendUtf8(std::string *out, uint32_t cp) {
   if (cp < 0x80) {
@@ -316,6 +319,21 @@ inline bool PlainWord(uint64_t x) {
 
 size_t JsonPlainRun(const char *s, size_t n) {
   size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time.  Taken as signed, every byte from 0x80 on is
+  // below 0x20 along with the control characters; above 0x7E is DEL.
+  const __m128i space = _mm_set1_epi8(0x20), tilde = _mm_set1_epi8(0x7E);
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  while (i + 16 <= n) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpgt_epi8(x, tilde)),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+    i += 16;
+  }
+#endif
   while (i + 8 <= n) {
     uint64_t x;
     std::memcpy(&x, s + i, 8);
@@ -324,6 +342,18 @@ size_t JsonPlainRun(const char *s, size_t n) {
   }
   while (i < n && kPlain.plain[static_cast<unsigned char>(s[i])]) ++i;
   return i;
+}
+
+size_t UnpaddedLength(const char *s, size_t n) {
+  // A blank (0x20) or a NUL is a byte with no bit but 0x20 set.
+  while (n >= 8) {
+    uint64_t x;
+    std::memcpy(&x, s + n - 8, 8);
+    if ((x & 0xDFDFDFDFDFDFDFDFULL) != 0) break;
+    n -= 8;
+  }
+  while (n > 0 && (static_cast<unsigned char>(s[n - 1]) & 0xDF) == 0) --n;
+  return n;
 }
 
 void AppendJsonEscape(std::string *out, unsigned char c) {

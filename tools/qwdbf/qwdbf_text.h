@@ -33,6 +33,10 @@ size_t JsonPlainRun(const char *s, size_t n);
 // backslash, a control character, DEL); other characters as they are.
 void AppendJsonEscape(std::string *out, unsigned char c);
 
+// The length of s without the blanks and NULs that pad it at the end,
+// looked at eight bytes at a time.
+size_t UnpaddedLength(const char *s, size_t n);
+
 // Appends the number a dBASE numeric field stores (n bytes of text, blank
 // padded) as a JSON number: without its padding, leading zeros and trailing
 // zeros of the fraction, "-0" as 0; null when it is blank or not a number.

@@ -95,12 +95,12 @@ std::string EscapedOneByOne(const std::string &s) {
   return out + "\"";
 }
 
-// Plain bytes are copied eight at a time: every byte, at every place of a
+// Plain bytes are copied many at a time: every byte, at every place of a
 // run and after runs of every length, is still found and escaped.
 TEST(QwdbfJson, EscapesEveryByteWhereverItStands) {
   for (int c = 0; c < 256; ++c) {
-    for (size_t at = 0; at < 19; ++at) {
-      std::string s(19, 'a');
+    for (size_t at = 0; at < 43; ++at) {
+      std::string s(43, 'a');
       s[at] = static_cast<char>(c);
       const bool plain = c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
       EXPECT_EQ(JsonPlainRun(s.data(), s.size()), plain ? s.size() : at) << c << " at " << at;
@@ -132,6 +132,31 @@ TEST(QwdbfText, TableTextWrittenAsJsonInOnePass) {
       EXPECT_EQ(direct, twice) << driver << " from " << from;
     }
   }
+}
+
+// Field padding is taken off the end, eight bytes at a time where it can.
+TEST(QwdbfText, PaddingAtTheEnd) {
+  const struct {
+    std::string field;
+    size_t length;
+  } cases[] = {
+      {"", 0},
+      {"   ", 0},
+      {std::string(254, ' '), 0},
+      {std::string("\0 \0 ", 4), 0},
+      {"a", 1},
+      {"ab" + std::string(30, ' '), 2},
+      {"a b" + std::string(7, ' '), 3},
+      {std::string("x\0y", 3) + std::string(16, ' '), 3},
+      {"abcdefgh" + std::string(8, ' '), 8},
+      {"a" + std::string(6, ' ') + "!" + std::string(9, ' '), 8},
+      {"tab\t", 4},
+      {"\xa0\xa0", 2},  // a no-break space of Windows-1252 is text
+      {"@" + std::string(15, ' '), 1},
+      {"`" + std::string(15, '\0'), 1},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(UnpaddedLength(c.field.data(), c.field.size()), c.length) << '"' << c.field << '"';
 }
 
 // Stored numbers as JSON numbers.
