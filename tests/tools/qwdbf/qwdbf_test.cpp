@@ -169,11 +169,26 @@ TEST(QwdbfJson, StoredNumbers) {
   const struct {
     const char *stored, *json;
   } cases[] = {
-      {"        12", "12"},   {"     -0.50", "-0.5"}, {"+3", "3"},        {"  007", "7"},
-      {"-0", "0"},          {" -0.000", "0"},       {"0.0", "0"},       {"10.250  ", "10.25"},
-      {"00.10", "0.1"},     {"-.5", "-0.5"},        {"5.", "5"},        {"", "null"},
-      {"          ", "null"}, {".", "null"},        {"-", "null"},      {"1.2.3", "null"},
-      {"1 2", "null"},      {"abc", "null"},        {"1e5", "null"},    {"12345678901234567890", "12345678901234567890"},
+      {"        12", "12"},
+      {"     -0.50", "-0.5"},
+      {"+3", "3"},
+      {"  007", "7"},
+      {"-0", "0"},
+      {" -0.000", "0"},
+      {"0.0", "0"},
+      {"10.250  ", "10.25"},
+      {"00.10", "0.1"},
+      {"-.5", "-0.5"},
+      {"5.", "5"},
+      {"", "null"},
+      {"          ", "null"},
+      {".", "null"},
+      {"-", "null"},
+      {"1.2.3", "null"},
+      {"1 2", "null"},
+      {"abc", "null"},
+      {"1e5", "null"},
+      {"12345678901234567890", "12345678901234567890"},
   };
   for (const auto &c : cases) {
     std::string out = "[";
@@ -383,7 +398,8 @@ TEST_F(Qwdbf, ABadLineAppendsNothing) {
   // bad line after several batches went out takes all of them back.
   std::string many;
   for (int i = 0; i < 6000; ++i)
-    many += "{\"NUMB\": " + std::to_string(i + 10) + ", \"TEXT\": \"" + std::string(700, 'a' + i % 26) + "\"}\n";
+    many +=
+        "{\"NUMB\": " + std::to_string(i + 10) + ", \"TEXT\": \"" + std::string(700, 'a' + i % 26) + "\"}\n";
   ExpectFailure(Run("load " + t, many + "{\"NUMB\": \"x\"}\n"), "line 6001: field NUMB needs a number");
   EXPECT_EQ(ReadBytes(t), dbf);
   EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt);
