@@ -155,13 +155,18 @@ bool ExportJoke(HWND owner, const ExportedJoke &joke) {
     return false;
   }
 
-  // The joke, as the editor shows it, in the other database's code page; a
-  // character that page lacks is refused rather than stored as "?".
+  // The joke, as the editor shows it (or as the working table stores it),
+  // in the other database's code page; a character that page lacks is
+  // refused rather than stored as "?".
   const TableText target = TextOfTable(exportDb);
+  const TextBridge fromWorking = BridgeBetween(WorkingText, target);
+  auto into = [&](const char *in, std::string *out) {
+    return joke.inWorkingPage ? fromWorking.ToShown(in, out) : target.Stored(in, out);
+  };
   std::string title, storedText, storedMemo;
-  const bool titleWhole = target.Stored(joke.title ? joke.title : "", &title);
-  const bool textWhole = target.Stored(text, &storedText);
-  if (!titleWhole || !textWhole || !target.Stored(memo, &storedMemo)) {
+  const bool titleWhole = into(joke.title ? joke.title : "", &title);
+  const bool textWhole = into(text, &storedText);
+  if (!titleWhole || !textWhole || !into(memo, &storedMemo)) {
     TableClose(exportDb);
     ClearEngineError();
     char why[512];
