@@ -112,6 +112,10 @@ void TableDelete(TableHandle *t);       // marks the current record deleted
 int TableDeleted(TableHandle *t);       // 1 when the current record is marked
 int TablePack(TableHandle *t);          // removes the marked records
 int TableCompressMemo(TableHandle *t);  // rewrites the .dbt without unused blocks
+// How many memo references of the records not marked deleted cannot be
+// read from the memo file.  A pack or memo compression refuses (e4memo)
+// while there is one, as rewriting the files would lose it for good.
+int32_t TableUnreadableMemos(TableHandle *t);
 // The share of the memo file, in percent, that no record refers to any more
 // (memos of packed-away records, texts replaced by new ones), so a caller
 // can leave TableCompressMemo, which rewrites the whole file, for later

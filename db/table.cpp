@@ -94,6 +94,8 @@ class NewDbf {
     file_.Close();
     RemoveFile(path_);
   }
+  // Why the create or a write failed, when known.
+  const std::string &Problem() const { return file_.Problem(); }
 
  private:
   bool Put() {
@@ -129,7 +131,10 @@ int TableImpl::Open(const std::string &path) {
   if (rc != e4ok) return rc;
   if (!dbf.Open(dbfPath, readOnly)) {
     // A file we may not write is still worth reading.
-    if (readOnly || !dbf.Open(dbfPath, true)) return e4open;
+    if (readOnly || !dbf.Open(dbfPath, true)) {
+      failure = dbf.Problem();
+      return e4open;
+    }
     readOnly = true;
   }
   const uint64_t size = dbf.Size();
@@ -155,12 +160,43 @@ int TableImpl::Open(const std::string &path) {
       std::string other = MemoPathOf(dbfPath, !ExtensionIsUpper(dbfPath));
       if (FileExists(other)) dbtPath = other;
     }
+    const std::string kind = NotAFile(dbtPath);
+    if (!kind.empty()) {
+      failure = dbtPath + " is " + kind + ", not a file";
+      return e4memo;
+    }
     if (memo.Open(dbtPath, readOnly, layout.memo) != e4ok) {
       if (readOnly || memo.Open(dbtPath, true, layout.memo) != e4ok) return e4memo;
       readOnly = true;
     }
   }
+  if (!readOnly) {
+    rc = HideUncountedRecords();
+    if (rc != e4ok) return rc;
+  }
   MakeFields();
+  return e4ok;
+}
+
+int TableImpl::HideUncountedRecords() {
+  // A load killed before it counted its last records in the header leaves
+  // them behind the counted ones: readers that trust the count (ours,
+  // DBD::XBase) do not see them, dbfread, which reads up to an end-of-file
+  // byte, does.  The first writing open puts that byte where the counted
+  // records end, so that every reader sees the same records.
+  const uint64_t end = layout.headerLength + uint64_t(count) * layout.recordLength;
+  uint8_t next = kEndOfFile;
+  if (dbf.Size() <= end || !dbf.ReadExact(end, &next, 1)) return e4ok;
+  if (next == kEndOfFile) {
+    endWritten = true;
+    return e4ok;
+  }
+  dbfWindows.Drop();
+  if (!dbf.WriteAt(end, &kEndOfFile, 1)) {
+    failure = dbf.Problem();
+    return e4write;
+  }
+  endWritten = true;
   return e4ok;
 }
 
@@ -172,6 +208,7 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   if (rc != e4ok) return rc;
   if (ctx && ctx->safety && FileExists(dbfPath)) return e4create;
   if (layout.memo != MemoKind::kNone) dbtPath = MemoPathOf(dbfPath, ExtensionIsUpper(dbfPath));
+  if (!CheckPairNames(dbfPath, dbtPath, &failure)) return e4create;
   // A pair that cannot be replaced (a read-only file) is refused before
   // anything is written.
   for (const std::string *p : {&dbfPath, &dbtPath}) {
@@ -184,6 +221,7 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   if (!newDbt.empty()) {
     MemoFile fresh;
     rc = fresh.Create(newDbt, TableBaseName(dbfPath), MemoKind::kDbase4);
+    if (rc != e4ok) failure = fresh.Problem();
     fresh.Close();
     if (rc != e4ok) {
       RemoveFile(newDbt);
@@ -194,6 +232,7 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   NewDbf out;
   rc = out.Start(PairNewPath(dbfPath), head.size()) ? (out.Finish(head) ? e4ok : e4write) : e4create;
   if (rc != e4ok) {
+    failure = out.Problem();
     out.Abandon();
     if (!newDbt.empty()) RemoveFile(newDbt);
     return rc;
@@ -438,7 +477,14 @@ int TableImpl::SetBulk(bool on) {
 
 int TableImpl::WriteBulk() {
   if (onDisk >= count) return e4ok;
+  // What the memo file held before this batch: memos whose records do not
+  // reach the table are cut off again, not left to grow the file (a full
+  // disk would otherwise be filled with memos nothing refers to).
+  uint8_t memoHead[4] = {0, 0, 0, 0};
+  const uint64_t memoSize = memo.IsOpen() ? memo.Size() : 0;
+  const bool memoKnown = memo.IsOpen() && memo.Head(memoHead);
   int rc = memo.IsOpen() ? memo.WriteGathered() : e4ok;
+  if (rc != e4ok) failure = memo.Problem();
   const uint64_t pos = layout.headerLength + uint64_t(onDisk) * layout.recordLength;
   const uint8_t eof = kEndOfFile;
   if (rc == e4ok) {
@@ -447,9 +493,11 @@ int TableImpl::WriteBulk() {
     bytes.back() = kEndOfFile;
     rc = WriteBehindEnd(pos, bytes);
     if (rc == e4ok) rc = WriteHeaderCount(count);
+    if (rc != e4ok) failure = dbf.Problem();
   }
   if (rc != e4ok) {
     dbf.WriteAt(pos, &eof, 1);
+    if (memoKnown) memo.TakeBack(memoSize, memoHead);
     DropBulk();
     return rc;
   }
@@ -686,6 +734,41 @@ int TableImpl::ReplaceTable(const std::vector<uint8_t> &head, const std::string 
   return e4ok;
 }
 
+uint32_t TableImpl::UnreadableMemos(bool keptOnly, std::string *first) {
+  uint32_t bad = 0;
+  for (uint32_t n = 1; n <= count; ++n) {
+    const uint8_t *r = Record(n);
+    if (keptOnly && r[0] == kDeletedFlag) continue;
+    for (const DbfField &f : layout.fields) {
+      if (f.type != 'M') continue;
+      const int64_t block = MemoBlockOf(r + f.offset, f.length);
+      if (block == 0) continue;
+      if (block > 0 && memo.IsOpen() && memo.Check(static_cast<uint32_t>(block)) == e4ok) continue;
+      if (bad++ == 0 && first) *first = f.name + std::string(" of record ") + std::to_string(n);
+    }
+  }
+  return bad;
+}
+
+int TableImpl::CheckBeforeReplacing(bool keptOnly) {
+  // Every name the replacement uses is looked at before the first write, so
+  // that a folder or FIFO in the way is named and nothing has changed.
+  if (!CheckPairNames(dbfPath, layout.memo == MemoKind::kNone ? std::string() : dbtPath, &failure))
+    return e4create;
+  if (layout.memo == MemoKind::kNone) return e4ok;
+  // A memo that cannot be read now would be lost for good by a rewrite
+  // that drops it, even when its damage (a wrong block size in the memo
+  // file's header, say) could be mended later.
+  std::string first;
+  const uint32_t bad = UnreadableMemos(keptOnly, &first);
+  const int trouble = ReadTrouble();
+  if (trouble != e4ok) return trouble;
+  if (bad == 0) return e4ok;
+  failure = std::to_string(bad) + (bad == 1 ? " memo" : " memos") + " could not be read (first: " + first +
+            "); nothing was changed, so that no memo is lost";
+  return e4memo;
+}
+
 int TableImpl::Pack() {
   if (appending) {
     appending = false;
@@ -694,11 +777,17 @@ int TableImpl::Pack() {
   int rc = Flush();
   if (rc != e4ok) return rc;
   if (readOnly) return e4write;
+  // The memos of the records kept are checked too: the memo compression
+  // that follows a pack would otherwise stop after the records were
+  // already replaced.
+  rc = CheckBeforeReplacing(true);
+  if (rc != e4ok) return rc;
   // The kept records stream from the views of the table into the new .dbf,
   // a few megabytes a write.
   const size_t rl = layout.recordLength;
   NewDbf out;
   if (!out.Start(PairNewPath(dbfPath), layout.headerLength)) {
+    failure = out.Problem();
     out.Abandon();
     return e4create;
   }
@@ -724,6 +813,7 @@ int TableImpl::Pack() {
   const std::vector<uint8_t> head = NewHeader(keptCount);
   if (rc == e4ok && !out.Finish(head)) rc = e4write;
   if (rc != e4ok) {
+    if (rc == e4write) failure = out.Problem();
     out.Abandon();
     return rc;
   }
@@ -786,6 +876,8 @@ int TableImpl::CompressMemo() {
   if (rc != e4ok) return rc;
   if (layout.memo == MemoKind::kNone || !memo.IsOpen()) return e4ok;
   if (readOnly) return e4write;
+  rc = CheckBeforeReplacing(false);
+  if (rc != e4ok) return rc;
 
   // Every memo still referred to is copied, in record order, into a fresh
   // memo file of the same kind, and every record, with its new block
@@ -795,7 +887,11 @@ int TableImpl::CompressMemo() {
   MemoFile fresh;
   NewDbf out;
   rc = fresh.Create(newDbt, TableBaseName(dbfPath), memo.Kind());
-  if (rc == e4ok && !out.Start(PairNewPath(dbfPath), layout.headerLength)) rc = e4create;
+  if (rc != e4ok) failure = fresh.Problem();
+  if (rc == e4ok && !out.Start(PairNewPath(dbfPath), layout.headerLength)) {
+    failure = out.Problem();
+    rc = e4create;
+  }
   fresh.Gather(true);
   std::string text;
   std::vector<uint8_t> r(rl);
@@ -803,12 +899,10 @@ int TableImpl::CompressMemo() {
     std::memcpy(r.data(), Record(n), rl);
     for (const DbfField &f : layout.fields) {
       if (f.type != 'M') continue;
-      // A reference that cannot be read is dropped: the memo was lost
-      // already.  A memo file cut by another program meanwhile stops it all.
-      if (ReadMemo(r.data(), f, &text) == e4changed) {
-        rc = e4changed;
-        break;
-      }
+      // Every reference was found readable above; one that fails now (a
+      // memo file cut by another program meanwhile) stops it all.
+      rc = ReadMemo(r.data(), f, &text);
+      if (rc != e4ok) break;
       uint32_t block = 0;
       if (!text.empty()) rc = fresh.Append(text, &block);
       if (rc == e4ok && !PutMemoBlock(r.data() + f.offset, f.length, block)) rc = e4memo;
@@ -818,13 +912,17 @@ int TableImpl::CompressMemo() {
     if (rc == e4ok && !out.Add(r.data(), rl)) rc = e4write;
   }
   if (rc == e4ok) rc = fresh.WriteGathered();
-  if (rc == e4ok || rc == e4changed) {
+  if (rc == e4write) failure = fresh.Problem();
+  if (rc == e4ok || rc == e4changed || rc == e4memo) {
     const int trouble = ReadTrouble();
     if (trouble != e4ok) rc = trouble;
   }
   fresh.Close();
   const std::vector<uint8_t> head = NewHeader(count);
-  if (rc == e4ok && !out.Finish(head)) rc = e4write;
+  if (rc == e4ok && !out.Finish(head)) {
+    failure = out.Problem();
+    rc = e4write;
+  }
   if (rc != e4ok) {
     out.Abandon();
     RemoveFile(newDbt);

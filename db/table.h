@@ -140,6 +140,9 @@ struct TableImpl {
   void Blank();
   int Pack();
   int CompressMemo();
+  // How many memo references of the records (those not marked deleted
+  // only, when keptOnly) cannot be read; first names the first of them.
+  uint32_t UnreadableMemos(bool keptOnly, std::string *first);
   int MemoWastePercent(int *percent);
   // Blocks of the memo file no record refers to; -1 until first asked.
   int64_t wasteBlocks = -1;
@@ -155,6 +158,11 @@ struct TableImpl {
 
  private:
   int Begin(const std::string &path);
+  // Refuses a replacement (with failure set) that would meet memos it
+  // cannot read or a name of the pair that is no file, before it writes.
+  int CheckBeforeReplacing(bool keptOnly);
+  // Hides bytes after the counted records behind an end-of-file byte.
+  int HideUncountedRecords();
   void MakeFields();
   int OpenMemo(bool *readOnlyAfter);
   int FlushRecord();

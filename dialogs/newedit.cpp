@@ -160,7 +160,9 @@ INT_PTR OnEditorInit(HWND dlg, LPARAM lParam) {
     Trace("Looking for joke #%d", static_cast<int>(number));
     SetWindowTextA(dlg, LoadText(IDS_UPDATING_JOKE));
     if (!GetJokeByNum(WorkingTable, number)) {
-      QW_ASSERT(FALSE, kModule);
+      // A number another program stored beyond 32 bits reads as the
+      // nearest 32-bit one, which no joke has.
+      ErrorBox(LoadText(IDS_JOKE_NOT_FOUND));
       CloseDialog(dlg);
       return 1;
     }
@@ -259,7 +261,7 @@ INT_PTR OnEditorSave(HWND dlg) {
     result = UpdateJoke(WorkingTable, Jokes, entry.number, entry);
   }
   if (result == StoreResult::NotFound) {
-    QW_ASSERT(FALSE, kModule);
+    ErrorBox(LoadText(IDS_JOKE_NOT_FOUND));
     CloseDialog(dlg);
     return 1;
   }
@@ -278,10 +280,17 @@ INT_PTR OnEditorDelete(HWND dlg) {
   DeleteResult result = DeleteJoke(WorkingTable, EditorNumber(dlg));
   switch (result) {
     case DeleteResult::NotFound:
-      QW_ASSERT(FALSE, kModule);
+      ErrorBox(LoadText(IDS_JOKE_NOT_FOUND));
       CloseDialog(dlg);
       return 1;
     case DeleteResult::Failed: ErrorBox(LoadText(IDS_JOKE_NOT_DELETED)); return 1;
+    case DeleteResult::MemosUnreadable: {
+      char text[512];
+      std::snprintf(text, sizeof text, LoadText(IDS_MEMOS_UNREADABLE),
+                    static_cast<long>(TableUnreadableMemos(WorkingTable)));
+      ErrorBox(text);
+      return 1;
+    }
     case DeleteResult::MemoNotCompacted: ErrorBox(LoadText(IDS_MEMO_NOT_COMPACTED)); break;
     case DeleteResult::Deleted: break;
   }

@@ -10,6 +10,7 @@
 #include "common/common.h"
 #include "common/paths.h"
 #include "common/prompts.h"
+#include "db/dbf_io.h"
 #include "jokedb/ansipage.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
@@ -90,7 +91,7 @@ int CopyFileBlocks(const char *from, const char *to) {
   if (io->Close(&target) != 0 && !failure) failure = IDS_CANT_WRITE_FILE;
   FileClose(&source);
   if (failure) {
-    DeleteFileA(to);
+    RemoveFile(to);
     ForgetEngineError();
     ErrorBox(LoadText(failure));
     return 0;
@@ -383,12 +384,13 @@ void RemoveOldWorkingCopies() {
     // With the pair go the files of a replacement of it that the run left
     // unfinished (a pack or memo compression of the working copy).
     const std::string marker = PairMarkerPath(path);
+    // Each goes only as a plain file of the folder, never a link's target.
     for (const std::string &stray :
          {PairNewPath(path), PairNewPath(paths::PairFile(path, "dbt")), PairNewPath(marker), marker})
-      DeleteFileA(stray.c_str());
-    DeleteFileA(path.c_str());
+      RemoveFile(stray);
+    RemoveFile(path);
     path.back() = 't';
-    DeleteFileA(path.c_str());
+    RemoveFile(path);
   }
 }
 
@@ -428,7 +430,7 @@ int DeleteTableFile(const char *name, const char *ext) {
   char path[MAX_PATH];
   if (!CopyPath(path, name) || !paths::SetPairExtension(path, ext)) return 0;
   Trace("Deleting %s", path);
-  return DeleteFileA(path) ? 1 : 0;
+  return RemoveFile(path) ? 1 : 0;
 }
 
 int QualifyPath(const char *path, char *out) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,6 +124,12 @@ class JokeDialogs : public ::testing::Test {
 
   // Writes the jokes to a database and opens it through a working copy.
   void Open(const std::vector<JokeEntry> &jokes) {
+    OpenChanged(jokes, [](const std::string &) {});
+  }
+  // The same, with the database's files changed by `change` (given the
+  // path of its .dbf) before it is opened, as another program might.
+  void OpenChanged(const std::vector<JokeEntry> &jokes,
+                   const std::function<void(const std::string &)> &change) {
     std::string path = folder + "\\jokes.dbf";
     EngineContext ctx;
     EngineStart(&ctx);
@@ -134,8 +141,18 @@ class JokeDialogs : public ::testing::Test {
     for (const JokeEntry &j : jokes) ASSERT_EQ(AppendJoke(t, f, j), StoreResult::Done);
     ASSERT_EQ(TableClose(t), 0);
     EngineShutdown(&ctx);
+    change(path);
     ASSERT_EQ(OpenDatabase(path.c_str()), 1);
     ASSERT_NE(WorkingTable, nullptr);
+  }
+
+  // Writes bytes over the file at path, from offset at.
+  static void Patch(const std::string &path, long at, const std::string &bytes) {
+    FILE *f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr) << path;
+    std::fseek(f, at, SEEK_SET);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
   }
 
   // Opens a dialog as the main window does and keeps it in the slot.
@@ -412,6 +429,47 @@ TEST_F(JokeDialogs, EditingShowsTheStoredJokeAndSavesTheChange) {
   Command(IDCANCEL);
   EXPECT_FALSE(IsWindow(dlg));
   EXPECT_EQ(hJokeDlg, nullptr);
+}
+
+// Another program stored a joke number beyond the program's 32-bit numbers:
+// the list shows it as the nearest 32-bit number, which finds no joke, so
+// the editor says so and closes; nothing ends the program.
+TEST_F(JokeDialogs, AJokeNumberBeyond32BitsIsToldNotFound) {
+  OpenChanged(Range(1, 3), [](const std::string &dbf) { Patch(dbf, 225 + 1, "9999999999"); });
+  ASSERT_EQ(TableGo(WorkingTable, 1), 0);
+  EXPECT_EQ(FieldLong(Jokes.numb), 2147483647);
+  JokeDlgParam joke = MakeJokeDlgParam(2147483647);
+  HWND editor = OpenJokeEditor(nullptr, &joke);
+  Pump();
+  EXPECT_FALSE(editor && IsWindow(editor)) << "the editor closed itself";
+  EXPECT_EQ(prompts.LastBoxText(), LoadText(IDS_JOKE_NOT_FOUND));
+  EXPECT_TRUE(fatalChecks.empty());
+  EXPECT_EQ(TableRecordCount(WorkingTable), 3);
+  // The other jokes open as ever.
+  ASSERT_NE(OpenEditor(2), nullptr);
+  EXPECT_EQ(Text(IDC_JOKE_NUMBER), "2");
+  Command(IDCANCEL);
+}
+
+// A memo of the database that cannot be read: Delete, whose pack and memo
+// compression would lose it, keeps the joke and the table and says why.
+TEST_F(JokeDialogs, DeleteKeepsTheJokeWhileAMemoCannotBeRead) {
+  std::vector<JokeEntry> jokes = Range(1, 3);
+  jokes[1].text = std::string(700, 'm');
+  // Joke 2's text is the memo at block 2; its stored length becomes 0.
+  OpenChanged(jokes, [](const std::string &dbf) {
+    Patch(dbf.substr(0, dbf.size() - 3) + "dbt", 2 * 512 + 4, std::string(4, '\0'));
+  });
+  ASSERT_NE(OpenEditor(1), nullptr);
+  Command(IDC_DELETE_JOKE);
+  char want[512];
+  std::snprintf(want, sizeof want, LoadText(IDS_MEMOS_UNREADABLE), 1L);
+  EXPECT_EQ(prompts.LastBoxText(), want);
+  EXPECT_TRUE(IsWindow(dlg)) << "the editor stays open on the joke";
+  Command(IDCANCEL);
+  EXPECT_EQ(savedFlag, 1);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 3);
+  EXPECT_EQ(Numbers(), (std::set<int32_t>{1, 2, 3}));
 }
 
 TEST_F(JokeDialogs, DeleteRemovesTheJokeFromTheWorkingCopyAtOnce) {

@@ -482,6 +482,113 @@ TEST(Paint, SteppingUpLeavesNoStaleRow) {
   }
 }
 
+// A refill only invalidates the rows; a one-row step that comes before
+// the repaint must not move the old pixels and throw that repaint away:
+// what is on screen after refill and step equals the rows painted afresh.
+TEST(Paint, StepRightAfterARefillLeavesNoStaleRow) {
+  int cy = TestParent::SystemRowHeight();
+  UINT lines = 3;
+  SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  struct Case {
+    const char *name;
+    void (*refill)(const TestParent &);
+    void (*step)(const TestParent &);
+  } cases[] = {
+      {"end-then-wheel", [](const TestParent &q) { q.Key(VK_END); },
+       [](const TestParent &q) { q.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0); }},
+      {"thumb-then-line-down", [](const TestParent &q) { q.Scroll(SB_THUMBPOSITION, 40); },
+       [](const TestParent &q) { q.Scroll(SB_LINEDOWN); }},
+      {"thumb-then-line-up", [](const TestParent &q) { q.Scroll(SB_THUMBPOSITION, 40); },
+       [](const TestParent &q) { q.Scroll(SB_LINEUP); }},
+      {"scroll-to-row-then-line-up",
+       [](const TestParent &q) {
+         q.Send(VLM_SCROLLTOROW, 0, q.byValue ? (LPARAM)TestParent::DataOf(600) : 600);
+       },
+       [](const TestParent &q) { q.Scroll(SB_LINEUP); }},
+      {"home-then-line-down", [](const TestParent &q) { q.Key(VK_HOME); },
+       [](const TestParent &q) { q.Scroll(SB_LINEDOWN); }},
+      {"far-page-then-line-down", [](const TestParent &q) { q.Send(VLM_SCROLLFORWARD, 30); },
+       [](const TestParent &q) { q.Scroll(SB_LINEDOWN); }},
+      {"page-then-line-up", [](const TestParent &q) { q.Scroll(SB_PAGEDOWN); },
+       [](const TestParent &q) { q.Scroll(SB_LINEUP); }},
+  };
+  for (bool byValue : {false, true})
+    for (const Case &c : cases) {
+      std::string name = std::string(c.name) + (byValue ? "-by-value" : "");
+      TestParent p(1000);
+      p.byValue = byValue;
+      p.CreateControl(WS_VSCROLL | (byValue ? VLBS_BYVALUE : 0), 10);
+      p.Start();
+      p.Send(VLM_SELECTROW, VLQ_ROWAT, (LPARAM)(byValue ? TestParent::DataOf(503) : 503));
+      SetFocus(p.List());
+      UpdateWindow(p.control);
+      UpdateWindow(p.List());
+      std::string before = p.RowText(0);
+      c.refill(p);
+      c.step(p);
+      UpdateWindow(p.List());
+      ASSERT_NE(p.RowText(0), before) << name;
+      Pixels painted = ClientPixels(p.List());
+      SaveScreenshot(p.control, "step-after-refill-" + name);
+      RedrawWindow(p.List(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+      Pixels fresh = ClientPixels(p.List());
+      ASSERT_FALSE(fresh.data.empty());
+      std::vector<int> bad = DifferingRows(painted, fresh, cy);
+      EXPECT_TRUE(bad.empty()) << name << ": " << bad.size() << " rows differ from a fresh paint, the first "
+                               << (bad.empty() ? 0 : bad[0]) << " (" << p.RowText(bad.empty() ? 0 : bad[0])
+                               << ")";
+    }
+}
+
+// Near the end of a VALUE-keyed list the thumb leaves the window short
+// (no rows filled in above); a step up moves every row down, and the screen
+// shows the rows as a fresh paint does.
+TEST(Paint, StepUpInAShortWindowMovesEveryRow) {
+  int cy = TestParent::SystemRowHeight();
+  TestParent p(105);
+  p.byValue = true;
+  p.CreateControl(WS_VSCROLL | VLBS_BYVALUE, 10);
+  p.Start();
+  p.Scroll(SB_THUMBPOSITION, 99);
+  ASSERT_EQ(p.RowCount(), 2);  // rows 103 and 104
+  UpdateWindow(p.List());
+  for (int step = 0; step < 2; ++step) {
+    p.Scroll(SB_LINEUP);
+    UpdateWindow(p.List());
+    ASSERT_EQ(p.RowCount(), 3 + step);
+    Pixels painted = ClientPixels(p.List());
+    SaveScreenshot(p.control, "step-up-in-a-short-window-" + std::to_string(step));
+    RedrawWindow(p.List(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    Pixels fresh = ClientPixels(p.List());
+    ASSERT_FALSE(fresh.data.empty());
+    std::vector<int> bad = DifferingRows(painted, fresh, cy);
+    EXPECT_TRUE(bad.empty()) << step << ": " << bad.size() << " rows differ from a fresh paint, the first "
+                             << (bad.empty() ? 0 : bad[0]);
+  }
+}
+
+// A step in a window that shows its rows moves their pixels and repaints
+// only the row that came in; right after a refill it repaints the window
+// once.  (The list box draws every row on a repaint, clipped to the part
+// being repainted.)
+TEST(Paint, SettledStepRepaintsOnlyTheNewRow) {
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL | VLBS_OWNERDRAWFIXED | VLBS_HASSTRINGS, 10);
+  p.Start();
+  UpdateWindow(p.List());
+  for (int code : {SB_LINEDOWN, SB_LINEUP}) {
+    p.rowsDrawnInClip = 0;
+    p.Scroll(code);
+    UpdateWindow(p.List());
+    EXPECT_EQ(p.rowsDrawnInClip, 1) << code;
+  }
+  p.Scroll(SB_THUMBPOSITION, 50);
+  p.rowsDrawnInClip = 0;
+  p.Scroll(SB_LINEDOWN);
+  UpdateWindow(p.List());
+  EXPECT_EQ(p.rowsDrawnInClip, 10);
+}
+
 // The horizontal scroll bar's thumb follows the rows as they scroll
 // sideways, and the rows move by as many pixels as the thumb says; with
 // VLBS_DISABLENOSCROLL the bar stays drawn, enabled with its thumb while the

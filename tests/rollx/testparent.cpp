@@ -47,7 +47,7 @@ TestParent::TestParent(int64_t n) : total(n) {
 }
 
 TestParent::~TestParent() {
-  if (hwnd) DestroyWindow(hwnd);
+  if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
   for (auto *d : decoys_) delete d;
 }
 
@@ -56,7 +56,11 @@ static const unsigned char kDecoyByte = 0xA5;
 void TestParent::DestroyControlAndReuseItsMemory() {
   destroyed = true;
   // Still being created (WM_MEASUREITEM), the control is not known by its handle yet.
-  DestroyWindow(control ? control : FindWindowExA(hwnd, nullptr, "Rollx", nullptr));
+  if (destroyItself) {
+    DestroyWindow(hwnd);
+  } else {
+    DestroyWindow(control ? control : FindWindowExA(hwnd, nullptr, "Rollx", nullptr));
+  }
   eventsAtDestruction = events.size();
   // The heap hands a block just freed to the next request of its size (or
   // of its size class): take blocks of sizes around the record's.
@@ -189,7 +193,9 @@ LRESULT CALLBACK TestParent::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
   auto *self = (TestParent *)GetWindowLongPtrA(hwnd, GWLP_USERDATA);
   if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
   LRESULT result = self->Handle(msg, wParam, lParam);
-  if (msg == self->destroyOn && !self->destroyed) self->DestroyControlAndReuseItsMemory();
+  if (msg == self->destroyOn && !self->destroyed &&
+      (msg != WM_COMMAND || self->destroyOnCode < 0 || HIWORD(wParam) == self->destroyOnCode))
+    self->DestroyControlAndReuseItsMemory();
   return result;
 }
 
@@ -204,6 +210,12 @@ LRESULT TestParent::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
     case WM_DELETEITEM:
       self->events.push_back({msg, wParam, lParam, {}, false});
+      if (msg == WM_DRAWITEM) {
+        const auto *d = (const DRAWITEMSTRUCT *)lParam;
+        RECT clip, both;
+        if (GetClipBox(d->hDC, &clip) != NULLREGION && IntersectRect(&both, &clip, &d->rcItem))
+          ++self->rowsDrawnInClip;
+      }
       if (msg == WM_DRAWITEM || msg == WM_DELETEITEM) return TRUE;
       if (msg == WM_CHARTOITEM) return -1;
       return 0;

@@ -63,9 +63,15 @@ class TestParent {
   // record, filled with a pattern, so that a control still writing into its
   // freed record spoils the pattern (FreedMemoryIntact).
   UINT destroyOn = 0;
+  int destroyOnCode = -1;      // WM_COMMAND: only with this notification code (-1: any)
+  bool destroyItself = false;  // the parent destroys itself, and the control with it
   bool destroyed = false;
   size_t eventsAtDestruction = 0;  // events received until DestroyWindow returned
   bool FreedMemoryIntact() const;
+
+  // Owner-drawn rows drawn where the device context lets them paint (their
+  // rectangle meets its clipping box, the part being repainted).
+  int rowsDrawnInClip = 0;
 
   HWND hwnd = nullptr;
   HWND control = nullptr;
