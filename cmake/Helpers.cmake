@@ -6,6 +6,9 @@
 #                                                run under Wine by cmake/wine-run
 #   qw_wine_command(NAME target-or-file [TIMEOUT s] [ARGS a...])
 #                                                any Windows program run under Wine
+#   qw_native_twice_test(NAME)                  NAME_twice: the native test NAME run
+#                                                twice at once with one temporary
+#                                                folder, as two trees would
 #
 # Windows tests share one Wine prefix and one Xvfb display, set up and torn
 # down around them by the ctest fixture "wine".
@@ -23,6 +26,13 @@ function(qw_native_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+function(qw_native_twice_test name)
+  add_test(NAME ${name}_twice
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/support/twice_at_once.sh ${CMAKE_CURRENT_BINARY_DIR}/${name}_twice
+      $<TARGET_FILE:${name}>)
+  set_tests_properties(${name}_twice PROPERTIES TIMEOUT 300)
 endfunction()
 
 function(qw_wine_command name exe)

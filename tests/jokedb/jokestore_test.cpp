@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,10 +26,11 @@ std::vector<char> Bytes(const std::string &path) {
 class JokeStore : public ::testing::Test {
  public:
   void SetUp() override {
-    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = (std::filesystem::temp_directory_path() / "qwnewedit-tests" / info->name()).string();
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    // A folder of this test's own, made under a new name: another run of
+    // these tests (another tree's) may be using the same temporary folder.
+    std::string pattern = (std::filesystem::temp_directory_path() / "qwjokestore-XXXXXX").string();
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    dir = pattern;
     path = dir + "/jokes.dbf";
     EngineStart(&ctx);
     EngineStartFinish(&ctx);
@@ -37,7 +39,7 @@ class JokeStore : public ::testing::Test {
     if (table) TableClose(table);
     EngineShutdown(&ctx);
     EngineCleanup();
-    std::filesystem::remove_all(dir);
+    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 
   // A table with the given jokes (number, title, text, memo), left open.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -146,11 +148,16 @@ TEST(Speller, MissingDictionaryIsRefused) {
 TEST(Speller, WindowsTextMeetsAUtf8Dictionary) {
   // A dictionary of one accented word, in UTF-8 as Hunspell dictionaries
   // are; the checker's texts are Windows-1252.
-  std::string folder = ::testing::TempDir();
+  // Written into a folder of the test's own: another run of these tests
+  // (another tree's) may be writing the same names at the same moment.
+  std::string folder = (std::filesystem::temp_directory_path() / "qwspell-XXXXXX").string();
+  ASSERT_NE(mkdtemp(&folder[0]), nullptr);
   std::ofstream(folder + "/qwcafe.aff") << "SET UTF-8\nTRY ea\n";
   std::ofstream(folder + "/qwcafe.dic") << "2\ncaf\xC3\xA9\nna\xC3\xAFve\n";
   Speller speller;
-  ASSERT_TRUE(speller.Load(folder, "qwcafe"));
+  bool loaded = speller.Load(folder, "qwcafe");
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(loaded);
   EXPECT_TRUE(speller.Check("caf\xE9"));
   EXPECT_FALSE(speller.Check("cafe"));
   std::vector<std::string> s = speller.Suggest("cafe");
