@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/mainwnd.h"
+#include "app/mainstate.h"
 #include "common/common.h"
 #include "common/paths.h"
 #include "common/settings.h"
