@@ -332,6 +332,11 @@ TEST(Scroll, ShrinkingTrimsAndEnlargingRefills) {
 }
 
 // The same number of rows is asked for a page whatever the list's length.
+// The lists page hidden: what is counted is the rows asked for, and a shown
+// list repaints its scroll bar on every page, some twenty round trips to the
+// X server and the Wine server that all of the tree's Windows tests share.
+// 3000 pages of those took 13 s on an idle machine and over the time limit
+// beside three other Windows tests.
 TEST(Cost, PagingCostsTheSameOnAnyLength) {
   const int pages = 1000;
   int asked[2], answered[2];
@@ -339,6 +344,7 @@ TEST(Cost, PagingCostsTheSameOnAnyLength) {
   for (int k = 0; k < 2; ++k) {
     TestParent p(totals[k]);
     p.CreateControl(WS_VSCROLL, 10);
+    ShowWindow(p.hwnd, SW_HIDE);
     p.Start();
     size_t mark = p.Mark();
     for (int i = 0; i < pages; ++i) p.Scroll(SB_PAGEDOWN);
@@ -356,6 +362,7 @@ TEST(Cost, PagingCostsTheSameOnAnyLength) {
   // From the middle of the longest list, the same again.
   TestParent p(kLongest);
   p.CreateControl(WS_VSCROLL, 10);
+  ShowWindow(p.hwnd, SW_HIDE);
   p.Start();
   p.Scroll(SB_THUMBPOSITION, 50);
   size_t mark = p.Mark();
@@ -415,25 +422,6 @@ TEST(Scroll, MouseHeldBelowScrollsDown) {
   EXPECT_EQ(p.ListSelection(), 9);
   EXPECT_EQ(p.Selection(), p.Top() + 9);
   EXPECT_EQ(GetCapture(), nullptr);
-}
-
-// Rows (by pixel line / row height) whose painted text differs between two
-// captures.  The outer ring of each row is left out: the list box draws its
-// focus rectangle there by inverting pixels, which a step may leave off
-// while a fresh paint draws it.
-static std::vector<int> DifferingRows(const Pixels &a, const Pixels &b, int cy) {
-  std::vector<int> rows;
-  if (a.width != b.width || a.height != b.height) return {-1};
-  for (int y = 0; y < a.height; ++y) {
-    int inRow = y % cy;
-    if (inRow == 0 || inRow == cy - 1) continue;
-    for (int x = 1; x + 1 < a.width; ++x)
-      if (a.At(x, y) != b.At(x, y)) {
-        if (rows.empty() || rows.back() != y / cy) rows.push_back(y / cy);
-        break;
-      }
-  }
-  return rows;
 }
 
 // Stepping up moves the pixels down one row.  With a list whose height is

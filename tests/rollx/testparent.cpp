@@ -286,81 +286,13 @@ void PumpMessages(int ms) {
   }
 }
 
-// Copies w x h pixels at (0, 0) of a device context into a top-down 32-bit
-// bitmap.
-static Pixels CopyPixels(HDC from, int w, int h) {
-  Pixels p;
-  if (w <= 0 || h <= 0) return p;
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void *bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(from, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bmp) return p;
-  HDC mem = CreateCompatibleDC(from);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, w, h, from, 0, 0, SRCCOPY);
-  GdiFlush();
-  p.width = w;
-  p.height = h;
-  const uint32_t *src = static_cast<const uint32_t *>(bits);
-  p.data.assign(src, src + (size_t)w * h);
-  for (uint32_t &px : p.data) px &= 0x00FFFFFF;
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  DeleteObject(bmp);
-  return p;
-}
-
-Pixels ClientPixels(HWND hwnd) {
-  RECT rc;
-  GetClientRect(hwnd, &rc);
-  HDC dc = GetDC(hwnd);
-  Pixels p = CopyPixels(dc, rc.right, rc.bottom);
-  ReleaseDC(hwnd, dc);
-  return p;
-}
-
-std::vector<int> DifferingLines(const Pixels &a, const Pixels &b) {
-  std::vector<int> lines;
-  if (a.width != b.width || a.height != b.height) return {-1};
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x)
-      if (a.At(x, y) != b.At(x, y)) {
-        lines.push_back(y);
-        break;
-      }
-  return lines;
-}
-
 void SaveScreenshot(HWND hwnd, const std::string &name) {
   RECT r;
   GetWindowRect(hwnd, &r);
   HDC dc = GetWindowDC(hwnd);
-  Pixels p = CopyPixels(dc, r.right - r.left, r.bottom - r.top);
+  Pixels p = CopyPixels(dc, 0, 0, r.right - r.left, r.bottom - r.top);
   ReleaseDC(hwnd, dc);
   if (p.data.empty()) return;
   CreateDirectoryA("screenshots", nullptr);
-  std::string path = "screenshots\\" + name + ".bmp";
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  BITMAPFILEHEADER fh = {};
-  BITMAPINFOHEADER ih = {};
-  ih.biSize = sizeof ih;
-  ih.biWidth = p.width;
-  ih.biHeight = -p.height;
-  ih.biPlanes = 1;
-  ih.biBitCount = 32;
-  ih.biCompression = BI_RGB;
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof fh + sizeof ih;
-  fh.bfSize = fh.bfOffBits + (DWORD)(p.data.size() * 4);
-  std::fwrite(&fh, sizeof fh, 1, f);
-  std::fwrite(&ih, sizeof ih, 1, f);
-  std::fwrite(p.data.data(), 4, p.data.size(), f);
-  std::fclose(f);
+  SaveBitmap(p, "screenshots\\" + name + ".bmp");
 }
