@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "db/codepage.h"
 #include "db/engine.h"
 #include "bench/jokegen.h"
 
@@ -141,6 +142,34 @@ void BM_SkipToLastRow(benchmark::State &state) {
   QueryFree(q, 0);
 }
 
+// The titles of 1,000 list rows as the program shows them: read as stored
+// (Arg 0), or converted from code page 850 to Windows-1252 (Arg 1), the
+// list's cost for a table in another code page.
+void BM_ListTitlesShown(benchmark::State &state) {
+  Open o;
+  QueryHandle *q = nullptr;
+  const int32_t n = RunQuery(o.t, "", kTitleKey, &q);
+  FieldHandle *titl = TableFieldByName(o.t, "TITL");
+  const TextBridge convert(CodePageByNumber(850)->high, Windows1252().high);
+  const bool converting = state.range(0) != 0;
+  std::string title, shown;
+  int32_t row = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 1000; ++k) {
+      QueryGoRow(q, row);
+      row = (row + 1) % n;
+      title = FieldString(titl);
+      if (converting) {
+        convert.ToShown(title, &shown);
+        title.swap(shown);
+      }
+      benchmark::DoNotOptimize(title.data());
+    }
+  }
+  state.counters["rows"] = n;
+  QueryFree(q, 0);
+}
+
 void BM_CountBuiltQuery(benchmark::State &state) {
   Open o;
   QueryHandle *q = nullptr;
@@ -232,6 +261,7 @@ BENCHMARK(BM_TextContainsNumberSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllTypeSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupByNumber)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkipToLastRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListTitlesShown)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountBuiltQuery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Append)->RangeMultiplier(4)->Range(1000, 64000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_NumberRange)->Unit(benchmark::kMillisecond);

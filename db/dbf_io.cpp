@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -78,6 +79,90 @@ bool Probe(IoStep step, const std::string &path, size_t bytes) {
 #define QW_PROBE(step, path, bytes) ((void)0)
 #endif
 
+// "t.dbt is a folder, not a file", for a name found holding kind.
+std::string KindProblem(const std::string &path, const std::string &kind) {
+  return path + " is " + kind + ", not a file";
+}
+
+#if defined(_WIN32)
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The folder holding path ("." for a bare name; "C:\" for a file at a root).
+std::string FolderOf(const std::string &path) {
+  const size_t slash = path.find_last_of("\\/");
+  if (slash == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
+  if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
+  return path.substr(0, slash);
+}
+
+// Opens the name itself: a reparse point (a Windows link) is not followed,
+// and a folder opens too, for a look at what it is.
+HANDLE OpenName(const std::string &path, DWORD access) {
+  return CreateFileA(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Whether anything at all stands at path, a dangling link aside.
+bool Occupied(const std::string &path) {
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  HANDLE h = OpenName(path, 0);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+// The full name the system gives an open file, links resolved
+// (GetFinalPathNameByHandle, looked up, as systems before Vista lack it and
+// have no links); empty when it cannot be had.
+using FinalPathFunction = DWORD(WINAPI *)(HANDLE, LPSTR, DWORD, DWORD);
+FinalPathFunction FinalPathLookup() {
+  static const FinalPathFunction f = reinterpret_cast<FinalPathFunction>(reinterpret_cast<void *>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+  return f;
+}
+
+std::string FinalPath(HANDLE h) {
+  char buf[1024];
+  const DWORD n = FinalPathLookup()(h, buf, sizeof buf, 0);
+  return n == 0 || n >= sizeof buf ? std::string() : std::string(buf, n);
+}
+
+// Whether the handle h, opened from path by OpenName, is a plain file that
+// is what path names in path's own folder.  The attributes rule out
+// folders, devices and Windows links; the names rule out what Wine hides: a
+// Unix link opens as its target, so the name the system gives the opened
+// file is its target's, not the folder's own name plus the name looked up.
+bool IsPlainFileHandle(HANDLE h, const std::string &path) {
+  if (GetFileType(h) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
+    return false;
+  if (!FinalPathLookup()) return true;  // a system without links
+  if (path.find_first_of("*?") != std::string::npos) return false;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  // The folder is opened following its links, as the file's own name is
+  // resolved up to its last part.
+  HANDLE dir = CreateFileA(FolderOf(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) return false;
+  std::string folder = FinalPath(dir);
+  CloseHandle(dir);
+  const std::string file = FinalPath(h);
+  if (folder.empty() || file.empty()) return false;
+  if (folder.back() != '\\') folder += '\\';
+  return lstrcmpiA(file.c_str(), (folder + found.cFileName).c_str()) == 0;
+}
+
+bool DiskFullError(DWORD error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
+#endif
+
 #if !defined(_WIN32)
 // The folder holding path, so that a rename in it can be pushed to the disk.
 std::string FolderOf(const std::string &path) {
@@ -88,6 +173,7 @@ std::string FolderOf(const std::string &path) {
 }
 
 bool FlushFolder(const std::string &path) {
+  QW_PROBE(IoStep::kFlushFolder, path, 0);
   int fd = ::open(FolderOf(path).c_str(), O_RDONLY);
   if (fd < 0) return false;
   const bool ok = ::fsync(fd) == 0;
@@ -108,10 +194,24 @@ void SetIoProbe(IoProbe probe) {
 
 bool RawFile::Open(const std::string &path, bool readOnly) {
   Close();
+  problem_.clear();
   HANDLE h =
       CreateFileA(path.c_str(), readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) {
+    const std::string kind = NotAFile(path);
+    if (!kind.empty()) problem_ = KindProblem(path, kind);
+    return false;
+  }
+  // A pipe or a device would be read from, or wait, as if it were a file.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+    CloseHandle(h);
+    const std::string kind = NotAFile(path);
+    problem_ = KindProblem(path, kind.empty() ? "not a plain file" : kind);
+    return false;
+  }
   LARGE_INTEGER size;
   if (!GetFileSizeEx(h, &size) || size.QuadPart < 0) {
     CloseHandle(h);
@@ -125,11 +225,26 @@ bool RawFile::Open(const std::string &path, bool readOnly) {
 
 bool RawFile::Create(const std::string &path) {
   Close();
+  problem_.clear();
   QW_PROBE(IoStep::kCreate, path, 0);
-  DeleteFileA(path.c_str());
+  // What was left at the name goes only when it is a plain file of this
+  // folder: removing a link through its name would remove its target.
+  if (Occupied(path) && !RemoveFile(path)) {
+    const std::string kind = NotAFile(path);
+    problem_ = kind.empty() ? path + " is not a plain file of its folder (a link?); it was left alone"
+                            : KindProblem(path, kind);
+    return false;
+  }
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+      problem_ = path + " is taken by something that is not a plain file (a link?); it was left alone";
+    else if (DiskFullError(error))
+      problem_ = "the disk is full";
+    return false;
+  }
   handle_ = h;
   readOnly_ = false;
   size_ = 0;
@@ -170,8 +285,11 @@ bool RawFile::WriteAt(uint64_t pos, const void *buf, size_t count) {
   at.Offset = static_cast<DWORD>(pos);
   at.OffsetHigh = static_cast<DWORD>(pos >> 32);
   DWORD put = 0;
-  if (!WriteFile(static_cast<HANDLE>(handle_), buf, static_cast<DWORD>(count), &put, &at) || put != count)
+  if (!WriteFile(static_cast<HANDLE>(handle_), buf, static_cast<DWORD>(count), &put, &at) || put != count) {
+    if (DiskFullError(GetLastError())) problem_ = "the disk is full";
+    if (pos + put > size_) size_ = pos + put;
     return false;
+  }
   if (pos + count > size_) size_ = pos + count;
   return true;
 }
@@ -252,7 +370,8 @@ bool FileView::Map(const std::string &path, uint64_t length) {
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size;
   HANDLE mapping = nullptr;
-  if (GetFileSizeEx(file, &size) && static_cast<uint64_t>(size.QuadPart) >= length)
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
+      static_cast<uint64_t>(size.QuadPart) >= length)
     mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
   CloseHandle(file);
   if (!mapping) return false;
@@ -278,23 +397,73 @@ void FileView::Close() {
   length_ = 0;
 }
 
-bool RenameOver(const std::string &source, const std::string &target) {
+bool RenameOver(const std::string &source, const std::string &target, bool flushFolder) {
   QW_PROBE(IoStep::kRename, target, 0);
-  return MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  // MoveFileEx moves a link's target under Wine: only plain files of the
+  // folder are moved, and only over plain files of the folder.
+  if (!IsPlainFile(source) || (Occupied(target) && !IsPlainFile(target))) return false;
+  return MoveFileExA(source.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | (flushFolder ? MOVEFILE_WRITE_THROUGH : 0)) != 0;
+}
+
+bool FlushFolderOf(const std::string &) {
+  return true;
 }
 
 bool RemoveFile(const std::string &path) {
   QW_PROBE(IoStep::kRemove, path, 0);
+  // The file is checked and removed through one handle, so that what is
+  // removed is what was checked.
+  HANDLE h = OpenName(path, DELETE);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  if (!IsPlainFileHandle(h, path)) {
+    CloseHandle(h);
+    return false;
+  }
+  using SetInfoFunction = BOOL(WINAPI *)(HANDLE, int, void *, DWORD);
+  static const SetInfoFunction setInfo = reinterpret_cast<SetInfoFunction>(reinterpret_cast<void *>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
+  if (setInfo) {
+    struct {
+      BOOLEAN deleteFile;
+    } disposition = {TRUE};
+    const int kFileDispositionInfo = 4;
+    const bool removed = setInfo(h, kFileDispositionInfo, &disposition, sizeof disposition) != 0;
+    CloseHandle(h);
+    return removed;
+  }
+  CloseHandle(h);
   return DeleteFileA(path.c_str()) != 0;
 }
 
 bool IsPlainFile(const std::string &path) {
+  HANDLE h = OpenName(path, 0);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool plain = IsPlainFileHandle(h, path);
+  CloseHandle(h);
+  return plain;
+}
+
+std::string NotAFile(const std::string &path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "a folder";
+  HANDLE h =
+      CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::string();
+  const DWORD type = GetFileType(h);
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (type == FILE_TYPE_PIPE) return "a FIFO";
+  if (type == FILE_TYPE_CHAR) return "a device";
+  if (type != FILE_TYPE_DISK) return "not a plain file";
+  if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return "a folder";
+  if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)) return "a device";
+  return std::string();
 }
 
 bool CanReplace(const std::string &path) {
+  if (!IsPlainFile(path)) return false;
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
@@ -313,13 +482,23 @@ bool CanReplace(const std::string &path) {
 
 bool RawFile::Open(const std::string &path, bool readOnly) {
   Close();
-  int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) return false;
+  problem_.clear();
+  // Opened without waiting: opening a FIFO waits for a writer, and only the
+  // check after it tells that it is no file.
+  int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const std::string kind = NotAFile(path);
+    if (!kind.empty()) problem_ = KindProblem(path, kind);
+    return false;
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
+    const std::string kind = NotAFile(path);
+    problem_ = KindProblem(path, kind.empty() ? "not a plain file" : kind);
     return false;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle_ = fd;
   readOnly_ = readOnly;
   size_ = static_cast<uint64_t>(st.st_size);
@@ -328,10 +507,19 @@ bool RawFile::Open(const std::string &path, bool readOnly) {
 
 bool RawFile::Create(const std::string &path) {
   Close();
+  problem_.clear();
   QW_PROBE(IoStep::kCreate, path, 0);
   ::unlink(path.c_str());
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    const int error = errno;
+    const std::string kind = NotAFile(path);
+    if (!kind.empty())
+      problem_ = KindProblem(path, kind);
+    else if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+      problem_ = "the disk is full";
+    return false;
+  }
   handle_ = fd;
   readOnly_ = false;
   size_ = 0;
@@ -366,6 +554,10 @@ bool RawFile::WriteAt(uint64_t pos, const void *buf, size_t count) {
   // send the rest in a second call that a kill could separate from the first.
   ssize_t put = ::pwrite(handle_, buf, count, static_cast<off_t>(pos));
   if (put < 0 || static_cast<size_t>(put) != count) {
+    // A short write is what a full disk gives first; the next write's
+    // error then tells it.
+    const int error = put < 0 ? errno : ENOSPC;
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) problem_ = "the disk is full";
     if (put > 0 && pos + static_cast<size_t>(put) > size_) size_ = pos + static_cast<size_t>(put);
     return false;
   }
@@ -453,10 +645,10 @@ bool FileView::Map(const RawFile &file, uint64_t offset, size_t length) {
 bool FileView::Map(const std::string &path, uint64_t length) {
   Close();
   if (length == 0 || length > kMaxFileSize) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) < length) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) < length) {
     ::close(fd);
     return false;
   }
@@ -476,11 +668,24 @@ void FileView::Close() {
   length_ = 0;
 }
 
-bool RenameOver(const std::string &source, const std::string &target) {
+bool RenameOver(const std::string &source, const std::string &target, bool flushFolder) {
   QW_PROBE(IoStep::kRename, target, 0);
   if (::rename(source.c_str(), target.c_str()) != 0) return false;
-  FlushFolder(target);
+  if (flushFolder) FlushFolder(target);
   return true;
+}
+
+bool FlushFolderOf(const std::string &path) {
+  return FlushFolder(path);
+}
+
+std::string NotAFile(const std::string &path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::string();
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  return "not a plain file";
 }
 
 bool RemoveFile(const std::string &path) {

@@ -16,12 +16,16 @@ class RawFile {
   RawFile(const RawFile &) = delete;
   RawFile &operator=(const RawFile &) = delete;
 
-  // Opens an existing file; read-only when readOnly, else for update.
+  // Opens an existing plain file; read-only when readOnly, else for update.
+  // A folder, FIFO or device is refused without waiting on it (Problem says
+  // which).
   bool Open(const std::string &path, bool readOnly);
   // Creates path as a new file for update.  Whatever the name held before
   // (a file left over, a link planted there) is removed first, never
   // written through: the file is made exclusively, so a link to another
-  // file cannot turn the write into a write of that file.
+  // file cannot turn the write into a write of that file.  A name that
+  // holds anything but a plain file of its folder (a folder, a FIFO, on
+  // Windows a link) is left alone and the create fails.
   bool Create(const std::string &path);
   void Close();
   bool IsOpen() const { return handle_ != kNoHandle; }
@@ -42,6 +46,9 @@ class RawFile {
   // The size of the file as the system sees it now (another program may
   // have changed it); false when it cannot be asked.
   bool CurrentSize(uint64_t *size) const;
+  // Why the last Open, Create or write failed, in words, when known: "the
+  // disk is full", "t.dbt is a folder, not a file"; empty otherwise.
+  const std::string &Problem() const { return problem_; }
 
  private:
   friend class FileView;
@@ -55,6 +62,7 @@ class RawFile {
   Handle handle_ = kNoHandle;
   bool readOnly_ = false;
   uint64_t size_ = 0;
+  std::string problem_;
 };
 
 // A read-only view of bytes of a file, mapped (mmap, CreateFileMapping);
@@ -149,15 +157,32 @@ class FileWindows {
 };
 
 bool FileExists(const std::string &path);
+// What stands at path when it is something the engine must not open as a
+// file: "a folder", "a FIFO", "a device" or "not a plain file"; empty when
+// path is a plain file (or a link to one, natively) or nothing is there.
+// Looked at without opening it for reading, so a FIFO never blocks.
+std::string NotAFile(const std::string &path);
 // Replaces target by source in one step (source is renamed; target need not
-// exist) and pushes the change of the folder to the disk.  On failure target
-// is as it was.
-bool RenameOver(const std::string &source, const std::string &target);
+// exist) and, when flushFolder, pushes the change of the folder to the disk.
+// On failure target is as it was.  On Windows both must be plain files of
+// their folder (see IsPlainFile): a link is never moved in or replaced.
+bool RenameOver(const std::string &source, const std::string &target, bool flushFolder = true);
+// Pushes the changes of the folder holding path (renames, removals) to the
+// disk; a no-op where the system does that itself (Windows).
+bool FlushFolderOf(const std::string &path);
+// Removes the file at path.  Only a plain file of its folder is removed; a
+// link's name goes, never the file it points to (on Windows and under Wine,
+// where removing a link through its name would remove its target, a link is
+// left alone and the removal fails).
 bool RemoveFile(const std::string &path);
 // Opens path, pushes its bytes to the disk and closes it.
 bool FlushFile(const std::string &path);
-// Whether path names a plain file itself (not a folder, nor a link to
-// something else).
+// Whether path names a plain file itself, in its own folder: not a folder,
+// FIFO or device, nor a link to something else.  On Windows the file is
+// opened (without following a reparse point) and the name the system gives
+// the opened file must be the folder's own name plus this file's: under
+// Wine, which shows a Unix link neither in its attributes nor as a reparse
+// point, a link resolves to its target's name and so is told apart.
 bool IsPlainFile(const std::string &path);
 // Whether the existing file at path may be replaced: not marked read-only
 // (not writable), and on Windows not held open by a program that forbids
@@ -167,12 +192,13 @@ bool CanReplace(const std::string &path);
 
 // Test builds only (QW_IO_PROBE): a function called before every change the
 // layer makes to the file system: every write, flush, creation, rename and
-// removal (and cut), with the path concerned (empty for writes and flushes) and the
+// removal (and cut), with the path concerned (empty for writes and flushes
+// of a file; the path whose folder is flushed for kFlushFolder) and the
 // bytes written.  When it returns false the step fails without being done.
 // Tests use it to count writes, to make a chosen step fail, and to end the
 // process at a chosen step.  Shipped builds have no such hook.
 #if defined(QW_IO_PROBE)
-enum class IoStep { kCreate, kWrite, kFlush, kRename, kRemove, kTruncate };
+enum class IoStep { kCreate, kWrite, kFlush, kRename, kRemove, kTruncate, kFlushFolder };
 using IoProbe = bool (*)(IoStep step, const std::string &path, size_t bytes);
 void SetIoProbe(IoProbe probe);
 #endif

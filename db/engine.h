@@ -26,6 +26,9 @@ struct EngineContext {
   int accessMode = 0;     // 0: open tables for reading and writing
   int readOnly = 0;       // 1: open tables read-only
   int errorBoxes = 0;     // 0: the engine never shows messages of its own
+  // Byte 29 of the tables TableCreate makes: the code page of their text
+  // (0x03 Windows-1252; see db/codepage.h).
+  int languageDriver = 0x03;
   EngineState *state = nullptr;
 };
 
@@ -62,6 +65,19 @@ void EngineCleanup();
 // pack could not replace the files); "" otherwise.  Valid until the next
 // engine call on the context.
 const char *EngineErrorText(EngineContext *ctx);
+// Clears the context's error code, which keeps a failure's code until an
+// engine call replaces it: for a caller that has handled (or reported) a
+// failure and goes on.  Null is ignored.
+void EngineClearError(EngineContext *ctx);
+
+// Long passes (a query's build over many records) report how far they are
+// to a function of the caller: done of total records, now and then (every
+// few thousand records), with the user's pointer.  A non-zero return stops
+// the pass; the operation then fails with e4stopped and leaves nothing half
+// done (a stopped query has no rows until it is built again).  Null: no
+// reports.
+using EngineProgress = int (*)(void *user, uint32_t done, uint32_t total);
+void EngineSetProgress(EngineContext *ctx, EngineProgress progress, void *user);
 
 // Tables.
 TableHandle *TableOpen(EngineContext *ctx, const char *path);
@@ -109,6 +125,10 @@ void TableDelete(TableHandle *t);       // marks the current record deleted
 int TableDeleted(TableHandle *t);       // 1 when the current record is marked
 int TablePack(TableHandle *t);          // removes the marked records
 int TableCompressMemo(TableHandle *t);  // rewrites the .dbt without unused blocks
+// How many memo references of the records not marked deleted cannot be
+// read from the memo file.  A pack or memo compression refuses (e4memo)
+// while there is one, as rewriting the files would lose it for good.
+int32_t TableUnreadableMemos(TableHandle *t);
 // The share of the memo file, in percent, that no record refers to any more
 // (memos of packed-away records, texts replaced by new ones), so a caller
 // can leave TableCompressMemo, which rewrites the whole file, for later
@@ -164,6 +184,11 @@ int QueryGoRow(QueryHandle *q, int32_t row);  // 0-based; non-zero: no such row
 // More about a table, for tools that look into files.
 int TableVersion(TableHandle *t);         // header byte 0 (0x8B, 0x03, 0x83 ...)
 int TableLanguageDriver(TableHandle *t);  // header byte 29
+// The code page the table's text is in, for the letter cases of UPPER and
+// LOWER in its queries' filters and keys (set before them).  By default the
+// one byte 29 names, Windows-1252 when it names none known; a page not
+// known here has only the ASCII letters.
+int TableSetCodePage(TableHandle *t, int codePage);
 // Date of the last update from the header; 0 when it is a valid date.
 int TableLastUpdate(TableHandle *t, int *year, int *month, int *day);
 // 1 when the header counted more records than the file holds (the count

@@ -121,6 +121,23 @@ int MemoFile::ReadOne(uint32_t block, std::string *out) {
   return e4ok;
 }
 
+int MemoFile::Check(uint32_t block) {
+  if (!file_.IsOpen() || block == 0) return e4memo;
+  const uint64_t size = file_.Size();
+  const uint64_t pos = uint64_t(block) * blockSize_;
+  if (pos >= size) return e4memo;
+  if (kind_ == MemoKind::kDbase3) return e4ok;
+  uint8_t head[8];
+  // A block without the dBASE IV header is read as a dBASE III memo where
+  // the kind is not known; that read always gives a text.
+  if (!ReadBytes(pos, std::min<uint64_t>(sizeof head, size - pos), head) || size - pos < sizeof head ||
+      std::memcmp(head, kMemoSignature, sizeof kMemoSignature) != 0)
+    return kind_ == MemoKind::kProbe ? e4ok : e4memo;
+  const uint32_t length = GetLE32(head + 4);
+  if (length < 8 || length - 8 > kMaxMemo || pos + length > size) return e4memo;
+  return e4ok;
+}
+
 int MemoFile::TakeBack(uint64_t size, const uint8_t *four) {
   gathered_.clear();
   if (size >= file_.Size()) return e4ok;
@@ -217,16 +234,17 @@ std::vector<uint8_t> MemoFile::Dbase3Memo(const std::string &text) {
 }
 
 std::vector<uint8_t> MemoFile::Dbase4Memo(const std::string &text, uint32_t blockSize) {
-  // At least 8 zero bytes follow the text inside the memo's own blocks:
-  // dbfread reads the stored length's worth of bytes after the 8-byte
-  // header, 8 more than the text, and would otherwise show the next memo's
-  // header.  A text ending on a block boundary so gets a spare block too,
-  // which DBD::XBase looks for.
+  // At least 8 bytes follow the text inside the memo's own blocks: dbfread
+  // reads the stored length's worth of bytes after the 8-byte header, 8
+  // more than the text, and cuts them at the first 0x1F, which is written
+  // right after the text; the rest are zeros.  A text ending on a block
+  // boundary so gets a spare block too, which DBD::XBase looks for.
   const size_t total = text.size() + 8;
   const size_t blocks = (text.size() + 16) / blockSize + 1;
   std::vector<uint8_t> b(blocks * blockSize, 0);
   std::memcpy(b.data(), kMemoSignature, sizeof kMemoSignature);
   PutLE32(&b[4], static_cast<uint32_t>(total));
   if (!text.empty()) std::memcpy(&b[8], text.data(), text.size());
+  b[8 + text.size()] = kMemoTextEnd;
   return b;
 }

@@ -30,6 +30,12 @@ class MemoFile {
   // empty), or e4changed when another program cut the file shorter while it
   // was read (see Changed).
   int Read(uint32_t block, std::string *out);
+  // Whether the memo that starts at block can be read (what Read checks,
+  // without reading the text): 0 or e4memo.
+  int Check(uint32_t block);
+  // Why the last write failed, when known ("the disk is full").
+  const std::string &Problem() const { return file_.Problem(); }
+
   // Another program cut the file shorter while it was being read.
   bool Changed() const { return windows_.Changed(); }
   const std::string &Path() const { return windows_.Path(); }
@@ -60,9 +66,10 @@ class MemoFile {
 
   // The 512-byte header block of a new dBASE IV memo file.
   static std::vector<uint8_t> Dbase4Header(const std::string &baseName, uint32_t nextFree);
-  // The bytes of one dBASE IV memo: header, text, and zero padding to whole
-  // blocks, at least 8 bytes of it (a reader that takes the stored length
-  // as the text's finds only NULs after the text).
+  // The bytes of one dBASE IV memo: header, text, a 0x1F right after the
+  // text, and zero padding to whole blocks, at least 8 bytes of it: a reader
+  // that takes the stored length as the text's and cuts it at its first
+  // 0x1F (dbfread) reads the text exactly.
   static std::vector<uint8_t> Dbase4Memo(const std::string &text, uint32_t blockSize);
   // The bytes of one dBASE III memo: the text, 1A 1A, zero padding to whole
   // blocks.

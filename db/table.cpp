@@ -94,6 +94,8 @@ class NewDbf {
     file_.Close();
     RemoveFile(path_);
   }
+  // Why the create or a write failed, when known.
+  const std::string &Problem() const { return file_.Problem(); }
 
  private:
   bool Put() {
@@ -110,9 +112,16 @@ class NewDbf {
 
 // What opening and creating share: the paths, and a replacement of the pair
 // that a killed process left unfinished brought to an end first.
+namespace {
+std::atomic<uint64_t> changeClock{0};
+}  // namespace
+
 uint64_t NextChange() {
-  static std::atomic<uint64_t> clock{0};
-  return ++clock;
+  return ++changeClock;
+}
+
+uint64_t UpcomingChange() {
+  return changeClock.load() + 1;
 }
 
 int TableImpl::Begin(const std::string &path) {
@@ -129,7 +138,10 @@ int TableImpl::Open(const std::string &path) {
   if (rc != e4ok) return rc;
   if (!dbf.Open(dbfPath, readOnly)) {
     // A file we may not write is still worth reading.
-    if (readOnly || !dbf.Open(dbfPath, true)) return e4open;
+    if (readOnly || !dbf.Open(dbfPath, true)) {
+      failure = dbf.Problem();
+      return e4open;
+    }
     readOnly = true;
   }
   const uint64_t size = dbf.Size();
@@ -155,12 +167,43 @@ int TableImpl::Open(const std::string &path) {
       std::string other = MemoPathOf(dbfPath, !ExtensionIsUpper(dbfPath));
       if (FileExists(other)) dbtPath = other;
     }
+    const std::string kind = NotAFile(dbtPath);
+    if (!kind.empty()) {
+      failure = dbtPath + " is " + kind + ", not a file";
+      return e4memo;
+    }
     if (memo.Open(dbtPath, readOnly, layout.memo) != e4ok) {
       if (readOnly || memo.Open(dbtPath, true, layout.memo) != e4ok) return e4memo;
       readOnly = true;
     }
   }
+  if (!readOnly) {
+    rc = HideUncountedRecords();
+    if (rc != e4ok) return rc;
+  }
   MakeFields();
+  return e4ok;
+}
+
+int TableImpl::HideUncountedRecords() {
+  // A load killed before it counted its last records in the header leaves
+  // them behind the counted ones: readers that trust the count (ours,
+  // DBD::XBase) do not see them, dbfread, which reads up to an end-of-file
+  // byte, does.  The first writing open puts that byte where the counted
+  // records end, so that every reader sees the same records.
+  const uint64_t end = layout.headerLength + uint64_t(count) * layout.recordLength;
+  uint8_t next = kEndOfFile;
+  if (dbf.Size() <= end || !dbf.ReadExact(end, &next, 1)) return e4ok;
+  if (next == kEndOfFile) {
+    endWritten = true;
+    return e4ok;
+  }
+  dbfWindows.Drop();
+  if (!dbf.WriteAt(end, &kEndOfFile, 1)) {
+    failure = dbf.Problem();
+    return e4write;
+  }
+  endWritten = true;
   return e4ok;
 }
 
@@ -168,9 +211,11 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   int rc = Begin(path);
   if (rc != e4ok) return rc;
   rc = LayoutFromDescriptors(descriptors, &layout);
+  if (rc == e4ok && ctx) layout.language = static_cast<uint8_t>(ctx->languageDriver);
   if (rc != e4ok) return rc;
   if (ctx && ctx->safety && FileExists(dbfPath)) return e4create;
   if (layout.memo != MemoKind::kNone) dbtPath = MemoPathOf(dbfPath, ExtensionIsUpper(dbfPath));
+  if (!CheckPairNames(dbfPath, dbtPath, &failure)) return e4create;
   // A pair that cannot be replaced (a read-only file) is refused before
   // anything is written.
   for (const std::string *p : {&dbfPath, &dbtPath}) {
@@ -183,6 +228,7 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   if (!newDbt.empty()) {
     MemoFile fresh;
     rc = fresh.Create(newDbt, TableBaseName(dbfPath), MemoKind::kDbase4);
+    if (rc != e4ok) failure = fresh.Problem();
     fresh.Close();
     if (rc != e4ok) {
       RemoveFile(newDbt);
@@ -193,6 +239,7 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   NewDbf out;
   rc = out.Start(PairNewPath(dbfPath), head.size()) ? (out.Finish(head) ? e4ok : e4write) : e4create;
   if (rc != e4ok) {
+    failure = out.Problem();
     out.Abandon();
     if (!newDbt.empty()) RemoveFile(newDbt);
     return rc;
@@ -393,6 +440,7 @@ NumericIndex *TableImpl::IndexOf(int fieldIndex) {
 }
 
 void TableImpl::IndexUpdate(uint32_t n, const uint8_t *oldRecord, const uint8_t *newRecord) {
+  if (orders) OrdersNoteChange(this, n);
   for (auto &entry : indexes) {
     const DbfField &f = layout.fields[entry.first];
     NumericIndex &index = *entry.second;
@@ -437,7 +485,14 @@ int TableImpl::SetBulk(bool on) {
 
 int TableImpl::WriteBulk() {
   if (onDisk >= count) return e4ok;
+  // What the memo file held before this batch: memos whose records do not
+  // reach the table are cut off again, not left to grow the file (a full
+  // disk would otherwise be filled with memos nothing refers to).
+  uint8_t memoHead[4] = {0, 0, 0, 0};
+  const uint64_t memoSize = memo.IsOpen() ? memo.Size() : 0;
+  const bool memoKnown = memo.IsOpen() && memo.Head(memoHead);
   int rc = memo.IsOpen() ? memo.WriteGathered() : e4ok;
+  if (rc != e4ok) failure = memo.Problem();
   const uint64_t pos = layout.headerLength + uint64_t(onDisk) * layout.recordLength;
   const uint8_t eof = kEndOfFile;
   if (rc == e4ok) {
@@ -446,9 +501,11 @@ int TableImpl::WriteBulk() {
     bytes.back() = kEndOfFile;
     rc = WriteBehindEnd(pos, bytes);
     if (rc == e4ok) rc = WriteHeaderCount(count);
+    if (rc != e4ok) failure = dbf.Problem();
   }
   if (rc != e4ok) {
     dbf.WriteAt(pos, &eof, 1);
+    if (memoKnown) memo.TakeBack(memoSize, memoHead);
     DropBulk();
     return rc;
   }
@@ -685,6 +742,41 @@ int TableImpl::ReplaceTable(const std::vector<uint8_t> &head, const std::string 
   return e4ok;
 }
 
+uint32_t TableImpl::UnreadableMemos(bool keptOnly, std::string *first) {
+  uint32_t bad = 0;
+  for (uint32_t n = 1; n <= count; ++n) {
+    const uint8_t *r = Record(n);
+    if (keptOnly && r[0] == kDeletedFlag) continue;
+    for (const DbfField &f : layout.fields) {
+      if (f.type != 'M') continue;
+      const int64_t block = MemoBlockOf(r + f.offset, f.length);
+      if (block == 0) continue;
+      if (block > 0 && memo.IsOpen() && memo.Check(static_cast<uint32_t>(block)) == e4ok) continue;
+      if (bad++ == 0 && first) *first = f.name + std::string(" of record ") + std::to_string(n);
+    }
+  }
+  return bad;
+}
+
+int TableImpl::CheckBeforeReplacing(bool keptOnly) {
+  // Every name the replacement uses is looked at before the first write, so
+  // that a folder or FIFO in the way is named and nothing has changed.
+  if (!CheckPairNames(dbfPath, layout.memo == MemoKind::kNone ? std::string() : dbtPath, &failure))
+    return e4create;
+  if (layout.memo == MemoKind::kNone) return e4ok;
+  // A memo that cannot be read now would be lost for good by a rewrite
+  // that drops it, even when its damage (a wrong block size in the memo
+  // file's header, say) could be mended later.
+  std::string first;
+  const uint32_t bad = UnreadableMemos(keptOnly, &first);
+  const int trouble = ReadTrouble();
+  if (trouble != e4ok) return trouble;
+  if (bad == 0) return e4ok;
+  failure = std::to_string(bad) + (bad == 1 ? " memo" : " memos") + " could not be read (first: " + first +
+            "); nothing was changed, so that no memo is lost";
+  return e4memo;
+}
+
 int TableImpl::Pack() {
   if (appending) {
     appending = false;
@@ -693,19 +785,30 @@ int TableImpl::Pack() {
   int rc = Flush();
   if (rc != e4ok) return rc;
   if (readOnly) return e4write;
+  // The memos of the records kept are checked too: the memo compression
+  // that follows a pack would otherwise stop after the records were
+  // already replaced.
+  rc = CheckBeforeReplacing(true);
+  if (rc != e4ok) return rc;
   // The kept records stream from the views of the table into the new .dbf,
   // a few megabytes a write.
   const size_t rl = layout.recordLength;
   NewDbf out;
   if (!out.Start(PairNewPath(dbfPath), layout.headerLength)) {
+    failure = out.Problem();
     out.Abandon();
     return e4create;
   }
   uint32_t keptCount = 0;
   int64_t packedWaste = 0;
   bool packedMemos = false;
+  // Each record's number after the pack (0: removed), for the kept sort
+  // orders to follow the pack rather than be built again.
+  const uint64_t before = generation;
+  std::vector<uint32_t> renumbered(orders ? size_t(count) + 1 : 0, 0);
   for (uint32_t n = 1; n <= count && rc == e4ok; ++n) {
     const uint8_t *r = Record(n);
+    if (orders && r[0] != kDeletedFlag) renumbered[n] = keptCount + 1;
     if (r[0] == kDeletedFlag) {
       // Its memos stay in the memo file, unused, until it is compressed.
       for (const DbfField &f : layout.fields)
@@ -723,6 +826,7 @@ int TableImpl::Pack() {
   const std::vector<uint8_t> head = NewHeader(keptCount);
   if (rc == e4ok && !out.Finish(head)) rc = e4write;
   if (rc != e4ok) {
+    if (rc == e4write) failure = out.Problem();
     out.Abandon();
     return rc;
   }
@@ -736,6 +840,7 @@ int TableImpl::Pack() {
   layout.count = count;
   indexes.clear();
   generation = NextChange();
+  if (orders) OrdersRenumber(this, before, renumbered);
   recno = 0;
   handle.rec_num = 0;
   std::fill(cur.begin(), cur.end(), ' ');
@@ -785,6 +890,8 @@ int TableImpl::CompressMemo() {
   if (rc != e4ok) return rc;
   if (layout.memo == MemoKind::kNone || !memo.IsOpen()) return e4ok;
   if (readOnly) return e4write;
+  rc = CheckBeforeReplacing(false);
+  if (rc != e4ok) return rc;
 
   // Every memo still referred to is copied, in record order, into a fresh
   // memo file of the same kind, and every record, with its new block
@@ -794,7 +901,11 @@ int TableImpl::CompressMemo() {
   MemoFile fresh;
   NewDbf out;
   rc = fresh.Create(newDbt, TableBaseName(dbfPath), memo.Kind());
-  if (rc == e4ok && !out.Start(PairNewPath(dbfPath), layout.headerLength)) rc = e4create;
+  if (rc != e4ok) failure = fresh.Problem();
+  if (rc == e4ok && !out.Start(PairNewPath(dbfPath), layout.headerLength)) {
+    failure = out.Problem();
+    rc = e4create;
+  }
   fresh.Gather(true);
   std::string text;
   std::vector<uint8_t> r(rl);
@@ -802,12 +913,10 @@ int TableImpl::CompressMemo() {
     std::memcpy(r.data(), Record(n), rl);
     for (const DbfField &f : layout.fields) {
       if (f.type != 'M') continue;
-      // A reference that cannot be read is dropped: the memo was lost
-      // already.  A memo file cut by another program meanwhile stops it all.
-      if (ReadMemo(r.data(), f, &text) == e4changed) {
-        rc = e4changed;
-        break;
-      }
+      // Every reference was found readable above; one that fails now (a
+      // memo file cut by another program meanwhile) stops it all.
+      rc = ReadMemo(r.data(), f, &text);
+      if (rc != e4ok) break;
       uint32_t block = 0;
       if (!text.empty()) rc = fresh.Append(text, &block);
       if (rc == e4ok && !PutMemoBlock(r.data() + f.offset, f.length, block)) rc = e4memo;
@@ -817,13 +926,17 @@ int TableImpl::CompressMemo() {
     if (rc == e4ok && !out.Add(r.data(), rl)) rc = e4write;
   }
   if (rc == e4ok) rc = fresh.WriteGathered();
-  if (rc == e4ok || rc == e4changed) {
+  if (rc == e4write) failure = fresh.Problem();
+  if (rc == e4ok || rc == e4changed || rc == e4memo) {
     const int trouble = ReadTrouble();
     if (trouble != e4ok) rc = trouble;
   }
   fresh.Close();
   const std::vector<uint8_t> head = NewHeader(count);
-  if (rc == e4ok && !out.Finish(head)) rc = e4write;
+  if (rc == e4ok && !out.Finish(head)) {
+    failure = out.Problem();
+    rc = e4write;
+  }
   if (rc != e4ok) {
     out.Abandon();
     RemoveFile(newDbt);
@@ -834,7 +947,11 @@ int TableImpl::CompressMemo() {
   ForgetRecords();
   wasteBlocks = 0;
   memoOwed = false;
+  // The records keep their numbers and their memos their texts: the kept
+  // sort orders still hold.
+  const uint64_t before = generation;
   generation = NextChange();
+  if (orders) OrdersRenumber(this, before, {});
   if (recno >= 1 && recno <= count) {
     std::memcpy(cur.data(), Record(recno), layout.recordLength);
     ResetFieldState();

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "db/codepage.h"
 #include "db/dbf_header.h"
 #include "db/dbf_io.h"
 #include "db/engine.h"
@@ -38,10 +39,16 @@ struct NumericIndex {
 
 struct QueryImpl;
 
+// The sort orders built over a table, kept for the next query with the
+// same key (query.cpp).
+struct OrderCache;
+
 struct EngineState {
   std::vector<TableImpl *> tables;
-  std::vector<QueryImpl *> orphans;  // queries whose table was closed
-  std::string errorText;             // see EngineErrorText
+  std::vector<QueryImpl *> orphans;   // queries whose table was closed
+  std::string errorText;              // see EngineErrorText
+  EngineProgress progress = nullptr;  // see EngineSetProgress
+  void *progressUser = nullptr;
 };
 
 struct TableImpl {
@@ -52,6 +59,9 @@ struct TableImpl {
   MemoFile memo;
   DbfLayout layout;
   std::vector<uint8_t> header;  // the header bytes as read or written
+  // The letter cases of the text for UPPER and LOWER (TableSetCodePage);
+  // null: those of the code page byte 29 names.
+  const CaseMap *cases = nullptr;
   bool readOnly = false;
   std::string failure;  // why the last open or create failed, when known
 
@@ -96,6 +106,10 @@ struct TableImpl {
   std::vector<std::unique_ptr<FieldHandle>> fields;
   std::unordered_map<int, std::unique_ptr<NumericIndex>> indexes;
   std::vector<QueryImpl *> queries;
+  // Every record in key order, for the last few sort keys used; a change of
+  // a record is noted and mended at the next build, any other change of the
+  // table (a pack, a rewrite) makes them stale.
+  std::shared_ptr<OrderCache> orders;
 
   // Opening and creating.  Return 0 or a negative EngineError.
   int Open(const std::string &path);
@@ -136,6 +150,9 @@ struct TableImpl {
   void Blank();
   int Pack();
   int CompressMemo();
+  // How many memo references of the records (those not marked deleted
+  // only, when keptOnly) cannot be read; first names the first of them.
+  uint32_t UnreadableMemos(bool keptOnly, std::string *first);
   int MemoWastePercent(int *percent);
   // Blocks of the memo file no record refers to; -1 until first asked.
   int64_t wasteBlocks = -1;
@@ -151,6 +168,11 @@ struct TableImpl {
 
  private:
   int Begin(const std::string &path);
+  // Refuses a replacement (with failure set) that would meet memos it
+  // cannot read or a name of the pair that is no file, before it writes.
+  int CheckBeforeReplacing(bool keptOnly);
+  // Hides bytes after the counted records behind an end-of-file byte.
+  int HideUncountedRecords();
   void MakeFields();
   int OpenMemo(bool *readOnlyAfter);
   int FlushRecord();
@@ -184,8 +206,25 @@ bool PutMemoBlock(uint8_t *p, size_t width, uint32_t block);
 
 void SetError(EngineContext *ctx, int code);
 
+// Reports done of total to the context's progress function, when it has
+// one and tick (the records a pass has looked at) is a multiple of
+// kProgressStep; true when that asks to stop.
+constexpr uint32_t kProgressStep = 4096;
+bool ProgressStops(EngineContext *ctx, uint32_t tick, uint32_t done, uint32_t total);
+
 // The next value of the clock behind TableImpl::generation.
 uint64_t NextChange();
+// The value the next NextChange will give.
+uint64_t UpcomingChange();
+
+// Notes that record n of the table was changed or appended (called before
+// the table's generation moves on for that change).
+void OrdersNoteChange(TableImpl *t, uint32_t n);
+// After a rewrite of the table that moved its generation on from `before`:
+// record n is now record renumbered[n] (0: removed), or, with renumbered
+// empty, every record kept its number and its key.  Kept orders that stood
+// for `before` follow.
+void OrdersRenumber(TableImpl *t, uint64_t before, const std::vector<uint32_t> &renumbered);
 
 // Out of memory is met in one place, the engine's public operations: a
 // failure to get memory ends the operation there with e4memory, and no

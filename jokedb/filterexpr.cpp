@@ -2,6 +2,7 @@
 #include "jokedb/filterexpr.h"
 
 #include "db/expr.h"
+#include "resources/qwdesk_res.h"
 
 #include <cstdio>
 
@@ -10,9 +11,9 @@ namespace {
 const char *const kFieldNames[] = {"TEXT", "MEMO", "TITL"};
 
 // The same letters as the expression language's UPPER(), so a search text
-// with accented letters (Windows-1252) still matches the upper-cased field.
-void UpperCaseInPlace(std::string &s) {
-  for (char &c : s) c = static_cast<char>(ExprUpperByte(static_cast<unsigned char>(c)));
+// with accented letters still matches the upper-cased field.
+void UpperCaseInPlace(std::string &s, const CaseMap &cases) {
+  for (char &c : s) c = static_cast<char>(cases.upper[static_cast<unsigned char>(c)]);
 }
 
 std::string Delimit(const std::string &piece, char quote) {
@@ -60,17 +61,28 @@ std::string TextTerm(const SearchRow &row) {
   return "(" + QuoteLiteral(row.text) + " $ UPPER(" + (field ? field : "") + "))";
 }
 
-std::string BuildFilterExpression(SearchCriteria &criteria, bool *anyTerm) {
+std::string BuildFilterExpression(SearchCriteria &criteria, bool *anyTerm, const SearchText &text) {
+  const CaseMap &shownCases = text.shownCases ? *text.shownCases : CaseMapOf(&Windows1252());
+  const CaseMap &storedCases = text.storedCases ? *text.storedCases : shownCases;
   bool any = false;
   std::string textPart;
   int textTerms = 0;
   for (SearchRow &row : criteria.rows) {
     if (row.text.empty()) continue;
-    UpperCaseInPlace(row.text);
+    UpperCaseInPlace(row.text, shownCases);
     if (!SearchFieldName(row.field)) continue;
     any = true;
     if (textTerms > 0) textPart += " .OR. ";
-    textPart += TextTerm(row);
+    SearchRow stored = row;
+    if (text.bridge && text.bridge->Converts()) {
+      if (!text.bridge->ToStored(row.text, &stored.text)) {
+        textPart += ".F.";
+        ++textTerms;
+        continue;
+      }
+      UpperCaseInPlace(stored.text, storedCases);
+    }
+    textPart += TextTerm(stored);
     ++textTerms;
   }
 
@@ -99,8 +111,8 @@ std::string BuildFilterExpression(SearchCriteria &criteria, bool *anyTerm) {
 
 const char *SortExpression(int sortCmd) {
   switch (sortCmd) {
-    case 110: return "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)";
-    case 111: return "TITL + STR(NUMB, 10, 0)";
+    case CMD_SORT_TYPE: return "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)";
+    case CMD_SORT_TITLE: return "TITL + STR(NUMB, 10, 0)";
     default: return "NUMB";
   }
 }

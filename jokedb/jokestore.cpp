@@ -30,7 +30,7 @@ bool FindJoke(TableHandle *table, int32_t number) {
   int rc = QueryFirst(q);
   QueryRelease(q);
   QueryFree(q, 0);
-  if (table->code_base && table->code_base->error_code < 0) table->code_base->error_code = 0;
+  EngineClearError(table->code_base);
   return rc == 0;
 }
 
@@ -73,12 +73,12 @@ StoreResult UpdateJoke(TableHandle *table, const JokeFields &f, int32_t number, 
 DeleteResult DeleteJoke(TableHandle *table, int32_t number) {
   if (!FindJoke(table, number)) return DeleteResult::NotFound;
   TableDelete(table);
-  if (TablePack(table) != 0) {
+  if (const int rc = TablePack(table); rc != 0) {
     // The pack failed before the table changed: the record is still the
     // current one, so its deletion mark is taken back.
     TableRecall(table);
     if (TableFlush(table) != 0) TableRevert(table);
-    return DeleteResult::Failed;
+    return rc == e4memo ? DeleteResult::MemosUnreadable : DeleteResult::Failed;
   }
   // Compressing rewrites the whole memo file, seconds for a large
   // database: it waits while the unused share is small, and the next Save

@@ -10,6 +10,9 @@
 #include "common/common.h"
 #include "common/paths.h"
 #include "common/prompts.h"
+#include "db/dbf_io.h"
+#include "jokedb/ansipage.h"
+#include "jokedb/busy.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
 #include "db/pair_replace.h"
@@ -40,7 +43,7 @@ bool CopyPath(char *out, const char *in) {
 // The engine keeps its last error in the context; once a failure has been
 // reported here it must not make later, unrelated operations look failed.
 void ForgetEngineError() {
-  if (CodeBase.error_code < 0) CodeBase.error_code = 0;
+  EngineClearError(&CodeBase);
 }
 
 // Copies the file `from` to `to` 1024 bytes at a time through the engine.
@@ -65,7 +68,13 @@ int CopyFileBlocks(const char *from, const char *to) {
     failure = IDS_NO_COPY_MEMORY;
   } else {
     int32_t position = 0;
+    // The share copied, for the word in the status bar while it takes long.
+    WIN32_FILE_ATTRIBUTE_DATA about;
+    const uint64_t size = GetFileAttributesExA(from, GetFileExInfoStandard, &about)
+                              ? (uint64_t(about.nFileSizeHigh) << 32) | about.nFileSizeLow
+                              : 0;
     for (;;) {
+      if (BusyScope *busy = CurrentBusy()) busy->Step(static_cast<uint64_t>(position), size);
       uint32_t k = FileRead(&source, position, block, kCopyBlock);
       if (k == 0) {
         if (source.error) failure = IDS_CANT_READ_FILE;
@@ -89,7 +98,7 @@ int CopyFileBlocks(const char *from, const char *to) {
   if (io->Close(&target) != 0 && !failure) failure = IDS_CANT_WRITE_FILE;
   FileClose(&source);
   if (failure) {
-    DeleteFileA(to);
+    RemoveFile(to);
     ForgetEngineError();
     ErrorBox(LoadText(failure));
     return 0;
@@ -148,7 +157,7 @@ void ClearFields() {
 }
 
 void SetPane(int pane, const char *text) {
-  if (statusPanes) statusPanes->SetPaneText(pane, text);
+  SetStatusPane(pane, text);
 }
 
 void WriteRecordCount() {
@@ -174,6 +183,7 @@ void RemoveWorkingCopy() {
 // The state "no database": nothing open, nothing to save.
 void EnterNoDatabase() {
   WorkingTable = nullptr;
+  BindWorkingText(nullptr);
   ClearFields();
   databaseName[0] = '\0';
   savedFlag = 1;
@@ -203,6 +213,7 @@ int CloseWorkingTable() {
     ForgetEngineError();
   }
   WorkingTable = nullptr;
+  BindWorkingText(nullptr);
   ClearFields();
   return rc == 0;
 }
@@ -212,7 +223,10 @@ int CloseWorkingTable() {
 // are when `keepFiles` (they may hold the only copy of the user's changes).
 int ReopenWorkingCopy(bool keepFiles) {
   WorkingTable = io->OpenTable(&CodeBase, workingName);
-  if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) return 1;
+  if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) {
+    BindWorkingText(WorkingTable);
+    return 1;
+  }
   if (WorkingTable) TableClose(WorkingTable);
   ForgetEngineError();
   ErrorBox(LoadText(IDS_SAVE_REOPEN_FAILED));
@@ -377,12 +391,13 @@ void RemoveOldWorkingCopies() {
     // With the pair go the files of a replacement of it that the run left
     // unfinished (a pack or memo compression of the working copy).
     const std::string marker = PairMarkerPath(path);
+    // Each goes only as a plain file of the folder, never a link's target.
     for (const std::string &stray :
          {PairNewPath(path), PairNewPath(paths::PairFile(path, "dbt")), PairNewPath(marker), marker})
-      DeleteFileA(stray.c_str());
-    DeleteFileA(path.c_str());
+      RemoveFile(stray);
+    RemoveFile(path);
     path.back() = 't';
-    DeleteFileA(path.c_str());
+    RemoveFile(path);
   }
 }
 
@@ -422,7 +437,7 @@ int DeleteTableFile(const char *name, const char *ext) {
   char path[MAX_PATH];
   if (!CopyPath(path, name) || !paths::SetPairExtension(path, ext)) return 0;
   Trace("Deleting %s", path);
-  return DeleteFileA(path) ? 1 : 0;
+  return RemoveFile(path) ? 1 : 0;
 }
 
 int QualifyPath(const char *path, char *out) {
@@ -488,12 +503,22 @@ int OpenDatabase(const char *path) {
   // A save that an earlier run could not finish is finished (or undone)
   // first, so what is copied is one whole pair.
   if (!RecoverDatabase(qualified)) return 0;
+  for (const char *ext : {"dbf", "dbt"}) {
+    WIN32_FILE_ATTRIBUTE_DATA about;
+    const std::string file = paths::PairFile(qualified, ext);
+    if (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &about) &&
+        ((uint64_t(about.nFileSizeHigh) << 32) | about.nFileSizeLow) > kMaxTableFileBytes) {
+      ErrorBox(LoadText(IDS_DATABASE_TOO_LARGE));
+      return 0;
+    }
+  }
 
   if (WorkingTable) {
     if (!savedFlag && WarningBox(LoadText(IDS_UNSAVED_CHANGES)) != IDOK) return 0;
     CloseWorkingTable();
     RemoveWorkingCopy();
   }
+  BusyScope busy("Opening\x85", BusyScope::kWhenSlow);
   if (!MakeWorkingName(workingName)) {
     workingName[0] = '\0';
     EnterNoDatabase();
@@ -531,6 +556,7 @@ int OpenDatabase(const char *path) {
     EnterNoDatabase();
     return 0;
   }
+  BindWorkingText(WorkingTable);
   SetPane(0, databaseName);
   WriteRecordCount();
   return 1;
@@ -543,6 +569,7 @@ int SaveDatabase() {
   if (!MayReplaceDatabase()) return 0;
   // A working copy that could not be written out completely is not copied
   // over the user's database.
+  BusyScope busy("Saving\x85", BusyScope::kWhenSlow);
   int written = 0;
   bool ours = false;
   CompressOwedMemos();

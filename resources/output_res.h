@@ -21,7 +21,7 @@
 #define IDS_IMPORT_EARLY_END 15
 #define IDS_IMPORT_FORMAT 16
 #define IDS_APPEND_TITLE 17 /* "Append from Database" */
-#define IDS_ENTER_TYPE 26   /* "Please enter a type for this joke." (the editor's) */
+#define IDS_ENTER_TYPE 26   /* "Please enter a type for this joke.", the editor's too (strings_newedit.rc) */
 #define IDS_PRINT_HEADER_WEB 32
 #define IDS_PRINT_HEADER_PHONE 33
 

@@ -385,7 +385,7 @@ TEST_F(Damaged, Memos) {
     ASSERT_NE(t, nullptr) << c.name;
     FieldHandle *text = TableFieldByName(t, "TEXT");
     ASSERT_EQ(TableGo(t, 2), 0) << c.name;
-    ctx.error_code = 0;
+    EngineClearError(&ctx);
     std::string got = MemoString(text);
     if (c.second) {
       EXPECT_EQ(got.substr(0, 4), c.second) << c.name;
@@ -453,23 +453,32 @@ TEST_F(Damaged, MissingMemoFileRefusesTheTable) {
   EXPECT_EQ(ctx.error_code, e4memo);
 }
 
-TEST_F(Damaged, CompressMemoDropsWhatCannotBeRead) {
+// A reference that cannot be read stops the compression before it writes:
+// the reference stays as it was (the memo may yet be found, by another tool
+// or once the memo file is mended), and so does every other memo.
+TEST_F(Damaged, CompressMemoKeepsWhatCannotBeRead) {
   std::vector<uint8_t> b = dbf;
   std::memcpy(&b[225 + 273], "     99999", 10);
   WriteBytes(Path("cm.dbf"), b);
   WriteBytes(Path("cm.dbt"), dbt);
   TableHandle *t = TableOpen(&ctx, Path("cm.dbf").c_str());
   ASSERT_NE(t, nullptr);
-  ASSERT_EQ(TableCompressMemo(t), 0);
+  EXPECT_EQ(TableCompressMemo(t), e4memo);
+  EXPECT_NE(std::string(EngineErrorText(&ctx)).find("1 memo could not be read (first: TEXT of record 1)"),
+            std::string::npos)
+      << EngineErrorText(&ctx);
   FieldHandle *text = TableFieldByName(t, "TEXT");
   ASSERT_EQ(TableGo(t, 1), 0);
   EXPECT_STREQ(MemoString(text), "");
-  EXPECT_STREQ(FieldString(text), "          ");
+  EXPECT_STREQ(FieldString(text), "     99999");
   ASSERT_EQ(TableGo(t, 2), 0);
   EXPECT_EQ(MemoString(text), std::string(700, 'A'));
   EXPECT_STREQ(MemoString(TableFieldByName(t, "MEMO")), "notes");
   ASSERT_EQ(TableGo(t, 4), 0);
   EXPECT_STREQ(MemoString(text), "fourth");
+  TableClose(t);
+  EXPECT_EQ(ReadBytes(Path("cm.dbf")), b);
+  EXPECT_EQ(ReadBytes(Path("cm.dbt")), dbt);
 }
 
 }  // namespace

@@ -110,7 +110,11 @@ TEST_F(Table, AppendWritesRecordsAndMemoBlocksAsDbaseDoes) {
   EXPECT_EQ(std::memcmp(&dbt[512], sig, 4), 0);
   EXPECT_EQ(LE32(dbt, 516), 18u);
   EXPECT_EQ(std::string(dbt.begin() + 520, dbt.begin() + 530), "Hello memo");
-  EXPECT_EQ(dbt[530], 0);
+  // 0x1F ends the text for readers that take the stored length as the
+  // text's (dbfread); zeros fill the rest of the block.
+  EXPECT_EQ(dbt[530], 0x1F);
+  EXPECT_EQ(std::vector<uint8_t>(dbt.begin() + 531, dbt.begin() + 1024), std::vector<uint8_t>(1024 - 531, 0));
+  EXPECT_EQ(dbt[1032 + 700], 0x1F);
   EXPECT_EQ(LE32(dbt, 1024 + 4), 708u);
   EXPECT_EQ(std::string(dbt.begin() + 1032, dbt.begin() + 1032 + 700), kLetters700);
   EXPECT_EQ(LE32(dbt, 2048 + 4), 13u);
@@ -604,6 +608,78 @@ TEST_F(Table, ChangeCountMovesWithTheRecordsOnly) {
 
 namespace {
 
+using TableCases = EngineFixture;
+
+// A memo changed on a record that bulk appending had already written, read
+// back after the table was closed: the new text is there, whether or not
+// records after it were still held in memory.
+TEST_F(TableCases, AMemoChangedWhileBulkAppendingIsKept) {
+  for (const bool held : {false, true}) {
+    const std::string path = Path(held ? "held.dbf" : "written.dbf");
+    TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(TableBulkAppend(t, 1), 0);
+    ASSERT_EQ(AddJoke(t, 1, 1, "First", "first text", ""), 0);
+    ASSERT_EQ(AddJoke(t, 2, 1, "Second", "second text", ""), 0);
+    ASSERT_EQ(TableFlush(t), 0);  // both records reach the file
+    if (held) ASSERT_EQ(AddJoke(t, 3, 1, "Third", "third text", ""), 0);
+    FieldHandle *text = TableFieldByName(t, "TEXT");
+    ASSERT_EQ(TableGo(t, 1), 0);
+    ASSERT_EQ(MemoAssign(text, "first text, changed"), 0);
+    ASSERT_EQ(TableGo(t, 2), 0);  // writes record 1 while bulk appending is on
+    ASSERT_EQ(TableBulkAppend(t, 0), 0);
+    ASSERT_EQ(TableClose(t), 0);
+    t = TableOpen(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    text = TableFieldByName(t, "TEXT");
+    const char *want[] = {"first text, changed", "second text", "third text"};
+    ASSERT_EQ(TableRecordCount(t), held ? 3 : 2);
+    for (int32_t r = 1; r <= TableRecordCount(t); ++r) {
+      ASSERT_EQ(TableGo(t, r), 0);
+      EXPECT_STREQ(MemoString(text), want[r - 1]) << r << (held ? " held" : "");
+    }
+    ASSERT_EQ(TableClose(t), 0);
+  }
+}
+
+// Compressing the memo file while the last record is the current one: its
+// memo reads from the new memo file without moving first.
+TEST_F(TableCases, TheCurrentRecordsMemoReadsAfterACompression) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("c.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(AddJoke(t, 5, 1, "Last", "the last text", "last notes"), 0);
+  FieldHandle *text = TableFieldByName(t, "TEXT"), *memo = TableFieldByName(t, "MEMO");
+  ASSERT_EQ(TableGo(t, 2), 0);
+  ASSERT_EQ(MemoAssign(text, "rewritten"), 0);  // leaves an unused block
+  ASSERT_EQ(TableGo(t, 5), 0);
+  ASSERT_EQ(TableCompressMemo(t), 0);
+  EXPECT_EQ(t->rec_num, 5);
+  EXPECT_STREQ(MemoString(text), "the last text");
+  EXPECT_STREQ(MemoString(memo), "last notes");
+  ASSERT_EQ(TableClose(t), 0);
+}
+
+// Blanking a record marked deleted clears its fields, not its mark.
+TEST_F(TableCases, BlankingADeletedRecordKeepsItDeleted) {
+  const std::string path = Path("b.dbf");
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  TableDelete(t);
+  TableBlank(t);
+  EXPECT_EQ(TableDeleted(t), 1);
+  EXPECT_STREQ(MemoString(TableFieldByName(t, "TEXT")), "");
+  ASSERT_EQ(TableClose(t), 0);
+  t = TableOpen(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  EXPECT_EQ(TableDeleted(t), 1);
+  EXPECT_EQ(Trimmed(FieldString(TableFieldByName(t, "TITL"))), "");
+  ASSERT_EQ(TableClose(t), 0);
+}
+
 using MemoWaste = EngineFixture;
 
 // The unused share of the memo file is kept up to date through edits and
@@ -654,3 +730,14 @@ TEST_F(MemoWaste, IsKeptUpToDateAndAgreesWithAFreshCount) {
 }
 
 }  // namespace
+
+// A failure's code stays with the context for the caller to read until
+// EngineClearError clears it.
+TEST_F(Table, EngineClearErrorClearsTheLastFailure) {
+  EXPECT_EQ(TableOpen(&ctx, Path("missing.dbf").c_str()), nullptr);
+  EXPECT_LT(ctx.error_code, 0);
+  EngineClearError(&ctx);
+  EXPECT_EQ(ctx.error_code, 0);
+  EXPECT_STREQ(EngineErrorText(&ctx), "");
+  EngineClearError(nullptr);  // ignored
+}

@@ -10,36 +10,24 @@
 # the user's settings and databases (the copy too), and a sample the user
 # saved into; a reinstall elsewhere opens the user's copy again, and a
 # default database that has gone is named.
-#   run_package_test.sh WIN_BUILD_DIR OUT_DIR
+#   package_install.sh WIN_BUILD_DIR OUT_DIR
 # Exit status 77 (skipped) only when makensis is not installed.
 set -u
-B=$(cd "$1" && pwd)
 SRC=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$SRC/../.." && pwd)
-OUT=$(mkdir -p "$2" && cd "$2" && pwd)
-BIN=$B/bin
+. "$ROOT/tests/e2e/lib.sh"
+e2e_init "$1" "$2"
 PKG=$OUT/pkg
-WORK=$OUT/work
-rm -rf "$WORK" && mkdir -p "$WORK"
-
-fail() { echo "FAIL: $*" >&2; [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/at-failure.png" 2>/dev/null; cleanup; exit 1; }
-pass() { echo "ok: $*"; }
-cleanup() {
-  [ -n "${QWPID:-}" ] && kill "$QWPID" 2>/dev/null
-  [ -n "${WINEPREFIX:-}" ] && timeout 30 wineserver -k >/dev/null 2>&1
-}
+# A failure's screen is kept for people to look at.
+fail() { echo "FAIL: $*" >&2; import -window root "$SHOTS/at-failure.png" 2>/dev/null; cleanup; exit 1; }
 
 if ! command -v makensis >/dev/null 2>&1; then
   echo "SKIPPED: makensis is not installed (Debian package nsis; ./qw test installs it)"
   exit 77
 fi
-for f in qwdrive.exe helpdrive.exe; do
-  [ -f "$BIN/$f" ] || { echo "FAIL: $BIN/$f is missing" >&2; exit 1; }
-done
-SHOTS=$OUT/screenshots
+e2e_need qwdrive.exe helpdrive.exe
 rm -rf "$SHOTS" && mkdir -p "$SHOTS"
-[ -f "$B/wine-display" ] || { echo "FAIL: no display; run through ctest (fixture wine)" >&2; exit 1; }
-export DISPLAY=$(cat "$B/wine-display")
+e2e_display
 
 # 1. The package, from the binaries of this tree.
 "$ROOT/installer/make-package" "$BIN" "$PKG" >"$OUT/make-package.log" 2>&1 ||
@@ -80,21 +68,8 @@ for f in "$WORK/zip/Quipworks/qwdesk.exe" "$WORK/zip/Quipworks/rollx.dll" "$WORK
 done
 pass "qwdesk.exe, rollx.dll, spelledt.dll and the setup program carry version $VERSION"
 
-export WINEPREFIX=$OUT/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  timeout 240 wineboot -i >"$OUT/wineboot.log" 2>&1 || { echo "FAIL: wineboot, see $OUT/wineboot.log" >&2; exit 1; }
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wineserver -w
-fi
-# Documents and the like are folders of the prefix, not links to the home folder.
-"$(dirname "$0")/../../cmake/wine-private-folders" "$WINEPREFIX"
+e2e_prefix
 
-if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
-  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-fi
-
-unixpath() { timeout 30 winepath -u "$1" 2>/dev/null; }
 winvar() { timeout 30 wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 # qwdrive's own exit status, not that of the pipe's end.
 drive() { timeout 40 wine "$BIN/qwdrive.exe" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
