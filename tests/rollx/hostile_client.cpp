@@ -754,23 +754,7 @@ bool Trial::CheckState() {
 
 void SavePixels(const Pixels &p, const std::string &name) {
   CreateDirectoryA("screenshots", nullptr);
-  FILE *f = std::fopen(("screenshots\\" + name).c_str(), "wb");
-  if (!f) return;
-  BITMAPFILEHEADER fh = {};
-  BITMAPINFOHEADER ih = {};
-  ih.biSize = sizeof ih;
-  ih.biWidth = p.width;
-  ih.biHeight = -p.height;
-  ih.biPlanes = 1;
-  ih.biBitCount = 32;
-  ih.biCompression = BI_RGB;
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof fh + sizeof ih;
-  fh.bfSize = fh.bfOffBits + (DWORD)(p.data.size() * 4);
-  std::fwrite(&fh, sizeof fh, 1, f);
-  std::fwrite(&ih, sizeof ih, 1, f);
-  std::fwrite(p.data.data(), 4, p.data.size(), f);
-  std::fclose(f);
+  SaveBitmap(p, "screenshots\\" + name);
 }
 
 // The screen, copied with BitBlt from the screen's device context, against
