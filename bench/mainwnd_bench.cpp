@@ -39,6 +39,7 @@
 #include "resources/newedit_res.h"
 #include "resources/qwdesk_res.h"
 #include "rollx/dlgrollx.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 
