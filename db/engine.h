@@ -187,6 +187,10 @@ int QueryFree(QueryHandle *q, int closeTable);
 // constant time afterwards.
 int32_t QueryCount(QueryHandle *q);           // rows the query yields
 int QueryGoRow(QueryHandle *q, int32_t row);  // 0-based; non-zero: no such row
+// The record number of row (0-based) without moving the table: 0 when
+// there is no such row or the result cannot be built.  A reader of many
+// rows can so visit them in record order, the order of the files.
+int32_t QueryRowRecord(QueryHandle *q, int32_t row);
 
 // More about a table, for tools that look into files.
 int TableVersion(TableHandle *t);         // header byte 0 (0x8B, 0x03, 0x83 ...)

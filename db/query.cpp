@@ -135,18 +135,39 @@ int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
     return e4ok;
   }
   out->reserve(t.count);
+  if (!q->filter && q->withDeleted) {
+    // Every record is a row; none needs to be read.
+    for (uint32_t n = 1; n <= t.count; ++n) out->push_back(n);
+    q->examined = t.count;
+    return e4ok;
+  }
+  // The records are looked at a run at a time, as they lie in the file.
   // With a sort to follow, the pass is reported as the first half.
   const uint32_t total = q->sort ? t.count * 2 : t.count;
-  for (uint32_t n = 1; n <= t.count; ++n) {
-    if (ProgressStops(t.ctx, n, n, total)) return e4stopped;
-    ++q->examined;
-    const uint8_t *r = t.Record(n);
-    if (r[0] == kDeletedFlag && !q->withDeleted) continue;
-    if (q->filter) {
-      rec.Set(r);
-      if (!q->filter->IsTrue(rec)) continue;
+  const size_t rl = t.layout.recordLength;
+  for (uint32_t n = 1; n <= t.count;) {
+    uint32_t k = t.count - n + 1;
+    const uint8_t *run = t.StoredRun(n, &k);
+    if (!run) {
+      k = 1;
+      run = t.Record(n);
     }
-    out->push_back(n);
+    for (uint32_t i = 0; i < k; ++i, ++n) {
+      if (ProgressStops(t.ctx, n, n, total)) return e4stopped;
+      ++q->examined;
+      const uint8_t *r = run + i * rl;
+#if defined(__GNUC__)
+      // A record is a cache line or more apart from the last: asking ahead
+      // keeps the memory busy while this one is looked at.
+      if (i + 8 < k) __builtin_prefetch(r + 8 * rl);
+#endif
+      if (r[0] == kDeletedFlag && !q->withDeleted) continue;
+      if (q->filter) {
+        rec.Set(r);
+        if (!q->filter->IsTrue(rec)) continue;
+      }
+      out->push_back(n);
+    }
   }
   return e4ok;
 }
@@ -742,6 +763,18 @@ int32_t QueryCount(QueryHandle *h) {
     return 0;
   }
   return static_cast<int32_t>(q->rows.size());
+}
+
+int32_t QueryRowRecord(QueryHandle *h, int32_t row) {
+  QueryImpl *q = Impl(h);
+  if (!q || !q->table) return 0;
+  int rc = Guarded(h->code_base, [&] { return Build(q); });
+  if (rc != e4ok) {
+    SetError(h->code_base, rc);
+    return 0;
+  }
+  if (row < 0 || row >= static_cast<int64_t>(q->rows.size())) return 0;
+  return static_cast<int32_t>(q->rows[static_cast<size_t>(row)]);
 }
 
 static int QueryGoRowBody(QueryHandle *h, int32_t row) {

@@ -2,6 +2,7 @@
 // The public operations in engine.h are thin wrappers over TableImpl.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -131,6 +132,20 @@ struct TableImpl {
     return p ? p : Missing();
   }
   uint64_t Settled() const { return layout.headerLength + uint64_t(onDisk) * layout.recordLength; }
+  // Records first .. first + *n - 1 as stored, side by side, for a pass
+  // over many: *n is cut to those that lie in one view (at least one).
+  // Null when they cannot be had so (records held or edited in memory, a
+  // read that failed): the caller then asks Record for each.  Valid until
+  // the next call of Record or StoredRun.
+  const uint8_t *StoredRun(uint32_t first, uint32_t *n) {
+    const size_t rl = layout.recordLength;
+    if (first < 1 || first > onDisk || !editedAt.empty() || *n == 0) return nullptr;
+    uint32_t k = std::min<uint32_t>(*n, onDisk - first + 1);
+    k = std::max<uint32_t>(1, std::min<uint32_t>(k, static_cast<uint32_t>(FileWindows::kReach / rl)));
+    const uint8_t *p = dbfWindows.At(layout.headerLength + uint64_t(first - 1) * rl, k * rl, Settled());
+    if (p) *n = k;
+    return p;
+  }
   // e4changed when another program cut the .dbf or the .dbt shorter while
   // it was read (the engine's error text then names the file), e4read when
   // a record could not be read; else 0.

@@ -32,6 +32,8 @@ int16_t newJokeFlag = 0;
 // The joke in the editor holds characters the program cannot show: it is
 // shown read-only, and Save is refused.
 bool editorReadOnly = false;
+// The read-only joke's fields as the table stores them, for Export.
+static std::string editorStored[3];
 int32_t shownJoke = -1;
 
 namespace {
@@ -168,6 +170,11 @@ INT_PTR OnEditorInit(HWND dlg, LPARAM lParam) {
     ShowWindow(GetDlgItem(dlg, IDC_DELETE_JOKE), SW_SHOW);
     editorReadOnly =
         !WorkingText.ShowsWhole(title) || !WorkingText.ShowsWhole(text) || !WorkingText.ShowsWhole(memo);
+    if (editorReadOnly) {
+      editorStored[0] = title;
+      editorStored[1] = text;
+      editorStored[2] = memo;
+    }
   }
   if (editorReadOnly) {
     // Characters shown as "?" would be stored as "?": the fields and the
@@ -312,10 +319,16 @@ INT_PTR OnEditorCommand(HWND dlg, int id, int code) {
       return 1;
     case CMD_EXPORT: {
       // What the editor shows, typed changes included, goes to the other
-      // database; the working copy is not touched.
+      // database; the working copy is not touched.  A read-only joke shows
+      // "?" for some characters: its stored text goes instead, so the copy
+      // gets the characters themselves (or is refused).
       const std::string type = ItemText(dlg, IDC_JOKE_TYPE), title = ItemText(dlg, IDC_JOKE_TITLE),
                         text = ItemText(dlg, IDC_JOKE_TEXT), memo = ItemText(dlg, IDC_JOKE_MEMO);
-      ExportJoke(dlg, ExportedJoke{type.c_str(), title.c_str(), text.c_str(), memo.c_str()});
+      if (editorReadOnly)
+        ExportJoke(dlg, ExportedJoke{type.c_str(), editorStored[0].c_str(), editorStored[1].c_str(),
+                                     editorStored[2].c_str(), true});
+      else
+        ExportJoke(dlg, ExportedJoke{type.c_str(), title.c_str(), text.c_str(), memo.c_str()});
       return 1;
     }
     case CMD_CHECK_SPELLING: CheckSpelling(dlg); return 1;

@@ -813,6 +813,43 @@ TEST_F(JokeDialogs, TablesInOtherCodePagesAreShownAndEditedInTheirOwn) {
   }
 }
 
+// Export from the read-only editor of a joke the ANSI page cannot show
+// whole: the joke's own characters go to the other table, never the "?"
+// standing in for them.
+TEST_F(JokeDialogs, ExportOfAJokeShownWithQuestionMarksCopiesItsOwnCharacters) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for an ANSI code page of 1252";
+  const std::string from = std::string(CODEPAGE_TABLES) + "/cp850";
+  const std::string work = folder + "\\cp850.dbf", same = folder + "\\other850.dbf";
+  for (const std::string &to : {work, same}) {
+    ASSERT_TRUE(CopyFileA((from + ".dbf").c_str(), to.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((from + ".dbt").c_str(), (to.substr(0, to.size() - 3) + "dbt").c_str(), FALSE));
+  }
+  Open(Range(1, 1));  // the program's own table, Windows-1252
+  const std::string own = folder + "\\jokes.dbf";
+  CloseDatabase();
+  ASSERT_EQ(OpenDatabase(work.c_str()), 1);
+  ASSERT_NE(OpenEditor(2), nullptr);  // "Box ┤", shown as "Box ?", read-only
+  ASSERT_EQ(Text(IDC_JOKE_TITLE), "Box ?");
+
+  // Into a table of the same code page: the very bytes.
+  prompts.fileAnswers.push_back(same);
+  Command(CMD_EXPORT);
+  const std::string copied = FileBytes(same);
+  EXPECT_EQ(StoredTitle(copied, 3), "Box \xb4");
+
+  // Into one whose page lacks the character: refused, the file as it was.
+  const std::string before = FileBytes(own);
+  const int boxes = prompts.BoxCount();
+  prompts.fileAnswers.push_back(own);
+  Command(CMD_EXPORT);
+  ASSERT_EQ(prompts.BoxCount(), boxes + 1);
+  EXPECT_NE(prompts.LastBoxText().find("code page (1252) cannot store"), std::string::npos)
+      << prompts.LastBoxText();
+  EXPECT_EQ(FileBytes(own), before);
+  Command(IDCANCEL);
+  CloseDatabase();
+}
+
 TEST_F(JokeDialogs, TheProgramsOwnTablesKeepTheirBytes) {
   Open(Range(1, 2));
   EXPECT_EQ(TableLanguageDriver(WorkingTable), 0x03);

@@ -126,6 +126,28 @@ TEST_F(Query, RowsCountAndMovingTheTable) {
   EXPECT_EQ(QueryFree(q, 0), 0);
 }
 
+// The record of each row without moving the table: the same records a walk
+// stands on, in the same order, and 0 outside the rows.
+TEST_F(Query, RowRecordsWithoutMoving) {
+  QueryHandle *q = QueryCreate(t);
+  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(QuerySetFilter(q, "'an' $ TITL"), 0);
+  ASSERT_EQ(QuerySetSort(q, "NUMB"), 0);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  // NUMB 8, 10, 55, 100 are records 7, 1, 5, 3.
+  const int32_t expected[] = {7, 1, 5, 3};
+  for (int32_t row = 0; row < 4; ++row) EXPECT_EQ(QueryRowRecord(q, row), expected[row]) << row;
+  EXPECT_EQ(t->rec_num, 2);  // the table stays where it stood
+  EXPECT_EQ(FieldLong(f.numb), 9);
+  for (int32_t row : {-1, 4, 1000}) EXPECT_EQ(QueryRowRecord(q, row), 0) << row;
+  ASSERT_EQ(QuerySetFilter(q, "NUMB = 12345"), 0);
+  EXPECT_EQ(QueryRowRecord(q, 0), 0);
+  // A bad filter yields no rows.
+  EXPECT_NE(QuerySetFilter(q, "NUMB +"), 0);
+  EXPECT_EQ(QueryRowRecord(q, 0), 0);
+  EXPECT_EQ(QueryFree(q, 0), 0);
+}
+
 TEST_F(Query, MalformedExpressionsAreRefusedWithANegativeCode) {
   QueryHandle *q = QueryCreate(t);
   ASSERT_NE(q, nullptr);
