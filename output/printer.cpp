@@ -188,7 +188,9 @@ int CheckPrintResult(const char *call, int result) {
   int index = (result < -5) ? 0 : -result - 1;
   char text[80];
   std::snprintf(text, sizeof text, "%s returned %i (%s).", call, result, kSpoolerTexts[index]);
-  PromptMessageBox(nullptr, text, nullptr, MB_OK | MB_ICONSTOP);
+  // Owned by the window that asked for the print (a joke dialog or the
+  // main window), so it does not fall behind it.
+  OwnedMessageBox(BoxOwnerWindow(), nullptr, text, nullptr, MB_OK | MB_ICONSTOP);
   return 1;
 }
 
