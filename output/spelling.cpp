@@ -5,7 +5,6 @@
 #include "common/common.h"
 #include "common/prompts.h"
 #include "common/settings.h"
-#include "resources/output_res.h"
 #include "resources/strings_spell.h"
 
 namespace {
