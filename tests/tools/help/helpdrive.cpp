@@ -187,7 +187,7 @@ HWND OpenIndexList(HWND viewer, int seconds) {
     Sleep(100);
     EnumWindows(FindViewerList, reinterpret_cast<LPARAM>(&s));
   }
-  if (s.list) Sleep(300);
+  if (s.list) Sleep(150);
   return s.list;
 }
 
@@ -224,6 +224,56 @@ std::string FirstLine(const std::string &text) {
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// Chooses keyword `i` of the Index and tells what came of it: the first
+// line of the page it led to, "BOX: text" or "STAYED".  Empty when the
+// Index did not open or the page stayed empty (the viewer was slow).
+std::string ChooseKeyword(HWND viewer, DWORD process, LRESULT i, int seconds, LRESULT *count,
+                          std::string *keyword) {
+  HWND list = OpenIndexList(viewer, seconds);
+  if (!list) return "";
+  HWND sheet = GetAncestor(list, GA_ROOT);
+  *count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  WCHAR wide[512];
+  LRESULT len = SendMessageW(list, LB_GETTEXTLEN, i, 0);
+  if (len < 0 || len >= 512) return "";
+  len = SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide));
+  *keyword = Narrow(wide, static_cast<int>(len));
+  SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+  PostMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_DBLCLK),
+               reinterpret_cast<LPARAM>(list));
+  BoxSearch b = {process, sheet, nullptr};
+  for (int t = 0; t < seconds * 10 && IsWindow(sheet) && IsWindowVisible(sheet) && !b.box; ++t) {
+    Sleep(100);
+    EnumWindows(FindViewerBox, reinterpret_cast<LPARAM>(&b));
+  }
+  if (b.box) {
+    std::string text;
+    EnumChildWindows(b.box, CollectStatic, reinterpret_cast<LPARAM>(&text));
+    PostMessageA(b.box, WM_COMMAND, IDOK, 0);
+    for (int t = 0; t < 50 && IsWindow(b.box); ++t) Sleep(100);
+    PostMessageA(sheet, WM_CLOSE, 0, 0);
+    for (int t = 0; t < 50 && IsWindow(sheet) && IsWindowVisible(sheet); ++t) Sleep(100);
+    return "BOX: " + text;
+  }
+  if (IsWindow(sheet) && IsWindowVisible(sheet)) {
+    PostMessageA(sheet, WM_CLOSE, 0, 0);
+    for (int t = 0; t < 50 && IsWindow(sheet) && IsWindowVisible(sheet); ++t) Sleep(100);
+    return "STAYED";
+  }
+  // The page is laid out a little after the jump: its first line is taken
+  // once it has one and it holds still.
+  std::string first, before;
+  for (int t = 0; t < seconds * 10; ++t) {
+    Sleep(100);
+    std::string page;
+    EnumChildWindows(viewer, CollectRichEdit, reinterpret_cast<LPARAM>(&page));
+    first = FirstLine(page);
+    if (!first.empty() && first == before) break;
+    before = first;
+  }
+  return first;
+}
+
 int Keywords(int seconds) {
   HWND viewer = Viewer();
   if (!viewer) return 1;
@@ -231,57 +281,19 @@ int Keywords(int seconds) {
   GetWindowThreadProcessId(viewer, &process);
   LRESULT count = -1;
   for (LRESULT i = 0; count < 0 || i < count; ++i) {
-    HWND list = OpenIndexList(viewer, seconds);
-    if (!list) list = OpenIndexList(viewer, seconds);  // the viewer was busy: once more
-    if (!list) {
-      std::printf("(the Index did not open for keyword %ld)\n", static_cast<long>(i + 1));
+    std::string keyword, result;
+    // A slow viewer gets a second try at the same keyword.
+    for (int attempt = 0; attempt < 3 && result.empty(); ++attempt)
+      result = ChooseKeyword(viewer, process, i, seconds, &count, &keyword);
+    if (count <= 0) return 1;
+    if (result.empty()) {
+      std::printf("%s\tNOTHING (the Index did not open or the page stayed empty)\n", keyword.c_str());
       return 1;
     }
-    HWND sheet = GetAncestor(list, GA_ROOT);
-    if (count < 0) count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    WCHAR wide[512];
-    LRESULT len = SendMessageW(list, LB_GETTEXTLEN, i, 0);
-    if (len < 0 || len >= 512) return 1;
-    len = SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide));
-    std::string keyword = Narrow(wide, static_cast<int>(len));
-    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
-    PostMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_DBLCLK),
-                 reinterpret_cast<LPARAM>(list));
-    BoxSearch b = {process, sheet, nullptr};
-    for (int t = 0; t < seconds * 10 && IsWindow(sheet) && IsWindowVisible(sheet) && !b.box; ++t) {
-      Sleep(100);
-      EnumWindows(FindViewerBox, reinterpret_cast<LPARAM>(&b));
-    }
-    if (b.box) {
-      std::string text;
-      EnumChildWindows(b.box, CollectStatic, reinterpret_cast<LPARAM>(&text));
-      std::printf("%s\tBOX: %s\n", keyword.c_str(), text.c_str());
-      PostMessageA(b.box, WM_COMMAND, IDOK, 0);
-      for (int t = 0; t < 50 && IsWindow(b.box); ++t) Sleep(100);
-      PostMessageA(sheet, WM_CLOSE, 0, 0);
-      for (int t = 0; t < 50 && IsWindow(sheet) && IsWindowVisible(sheet); ++t) Sleep(100);
-      continue;
-    }
-    if (IsWindow(sheet) && IsWindowVisible(sheet)) {
-      std::printf("%s\tSTAYED\n", keyword.c_str());
-      PostMessageA(sheet, WM_CLOSE, 0, 0);
-      continue;
-    }
-    // The page is laid out a little after the jump: its first line is
-    // taken once it has one and it holds still.
-    std::string first, before;
-    for (int t = 0; t < seconds * 10; ++t) {
-      Sleep(100);
-      std::string page;
-      EnumChildWindows(viewer, CollectRichEdit, reinterpret_cast<LPARAM>(&page));
-      first = FirstLine(page);
-      if (!first.empty() && first == before) break;
-      before = first;
-    }
-    std::printf("%s\t%s\n", keyword.c_str(), first.c_str());
+    std::printf("%s\t%s\n", keyword.c_str(), result.c_str());
     std::fflush(stdout);
   }
-  return count > 0 ? 0 : 1;
+  return 0;
 }
 
 int Close(const char *cls, int seconds) {

@@ -130,7 +130,7 @@ SRC=$(cd "$(dirname "$0")/../../.." && pwd)/docs/help/qwdesk.txt
 awk '/^@topic /{t=$0; sub(/^@topic [^ ]+ /,"",t)}
      /^@keywords /{k=$0; sub(/^@keywords /,"",k); n=split(k,a,";");
                    for(i=1;i<=n;i++){w=a[i]; gsub(/^ +| +$/,"",w); print tolower(w) "\t" t}}' "$SRC" >"$WORK/expected-keywords"
-timeout 300 wine "$BIN/helpdrive.exe" keywords 20 </dev/null 2>/dev/null >"$WORK/walked-raw"
+timeout 420 wine "$BIN/helpdrive.exe" keywords 15 </dev/null 2>/dev/null >"$WORK/walked-raw"
 walk=$?
 tr -d '\r' <"$WORK/walked-raw" >"$WORK/walked-keywords"
 [ "$walk" = 0 ] || fail "the keyword walk did not finish ($walk): $(tail -3 "$WORK/walked-keywords")"
