@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/rowtext.h"
-#include "db/dbstate.h"
-#include "db/jokequery.h"
-#include "db/typenames.h"
+#include "jokedb/dbstate.h"
+#include "jokedb/jokequery.h"
+#include "jokedb/typenames.h"
 #include "resources/qwdesk_res.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "db/engine.h"
+#include "db/engine_types.h"
 #include "db/name_compare.h"
 
 namespace {

@@ -11,23 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Error codes stored in EngineContext::error_code.
-enum EngineError {
-  e4ok = 0,
-  e4open = -10,     // file cannot be opened
-  e4create = -20,   // file cannot be created
-  e4read = -30,     // read failed
-  e4write = -40,    // write failed
-  e4data = -50,     // file is not a (valid) table
-  e4memo = -60,     // memo file missing or damaged
-  e4field = -70,    // unknown field name
-  e4expr = -80,     // malformed expression
-  e4type = -85,     // type mismatch in an expression
-  e4memory = -90,   // out of memory
-  e4param = -100,   // bad parameter (null handle, bad value)
-  e4value = -105,   // a value the table cannot store (0x1A in a dBASE III memo)
-  e4record = -110,  // no current record / record out of range
-};
+#include "db/engine_types.h"
 
 struct EngineState;
 struct TableImpl;
@@ -43,15 +27,6 @@ struct EngineContext {
   int readOnly = 0;       // 1: open tables read-only
   int errorBoxes = 0;     // 0: the engine never shows messages of its own
   EngineState *state = nullptr;
-};
-
-// One row of a table layout handed to TableCreate; the list ends with a row
-// whose name is null.
-struct FieldDescriptor {
-  const char *name;
-  int16_t type;  // 'N', 'C', 'M' (also 'D', 'L', 'F' when reading)
-  int16_t length;
-  int16_t decimals;
 };
 
 struct TableHandle {

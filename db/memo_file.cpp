@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "db/engine.h"
+#include "db/engine_types.h"
 
 namespace {
 const uint32_t kDbase3Block = 512;

@@ -1,13 +1,12 @@
 # Module newedit: the joke editor and the joke display.  The pure pieces
-# (the random generator, numbering and stepping, the writes to the table)
+# (the random generator, numbering and stepping)
 # build in both trees so they are tested natively; the dialogs are Windows
 # only.
 add_library(qwneweditlogic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/random.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/jokedraw.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/jokestore.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/jokedraw.cpp)
 target_include_directories(qwneweditlogic PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qwneweditlogic PUBLIC qwengine qwfilter)
+target_link_libraries(qwneweditlogic PUBLIC qwengine qwfilter qwjokestore)
 
 if(WIN32)
   add_library(qwnewedit STATIC ${CMAKE_CURRENT_LIST_DIR}/newedit.cpp)

@@ -11,8 +11,8 @@
 #include "common/common.h"
 #include "common/prompts.h"
 #include "common/settings.h"
-#include "db/typenames.h"
-#include "db/utils.h"
+#include "jokedb/typenames.h"
+#include "jokedb/workingcopy.h"
 #include "dialogs/optionlogic.h"
 #include "resources/dialogs_res.h"
 

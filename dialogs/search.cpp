@@ -6,8 +6,8 @@
 
 #include "common/appstate.h"
 #include "common/common.h"
-#include "db/jokequery.h"
-#include "db/typenames.h"
+#include "jokedb/jokequery.h"
+#include "jokedb/typenames.h"
 #include "dialogs/searchlogic.h"
 #include "resources/dialogs_res.h"
 

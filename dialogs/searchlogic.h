@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "db/filterexpr.h"
+#include "jokedb/filterexpr.h"
 
 // The field choices in the order of the combo boxes and of the criteria.
 constexpr const char *kSearchFieldChoices[3] = {"Joke", "Memo", "Title"};

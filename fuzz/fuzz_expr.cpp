@@ -8,7 +8,7 @@
 #include <string>
 
 #include "db/expr.h"
-#include "db/filterexpr.h"
+#include "jokedb/filterexpr.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/helpsource.h"
-#include "tools/winhelp_reader.h"
-#include "tools/winhelp_writer.h"
+#include "tools/help/helpsource.h"
+#include "tools/help/winhelp_reader.h"
+#include "tools/help/winhelp_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string bytes(reinterpret_cast<const char *>(data), size);

@@ -9,10 +9,10 @@
 
 #include "common/common.h"
 #include "common/prompts.h"
-#include "db/dbstate.h"
-#include "db/jokequery.h"
-#include "db/typenames.h"
-#include "db/utils.h"
+#include "jokedb/dbstate.h"
+#include "jokedb/jokequery.h"
+#include "jokedb/typenames.h"
+#include "jokedb/workingcopy.h"
 #include "output/addsteps.h"
 #include "resources/output_res.h"
 

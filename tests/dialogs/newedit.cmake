@@ -1,7 +1,7 @@
-# Tests of the joke editor and the joke display: the pure pieces and the
-# writes to the table natively, the dialog procedures in-process under Wine.
+# Tests of the joke editor and the joke display: the pure pieces natively,
+# the dialog procedures in-process under Wine.
 if(NOT WIN32)
-  qw_native_test(newedit_logic_test jokedraw_test.cpp jokestore_test.cpp LIBS qwneweditlogic)
+  qw_native_test(newedit_logic_test jokedraw_test.cpp LIBS qwneweditlogic)
 endif()
 if(WIN32)
   qw_wine_test(newedit_dialogs_test newedit_test.cpp ${QWDESK_RC}

@@ -13,10 +13,10 @@
 
 #include "common/common.h"
 #include "common/prompts.h"
-#include "db/dbstate.h"
+#include "jokedb/dbstate.h"
 #include "db/joke_layout.h"
-#include "db/typenames.h"
-#include "db/utils.h"
+#include "jokedb/typenames.h"
+#include "jokedb/workingcopy.h"
 #include "tests/app/jokefixture.h"
 
 inline std::vector<std::string> &FatalChecks() {

@@ -14,7 +14,7 @@
 #include "app/rows.h"
 #include "common/appstate.h"
 #include "common/settings.h"
-#include "db/jokequery.h"
+#include "jokedb/jokequery.h"
 #include "rollx/dlgrollx.h"
 #include "tests/output/outtest_util.h"
 

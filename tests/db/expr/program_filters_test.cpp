@@ -9,7 +9,7 @@
 
 #include "db/engine.h"
 #include "db/expr.h"
-#include "db/filterexpr.h"
+#include "jokedb/filterexpr.h"
 
 namespace {
 

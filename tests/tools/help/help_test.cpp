@@ -13,10 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tools/helphtml.h"
-#include "tools/helpsource.h"
-#include "tools/winhelp_reader.h"
-#include "tools/winhelp_writer.h"
+#include "tools/help/helphtml.h"
+#include "tools/help/helpsource.h"
+#include "tools/help/winhelp_reader.h"
+#include "tools/help/winhelp_writer.h"
 
 namespace {
 

@@ -1,0 +1,69 @@
+// The query over the working table and the lookup of a joke by number.
+// Fatal checks here name the module "qwdesk", to which the queries belong.
+#include "jokedb/jokequery.h"
+
+#include "common/common.h"
+#include "jokedb/dbstate.h"
+
+SearchCriteria searchCriteria;
+
+namespace {
+
+bool queryFiltered = false;  // the last built query has a search term
+
+}  // namespace
+
+bool QueryIsFiltered() {
+  return queryFiltered;
+}
+
+void DiscardQuery() {
+  if (!relation) return;
+  int rc = QueryRelease(relation);
+  QW_ASSERT(rc == 0, "qwdesk");
+  rc = QueryFree(relation, 0);
+  QW_ASSERT(rc == 0, "qwdesk");
+  relation = nullptr;
+  ++relationGeneration;
+}
+
+void BuildQuery() {
+  if (!WorkingTable) return;
+  DiscardQuery();
+  relation = QueryCreate(WorkingTable);
+  ++relationGeneration;
+  QW_ASSERT(relation != NULL, "qwdesk");
+  if (!relation) return;
+
+  bool anyTerm = false;
+  std::string filter = BuildFilterExpression(searchCriteria, &anyTerm);
+  queryFiltered = anyTerm;
+
+  int rc = QuerySetFilter(relation, filter.c_str());
+  QW_ASSERT(rc == 0, "qwdesk");
+  QW_ASSERT(relation->code_base->error_code >= 0, "qwdesk");
+  rc = QuerySetSort(relation, SortExpression(SortCmd));
+  QW_ASSERT(rc == 0, "qwdesk");
+}
+
+bool GetJokeByNum(TableHandle *table, int32_t number) {
+  // A short-lived query of its own; the local name keeps the check's text
+  // the same as BuildQuery's.  The global `relation` is not touched.
+  QueryHandle *relation = QueryCreate(table);
+  QW_ASSERT(relation != NULL, "qwdesk");
+  if (!relation) return false;
+  QuerySetFilter(relation, NumberFilter(number).c_str());
+  int rc = QueryFirst(relation);
+  QueryRelease(relation);
+  QueryFree(relation, 0);
+  if (table && table->code_base && table->code_base->error_code < 0)
+    table->code_base->error_code = 0;  // "not found" is no engine failure
+  return rc == 0;
+}
+
+void ClearSearchRows() {
+  ClearSearchRows(searchCriteria);
+}
+void ClearSearchTypes() {
+  ClearSearchTypes(searchCriteria);
+}
