@@ -56,11 +56,12 @@ int OwnedMessageBox(HWND owner, HWND field, const char *text, const char *captio
   // The focus of another window (a dialog nested in this one) is not
   // this owner's to give back.
   if (back && owner && back != owner && !IsChild(owner, back)) back = nullptr;
+  const bool shown = !PromptsAnswered();
   int answer = PromptMessageBox(owner, text, caption, type);
   if (owner && IsWindow(owner)) {
-    // The system activates the owner as the box goes; where it does not
+    // The system activates the owner as a real box goes; where it does not
     // (the box outlived a change of the active window), this does.
-    if (GetActiveWindow() != owner && IsWindowEnabled(owner) && IsWindowVisible(owner))
+    if (shown && GetActiveWindow() != owner && IsWindowEnabled(owner) && IsWindowVisible(owner))
       SetActiveWindow(owner);
     if (back && IsWindow(back)) SetFocus(back);
   }

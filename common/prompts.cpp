@@ -49,6 +49,10 @@ PromptResponder *SetPromptResponder(PromptResponder *r) {
   return previous;
 }
 
+bool PromptsAnswered() {
+  return responder != nullptr;
+}
+
 int PromptMessageBox(HWND owner, const char *text, const char *caption, UINT type) {
   if (responder) return responder->MessageBox(owner, text, caption, type);
   if (!owner || !IsWindow(owner) || centreHook) return MessageBoxA(owner, text, caption, type);

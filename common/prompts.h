@@ -28,6 +28,8 @@ struct PromptResponder {
 
 // Null: the real prompts.  Returns the previous responder.
 PromptResponder *SetPromptResponder(PromptResponder *responder);
+// True while a responder answers the prompts (no real box is shown).
+bool PromptsAnswered();
 
 // A scripted responder for tests.  Every prompt is recorded in `asked`;
 // answers are taken from the queues in order.  A message box with no queued
