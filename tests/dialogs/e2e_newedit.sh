@@ -139,8 +139,10 @@ printf 'old\r\n' >"$WORK/out.txt"
 drive settext "Add a new Joke" 148 "A text to write"
 menu f o
 drive wait "Output to File" 10 || fail "no Output to File dialog"
-sleep 0.5
-drive filename "Output to File" "$(winpath "$WORK/out.txt")"
+sleep 0.8
+xdotool type --delay 15 "$(winpath "$WORK/out.txt")"
+sleep 0.3
+shot output-dialog "Output to File"
 key Return
 box_of_editor "overwrite question" Warning
 key n
@@ -171,6 +173,9 @@ shot display-enter "Tell Me a Joke"
 drive press "Tell Me a Joke" 2
 drive gone "Tell Me a Joke" 10 || fail "Close did not close the display"
 pass "Alt+N and Alt+T leave no menu mode; Enter on a row shows its joke unselected"
+# The last row selected again, as the steps below expect.
+focus_list
+last_rows >/dev/null
 
 # 2. Its title is edited: the last row is selected, Edit Joke, the title retyped.
 menu f e

@@ -9,7 +9,9 @@
 //                                  keywords its Index list shows, one a line; closes
 //                                  the Index window again
 //   helpdrive index SECONDS KEYWORD    double-clicks that keyword in the Index list
-//   helpdrive keywords SECONDS     chooses every keyword of the Index in turn; prints per keyword
+//   helpdrive keywords SECONDS FIRST COUNT
+//                                  chooses COUNT keywords of the Index in turn from the
+//                                  FIRST (0 based); prints per keyword
 //                                  "KEYWORD<tab>first line of the page it leads to", or
 //                                  "KEYWORD<tab>BOX: text" when the viewer answers with a box
 //   helpdrive close CLASS SECONDS  closes the window of that class and waits until it is gone
@@ -274,13 +276,13 @@ std::string ChooseKeyword(HWND viewer, DWORD process, LRESULT i, int seconds, LR
   return first;
 }
 
-int Keywords(int seconds) {
+int Keywords(int seconds, LRESULT first, LRESULT most) {
   HWND viewer = Viewer();
   if (!viewer) return 1;
   DWORD process = 0;
   GetWindowThreadProcessId(viewer, &process);
   LRESULT count = -1;
-  for (LRESULT i = 0; count < 0 || i < count; ++i) {
+  for (LRESULT i = first; (count < 0 || i < count) && i < first + most; ++i) {
     std::string keyword, result;
     // A slow viewer gets a second try at the same keyword.
     for (int attempt = 0; attempt < 3 && result.empty(); ++attempt)
@@ -318,7 +320,7 @@ int main(int argc, char **argv) {
   if (cmd == "text" && argc == 2) return Text();
   if (cmd == "index" && (argc == 3 || argc == 4))
     return Index(std::atoi(argv[2]), argc == 4 ? argv[3] : nullptr);
-  if (cmd == "keywords" && argc == 3) return Keywords(std::atoi(argv[2]));
+  if (cmd == "keywords" && argc == 5) return Keywords(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
   if (cmd == "close" && argc == 4) return Close(argv[2], std::atoi(argv[3]));
   std::fprintf(stderr, "helpdrive: unknown command\n");
   return 2;

@@ -130,10 +130,24 @@ SRC=$(cd "$(dirname "$0")/../../.." && pwd)/docs/help/qwdesk.txt
 awk '/^@topic /{t=$0; sub(/^@topic [^ ]+ /,"",t)}
      /^@keywords /{k=$0; sub(/^@keywords /,"",k); n=split(k,a,";");
                    for(i=1;i<=n;i++){w=a[i]; gsub(/^ +| +$/,"",w); print tolower(w) "\t" t}}' "$SRC" >"$WORK/expected-keywords"
-timeout 420 wine "$BIN/helpdrive.exe" keywords 15 </dev/null 2>/dev/null >"$WORK/walked-raw"
-walk=$?
-tr -d '\r' <"$WORK/walked-raw" >"$WORK/walked-keywords"
-[ "$walk" = 0 ] || fail "the keyword walk did not finish ($walk): $(tail -3 "$WORK/walked-keywords")"
+# Wine's viewer stops opening its Index after some fifty times, so a fresh
+# viewer takes each run of 25 keywords.
+total=$(echo "$keywords" | wc -l)
+: >"$WORK/walked-keywords"
+drive close MS_WINHELP 10 >/dev/null || fail "the viewer did not close"
+wait "$VIEWPID" 2>/dev/null
+for first in $(seq 0 25 $(( total - 1 ))); do
+  (exec timeout 200 wine winhlp32 "$(winepath -w "$BIN/qwdesk.hlp" 2>/dev/null)" >>"$OUT/winhlp32.log" 2>&1 </dev/null) &
+  VIEWPID=$!
+  drive viewer 40 >/dev/null || fail "the viewer did not open for keywords $first on"
+  timeout 170 wine "$BIN/helpdrive.exe" keywords 15 "$first" 25 </dev/null 2>/dev/null >"$WORK/walked-raw"
+  walk=$?
+  tr -d '\r' <"$WORK/walked-raw" >>"$WORK/walked-keywords"
+  [ "$walk" = 0 ] || fail "the keyword walk did not finish ($walk): $(tail -3 "$WORK/walked-keywords")"
+  drive close MS_WINHELP 10 >/dev/null || fail "the viewer did not close"
+  wait "$VIEWPID" 2>/dev/null
+done
+VIEWPID=
 python3 - "$WORK/expected-keywords" "$WORK/walked-keywords" <<'PY' || fail "keywords through the viewer: $(cat "$WORK/keyword-faults")"
 import sys
 expected = {}
@@ -156,9 +170,6 @@ open(sys.argv[2].replace("walked-keywords", "keyword-faults"), "w").write("\n".j
 sys.exit(1 if faults else 0)
 PY
 pass "each of the $(wc -l <"$WORK/walked-keywords") keywords leads to its one topic"
-drive close MS_WINHELP 10 >/dev/null || fail "the viewer did not close"
-wait "$VIEWPID" 2>/dev/null
-VIEWPID=
 
 # 6. A context string holding the digit 0 opens its topic: the compiler
 #    hashes it as the viewer does.
