@@ -352,7 +352,8 @@ bool OnKeyDown(WPARAM key) {
 LRESULT OnListKey(WPARAM wParam, HWND from) {
   if (!state->list || from != state->list) return -1;
   if (LOWORD(wParam) == VK_RETURN) {
-    SendMessageA(state->wnd, WM_COMMAND, MAKEWPARAM(ID_JOKES_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(from));
+    SendMessageA(state->wnd, WM_COMMAND, MAKEWPARAM(ID_JOKES_LIST, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(from));
     return -2;
   }
   switch (LOWORD(wParam)) {

@@ -157,7 +157,8 @@ void OnStartupOk(HWND dlg) {
   // Everything is checked before anything is written: with a complaint the
   // dialog stays open and the settings stay as they were.
   for (int i = 0; i < out.noDatabase; ++i)
-    OwnedMessageBox(dlg, GetDlgItem(dlg, IDC_STARTUP_DATABASE), LoadText(IDS_NO_STARTUP_DATABASE), "Error", MB_OK);
+    OwnedMessageBox(dlg, GetDlgItem(dlg, IDC_STARTUP_DATABASE), LoadText(IDS_NO_STARTUP_DATABASE), "Error",
+                    MB_OK);
   // One box however many characters are not digits.
   if (out.misformedMinutes > 0) ErrorBox(LoadText(IDS_MISFORMED_NUMBER));
   if (out.minutesMissing) ErrorBox(LoadText(IDS_MISFORMED_MINUTES));

@@ -133,8 +133,9 @@ void ChooseFont(uint16_t fold, const PrintArea &area) {
   int height = MulDiv(12, dpiY, 72);
   int widest = 1;
   for (int tries = 0; tries < 40; ++tries) {
-    HFONT font = CreateFontA(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "Courier New");
+    HFONT font =
+        CreateFontA(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "Courier New");
     if (!font) break;
     HGDIOBJ old = SelectObject(job.dc, font);
     if (job.font) DeleteObject(job.font);

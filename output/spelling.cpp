@@ -14,7 +14,8 @@ typedef void(WINAPI *EditProc)(HWND);
 const int kSpellControls[] = {146, 148, 150};  // title, text, memo
 
 void SpellBox(int text) {
-  OwnedMessageBox(BoxOwnerWindow(), nullptr, LoadText(text), LoadText(IDS_SPELL_CAPTION), MB_OK | MB_ICONSTOP);
+  OwnedMessageBox(BoxOwnerWindow(), nullptr, LoadText(text), LoadText(IDS_SPELL_CAPTION),
+                  MB_OK | MB_ICONSTOP);
 }
 
 std::string ProgramFolder() {

@@ -193,10 +193,14 @@ Box PlaceClear(const Box &work, const Box &avoid, int w, int h) {
   } else {
     // Nothing fits whole: the roomiest side, covering as little as can be.
     const int most = std::max(std::max(below, above), std::max(right, left));
-    if (most == below) b = {x, work.bottom - h, 0, 0};
-    else if (most == above) b = {x, work.top, 0, 0};
-    else if (most == right) b = {work.right - w, y, 0, 0};
-    else b = {work.left, y, 0, 0};
+    if (most == below)
+      b = {x, work.bottom - h, 0, 0};
+    else if (most == above)
+      b = {x, work.top, 0, 0};
+    else if (most == right)
+      b = {work.right - w, y, 0, 0};
+    else
+      b = {work.left, y, 0, 0};
   }
   b.left = clamp(b.left, work.left, work.right - w);
   b.top = clamp(b.top, work.top, work.bottom - h);

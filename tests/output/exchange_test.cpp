@@ -205,7 +205,8 @@ TEST_F(Export, AMissingFileIsReportedWithItsPath) {
 }
 
 bool WriteFileBytes(const std::string &path, const std::string &bytes) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   bool ok = bytes.empty() || WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -327,8 +328,8 @@ TEST_F(Append, DeletedRecordsOfEitherTableAreLeftOut) {
   TableDelete(WorkingTable);
   ASSERT_EQ(TableFlush(WorkingTable), 0);
   std::string source = folder.File("source.dbf");
-  ASSERT_TRUE(WriteJokeDatabase(source, {Joke(7, 1, "Kept A", "a"), Joke(8, 1, "Deleted B", "b"),
-                                         Joke(9, 1, "Kept C", "c")}));
+  ASSERT_TRUE(WriteJokeDatabase(
+      source, {Joke(7, 1, "Kept A", "a"), Joke(8, 1, "Deleted B", "b"), Joke(9, 1, "Kept C", "c")}));
   MarkDeleted(source, {2});
   prompts.fileAnswers.push_back(source);
   EXPECT_TRUE(AppendFromDatabase(nullptr));

@@ -218,7 +218,8 @@ TEST(ImportReader, LimitsHoldThroughTheFileReaderAndInMemory) {
       // A record after the refused one is never reached.
       data += "Type" + e + "Pun" + e + "Title" + e + "next" + e + "Text" + e + "Memo" + e;
       for (bool fromFile : {true, false}) {
-        SCOPED_TRACE(std::string(c.name) + (fromFile ? ", file" : ", memory") + (e.size() == 2 ? ", CR LF" : ", LF"));
+        SCOPED_TRACE(std::string(c.name) + (fromFile ? ", file" : ", memory") +
+                     (e.size() == 2 ? ", CR LF" : ", LF"));
         Result r;
         if (fromFile) {
           std::FILE *f = std::tmpfile();

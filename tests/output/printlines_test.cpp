@@ -110,7 +110,8 @@ TEST(PrintFoldWidth, BelowOnePrintsAtSixty) {
 TEST(JokeBlock, DashLinesStopAtTheFoldWidth) {
   std::string title(70, 'x');
   std::string block = JokeBlock("3", title.c_str(), "t", 40);
-  EXPECT_EQ(block, "\r" + std::string(40, '-') + "\rJoke #3: " + title + "\r" + std::string(40, '-') + "\rt\r");
+  EXPECT_EQ(block,
+            "\r" + std::string(40, '-') + "\rJoke #3: " + title + "\r" + std::string(40, '-') + "\rt\r");
   // Short headings keep their own length.
   EXPECT_EQ(JokeBlock("7", "Pun", "x", 40), JokeBlock("7", "Pun", "x"));
 }

@@ -10,9 +10,9 @@
 #include "spelledt/spellcore.h"
 #include "spelledt/speller.h"
 
+using spell::Box;
 using spell::Speller;
 using spell::WordList;
-using spell::Box;
 
 namespace {
 

@@ -114,10 +114,15 @@ TEST(ContextHash, MatchesTheKnownValues) {
     const char *context;
     uint32_t hash;
   } cases[] = {
-      {"intro", 0x053D9A5C},      {"INTRO", 0x053D9A5C}, {"second_topic", 0x0EE9D73A},
-      {"main.index", 0xF787CD93}, {"A1", 0x000002DC},
+      {"intro", 0x053D9A5C},
+      {"INTRO", 0x053D9A5C},
+      {"second_topic", 0x0EE9D73A},
+      {"main.index", 0xF787CD93},
+      {"A1", 0x000002DC},
       // The digit 0 counts 10, after 1 ... 9, as the viewers count it.
-      {"A0", 0x000002E5},         {"t10", 0x00010439}, {"0", 0x0000000A},
+      {"A0", 0x000002E5},
+      {"t10", 0x00010439},
+      {"0", 0x0000000A},
   };
   for (const auto &c : cases) EXPECT_EQ(winhelp::ContextHash(c.context), c.hash) << c.context;
 }

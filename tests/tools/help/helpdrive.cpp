@@ -207,7 +207,8 @@ BOOL CALLBACK FindViewerBox(HWND top, LPARAM param) {
   GetWindowThreadProcessId(top, &pid);
   char cls[16] = "";
   GetClassNameA(top, cls, sizeof cls);
-  if (pid != s->process || top == s->sheet || !IsWindowVisible(top) || lstrcmpA(cls, "#32770") != 0) return TRUE;
+  if (pid != s->process || top == s->sheet || !IsWindowVisible(top) || lstrcmpA(cls, "#32770") != 0)
+    return TRUE;
   s->box = top;
   return FALSE;
 }
@@ -320,7 +321,8 @@ int main(int argc, char **argv) {
   if (cmd == "text" && argc == 2) return Text();
   if (cmd == "index" && (argc == 3 || argc == 4))
     return Index(std::atoi(argv[2]), argc == 4 ? argv[3] : nullptr);
-  if (cmd == "keywords" && argc == 5) return Keywords(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+  if (cmd == "keywords" && argc == 5)
+    return Keywords(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
   if (cmd == "close" && argc == 4) return Close(argv[2], std::atoi(argv[3]));
   std::fprintf(stderr, "helpdrive: unknown command\n");
   return 2;
