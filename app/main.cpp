@@ -4,6 +4,7 @@
 
 #include "common/common.h"
 #include "app/ctl3d.h"
+#include "app/firstrun.h"
 #include "app/mainwnd.h"
 #include "controls/spinbutton.h"
 
@@ -19,7 +20,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int show) {
   int rc = SpinButtonRegister(instance);
   QW_ASSERT(rc != FALSE, "qwdesk");
 
-  NameSampleDatabaseOnFirstRun();
+  // A newcomer sees jokes at once: the sample, copied into the user's folder.
+  CopySampleOnFirstRun();
   HWND hwnd = CreateMainWindow(instance);
   if (!hwnd) return 1;
   ShowWindow(hwnd, show);

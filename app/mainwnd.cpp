@@ -10,6 +10,7 @@
 #include "common/common.h"
 #include "common/paths.h"
 #include "app/dialog_entries.h"
+#include "app/firstrun.h"
 #include "app/layout.h"
 #include "common/prompts.h"
 #include "dialogs/random.h"
@@ -17,6 +18,7 @@
 #include "common/settings.h"
 #include "app/shellrules.h"
 #include "controls/statusbar.h"
+#include "jokedb/ansipage.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
 #include "jokedb/typenames.h"
@@ -206,6 +208,8 @@ LRESULT OnCreate(HWND hwnd) {
   CodeBase.accessMode = 0;  // read and write
   CodeBase.readOnly = 0;
   CodeBase.errorBoxes = 0;  // the program shows its own messages
+  // New databases keep their text in the code page the program shows.
+  CodeBase.languageDriver = AnsiLanguageDriver();
   EngineStartFinish(&CodeBase);
 
   SetWindowPos(hwnd, nullptr, ReadSettingInt(Key::AppLeft), ReadSettingInt(Key::AppTop),
@@ -275,7 +279,8 @@ void FirstPaintSetUp(HWND hwnd) {
   CreateChildren(hwnd);
   SetSaved(1);
   std::string defaultDb = ReadSetting(Key::OptDefDB);
-  if (!defaultDb.empty()) OpenDatabase(defaultDb.c_str());
+  // A missing file is named here; the open's own message would not say which.
+  if (!defaultDb.empty() && DefaultDatabaseIsThere(defaultDb)) OpenDatabase(defaultDb.c_str());
 }
 
 LRESULT OnPaint(HWND hwnd) {
@@ -462,14 +467,6 @@ bool ProgramFolderFile(const char *fileName, char *out) {
   std::memcpy(out, exe, folder);
   std::memcpy(out + folder, fileName, name + 1);
   return true;
-}
-
-bool NameSampleDatabaseOnFirstRun() {
-  if (paths::FileExists(SettingsPath())) return false;
-  char sample[MAX_PATH];
-  if (!ProgramFolderFile("sample\\jokes.dbf", sample)) return false;
-  if (!paths::FileExists(sample)) return false;
-  return WriteSetting(Key::OptDefDB, sample) == 1;
 }
 
 void FitNumberColumn() {

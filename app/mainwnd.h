@@ -58,11 +58,6 @@ void StartJokeTimer(HWND hwnd);
 // (MAX_PATH).  False when the path would not fit.
 bool ProgramFolderFile(const char *fileName, char *out);
 
-// On a first run (no settings file yet) names the sample database beside
-// the program, sample\jokes.dbf, as the default database, so a newcomer
-// sees jokes at once.  Returns true when it did.
-bool NameSampleDatabaseOnFirstRun();
-
 // The message loop: accelerators for the active window (except the joke
 // display), IsDialogMessage for the open joke dialog, then the ordinary
 // dispatch.  Returns the quit code.

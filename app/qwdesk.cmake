@@ -15,6 +15,7 @@ if(WIN32)
   # window with their own recording dialog entries.
   add_library(qwdeskcore STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ctl3d.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/firstrun.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mainwnd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
@@ -45,6 +46,8 @@ if(WIN32)
     ${CMAKE_SOURCE_DIR}/resources/strings_spell.h
     ${CMAKE_SOURCE_DIR}/resources/controls_res.h
     ${CMAKE_SOURCE_DIR}/resources/qwdesk.ico
+    ${CMAKE_SOURCE_DIR}/resources/version.rc
+    ${CMAKE_SOURCE_DIR}/common/version.h
     ${CMAKE_SOURCE_DIR}/resources/qwdesk.manifest)
 
   add_executable(qwdesk WIN32
@@ -52,6 +55,10 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/dialog_entries.cpp
     ${QWDESK_RC})
   target_link_libraries(qwdesk PRIVATE qwdeskcore qwdialogs qwnewedit)
+  # A 32-bit program gets the upper half of a 4 GB address space as well
+  # (64-bit Windows, Wine): room for the views of a large table pair beside
+  # the heap.
+  target_link_options(qwdesk PRIVATE -Wl,--large-address-aware)
   # The program loads the list library from its own folder.
   if(TARGET rollx)
     add_dependencies(qwdesk rollx)

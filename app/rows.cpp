@@ -7,6 +7,7 @@
 #include "app/rowtext.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
+#include "jokedb/tabletext.h"
 #include "jokedb/typenames.h"
 #include "resources/qwdesk_res.h"
 
@@ -112,6 +113,7 @@ bool FillRow(HWND hwnd, VLBREQUEST *request, int32_t index) {
 
   int32_t number = FieldLong(Jokes.numb);
   std::string title = FieldString(Jokes.titl);  // copied at once: the next read reuses it
+  if (WorkingText.Converts()) title = WorkingText.Shown(title);
   int type = FieldInt(Jokes.type);
   char *buffer = RowBuffer();
   FormatListRow(buffer, kRowBufferSize, number, TypeName(type), title.c_str());

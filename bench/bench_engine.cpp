@@ -2,7 +2,8 @@
 // records: opening, the program's filtered and sorted queries, and moving
 // along and counting a built query.
 //
-//   qw_bench [--table-dir=DIR] [--records=N] [--generate-only] [benchmark flags]
+//   qw_bench [--table-dir=DIR] [--records=N] [--text=MIN-MAX] [--notes=PERCENT]
+//            [--generate-only] [benchmark flags]
 //
 // Without --table-dir the table is generated into a temporary folder; with it
 // the table there is used, and generated first when missing (or always with
@@ -17,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "db/codepage.h"
 #include "db/engine.h"
 #include "bench/jokegen.h"
 
@@ -140,6 +142,34 @@ void BM_SkipToLastRow(benchmark::State &state) {
   QueryFree(q, 0);
 }
 
+// The titles of 1,000 list rows as the program shows them: read as stored
+// (Arg 0), or converted from code page 850 to Windows-1252 (Arg 1), the
+// list's cost for a table in another code page.
+void BM_ListTitlesShown(benchmark::State &state) {
+  Open o;
+  QueryHandle *q = nullptr;
+  const int32_t n = RunQuery(o.t, "", kTitleKey, &q);
+  FieldHandle *titl = TableFieldByName(o.t, "TITL");
+  const TextBridge convert(CodePageByNumber(850)->high, Windows1252().high);
+  const bool converting = state.range(0) != 0;
+  std::string title, shown;
+  int32_t row = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 1000; ++k) {
+      QueryGoRow(q, row);
+      row = (row + 1) % n;
+      title = FieldString(titl);
+      if (converting) {
+        convert.ToShown(title, &shown);
+        title.swap(shown);
+      }
+      benchmark::DoNotOptimize(title.data());
+    }
+  }
+  state.counters["rows"] = n;
+  QueryFree(q, 0);
+}
+
 void BM_CountBuiltQuery(benchmark::State &state) {
   Open o;
   QueryHandle *q = nullptr;
@@ -231,6 +261,7 @@ BENCHMARK(BM_TextContainsNumberSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllTypeSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupByNumber)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkipToLastRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListTitlesShown)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountBuiltQuery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Append)->RangeMultiplier(4)->Range(1000, 64000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_NumberRange)->Unit(benchmark::kMillisecond);
@@ -247,12 +278,17 @@ int main(int argc, char **argv) {
   std::string dir;
   uint32_t records = 100000;
   bool generateOnly = false;
+  JokeShape shape;
   std::vector<char *> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--table-dir=", 12) == 0)
       dir = argv[i] + 12;
     else if (std::strncmp(argv[i], "--records=", 10) == 0)
       records = static_cast<uint32_t>(std::strtoul(argv[i] + 10, nullptr, 10));
+    else if (std::strncmp(argv[i], "--text=", 7) == 0)
+      std::sscanf(argv[i] + 7, "%u-%u", &shape.textMin, &shape.textMax);
+    else if (std::strncmp(argv[i], "--notes=", 8) == 0)
+      shape.notesPercent = static_cast<uint32_t>(std::strtoul(argv[i] + 8, nullptr, 10));
     else if (std::strcmp(argv[i], "--generate-only") == 0)
       generateOnly = true;
     else
@@ -269,7 +305,7 @@ int main(int argc, char **argv) {
   }
   g_dbf = dir + "/jokes.dbf";
   if (generateOnly || !Exists(g_dbf)) {
-    std::string error = WriteJokeTable(dir, records);
+    std::string error = WriteJokeTable(dir, records, shape);
     if (!error.empty()) {
       std::fprintf(stderr, "qw_bench: %s\n", error.c_str());
       return 1;

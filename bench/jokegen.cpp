@@ -104,7 +104,7 @@ std::string Sentence(Rng &r) {
 
 }  // namespace
 
-void GenerateJoke(uint32_t i, JokeRecord *out) {
+void GenerateJoke(uint32_t i, JokeRecord *out, const JokeShape &shape) {
   Rng r(i + 1);
   out->numb = static_cast<int32_t>(i + 1);
   out->type = static_cast<int16_t>(r.Below(25));
@@ -112,18 +112,22 @@ void GenerateJoke(uint32_t i, JokeRecord *out) {
   out->titl = Title(r);
   out->text.clear();
   // A few hundred bytes of text.
-  size_t target = 200 + r.Below(400);
+  size_t target = shape.textMin + r.Below(shape.textMax > shape.textMin ? shape.textMax - shape.textMin : 1);
   while (out->text.size() < target) {
     if (!out->text.empty()) out->text += r.Below(4) == 0 ? "\r\n" : " ";
     out->text += Sentence(r);
   }
   out->memo.clear();
-  if (r.Below(5) == 0)
+  // One draw of 0..99 either way; the default shape keeps the draw of 0..4
+  // its tables were generated with, so they stay the same jokes.
+  const bool notes =
+      shape.notesPercent == 20 ? r.Below(5) == 0 : r.Below(100) < shape.notesPercent;
+  if (notes)
     out->memo =
         "Heard from a " + std::string(r.Pick(kPeople)) + " in " + std::to_string(1950 + r.Below(70)) + ".";
 }
 
-std::string WriteJokeTable(const std::string &dir, uint32_t count) {
+std::string WriteJokeTable(const std::string &dir, uint32_t count, const JokeShape &shape) {
   const std::string dbf = dir + "/jokes.dbf", dbt = dir + "/jokes.dbt", tsv = dir + "/jokes.tsv";
   std::remove(dbf.c_str());
   std::remove(dbt.c_str());
@@ -155,8 +159,9 @@ std::string WriteJokeTable(const std::string &dir, uint32_t count) {
   };
   JokeRecord j;
   std::string error;
+  TableBulkAppend(t, 1);
   for (uint32_t i = 0; i < count && error.empty(); ++i) {
-    GenerateJoke(i, &j);
+    GenerateJoke(i, &j, shape);
     if (TableAppendStart(t, 0) != 0) {
       error = "append failed";
       break;
@@ -177,6 +182,7 @@ std::string WriteJokeTable(const std::string &dir, uint32_t count) {
     tsvField(j.memo);
     std::fputc('\n', out);
   }
+  if (TableBulkAppend(t, 0) != 0 && error.empty()) error = "append failed (" + std::to_string(ctx.error_code) + ")";
   if (std::fclose(out) != 0 && error.empty()) error = "cannot write " + tsv;
   if (TableClose(t) != 0 && error.empty()) error = "cannot close " + dbf;
   EngineShutdown(&ctx);

@@ -6,6 +6,17 @@
 
 enum class SettingKind { Int, Text };
 
+// The section of the settings file that holds the keys.
+inline constexpr const char *kSettingsSection = "QWDESK";
+
+// The type-name table: at most 1023 entries; the first load writes 25, the
+// eight named below and "Reserved" for the rest.
+inline constexpr int kMaxTypeNames = 1023;
+inline constexpr int kBuiltInTypeCount = 25;
+inline constexpr int kBuiltInNamedTypes = 8;
+inline constexpr const char *kBuiltInTypeNames[kBuiltInNamedTypes] = {
+    "Knock Knock", "Limerick", "List", "Other", "Pun", "Ques & Ans", "Quote", "Story"};
+
 struct SettingKey {
   const char *name;
   SettingKind kind;

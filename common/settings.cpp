@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kSection[] = "QWDESK";
+const char *const kSection = kSettingsSection;
 char settingsPath[MAX_PATH];
 
 // The folder of the default settings file, %APPDATA%\Quipworks; "" when it

@@ -43,6 +43,7 @@ const int kMaxFields = 255;
 
 // The bytes of the format, named once.
 const uint8_t kEndOfFile = 0x1A;         // after the last record; ends a dBASE III memo
+const uint8_t kMemoTextEnd = 0x1F;       // written after a dBASE IV memo's text (see MemoFile::Dbase4Memo)
 const uint8_t kHeaderTerminator = 0x0D;  // after the last field descriptor
 const uint8_t kDeletedFlag = '*';        // first byte of a deleted record
 const uint8_t kLiveFlag = ' ';           // first byte of a live record

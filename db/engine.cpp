@@ -47,8 +47,9 @@ int Result(EngineContext *ctx, int rc) {
   return rc == e4ok ? 0 : rc;
 }
 
-// Result for an operation that replaces the table's files, with the reason
-// of a failure when the replacement gave one.
+// Result for an operation that writes or replaces the table's files, with
+// the reason of a failure when the file layer gave one (a full disk, a
+// folder in the way, memos that cannot be read).
 int ReplacementResult(TableImpl *impl, int rc) {
   Result(impl->ctx, rc);
   if (rc != e4ok && !impl->failure.empty() && impl->ctx && impl->ctx->state)
@@ -169,11 +170,14 @@ int TableClose(TableHandle *t) {
   if (!impl) return e4param;
   EngineContext *ctx = impl->ctx;
   int rc = Guarded(ctx, [&] { return impl->appending ? impl->WriteBulk() : impl->Flush(); });
+  const std::string why = impl->failure;
   QueryDetachAll(impl);
   impl->CloseFiles();
   Forget(impl);
   delete impl;
-  return Result(ctx, rc);
+  Result(ctx, rc);
+  if (rc != e4ok && ctx && ctx->state) ctx->state->errorText = why;
+  return rc == e4ok ? 0 : rc;
 }
 
 int TableFieldCount(TableHandle *t) {
@@ -246,19 +250,25 @@ void TableRecall(TableHandle *t) {
 int TableAppend(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
-  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->Append()); });
+  return Guarded(impl->ctx, [&] { return ReplacementResult(impl, impl->Append()); });
 }
 
 int TableBulkAppend(TableHandle *t, int on) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
-  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->SetBulk(on != 0)); });
+  return Guarded(impl->ctx, [&] { return ReplacementResult(impl, impl->SetBulk(on != 0)); });
+}
+
+int TableBulkUndo(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->BulkUndo()); });
 }
 
 int TableFlush(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;
-  return Guarded(impl->ctx, [&] { return Result(impl->ctx, impl->Flush()); });
+  return Guarded(impl->ctx, [&] { return ReplacementResult(impl, impl->Flush()); });
 }
 
 int TableRevert(TableHandle *t) {
@@ -295,6 +305,32 @@ int TableCompressMemo(TableHandle *t) {
   return Guarded(impl->ctx, [&] { return ReplacementResult(impl, impl->CompressMemo()); });
 }
 
+int32_t TableUnreadableMemos(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return 0;
+  return GuardedValue<int32_t>(impl->ctx, 0, [&]() -> int32_t {
+    if (impl->Flush() != e4ok) return 0;
+    const uint32_t bad = impl->UnreadableMemos(true, nullptr);
+    return impl->ReadTrouble() == e4ok ? static_cast<int32_t>(bad) : 0;
+  });
+}
+
+int TableMemoWastePercent(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return -1;
+  return GuardedValue<int>(impl->ctx, -1, [&] {
+    int percent = 0;
+    const int rc = impl->MemoWastePercent(&percent);
+    Result(impl->ctx, rc);
+    return rc == e4ok ? percent : -1;
+  });
+}
+
+int TableMemoOwed(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  return impl && impl->memoOwed ? 1 : 0;
+}
+
 int TableVersion(TableHandle *t) {
   TableImpl *impl = Impl(t);
   return impl ? impl->header[0] : 0;
@@ -303,6 +339,13 @@ int TableVersion(TableHandle *t) {
 int TableLanguageDriver(TableHandle *t) {
   TableImpl *impl = Impl(t);
   return impl ? impl->header[kLanguageDriver] : 0;
+}
+
+int TableSetCodePage(TableHandle *t, int codePage) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  impl->cases = &CaseMapOf(CodePageByNumber(codePage));
+  return e4ok;
 }
 
 int TableLastUpdate(TableHandle *t, int *year, int *month, int *day) {
@@ -503,9 +546,15 @@ int FileOpen(FileBlock *b, EngineContext *ctx, const char *path, int readOnly) {
   b->error = 0;
   b->fp = nullptr;
   if (!path || !*path) return Result(ctx, e4param);
-  FILE *fp = std::fopen(path, readOnly ? "rb" : "r+b");
-  if (!fp) return Result(ctx, e4open);
-  b->fp = fp;
+  // Through the engine's file layer: a folder, FIFO or device is refused
+  // without waiting on it.
+  std::unique_ptr<RawFile> file(new RawFile);
+  if (!file->Open(path, readOnly != 0)) {
+    Result(ctx, e4open);
+    if (ctx && ctx->state) ctx->state->errorText = file->Problem();
+    return e4open;
+  }
+  b->fp = file.release();
   return Result(ctx, e4ok);
 }
 
@@ -516,43 +565,41 @@ int FileCreate(FileBlock *b, EngineContext *ctx, const char *path, int safety) {
   b->fp = nullptr;
   if (!path || !*path) return Result(ctx, e4param);
   if (safety && FileExists(path)) return Result(ctx, e4create);
-  FILE *fp = std::fopen(path, "w+b");
-  if (!fp) return Result(ctx, e4create);
-  b->fp = fp;
+  // Made as a new file, never written through what the name held: a link
+  // planted there is not followed to another file.
+  std::unique_ptr<RawFile> file(new RawFile);
+  if (!file->Create(path)) {
+    Result(ctx, e4create);
+    if (ctx && ctx->state) ctx->state->errorText = file->Problem();
+    return e4create;
+  }
+  b->fp = file.release();
   return Result(ctx, e4ok);
 }
 
 uint32_t FileRead(FileBlock *b, int32_t position, void *buffer, uint32_t count) {
   if (!b || !b->fp || !buffer || position < 0) return 0;
-  FILE *fp = static_cast<FILE *>(b->fp);
-  if (std::fseek(fp, position, SEEK_SET) != 0) {
-    b->error = e4read;
-    return 0;
-  }
-  size_t n = std::fread(buffer, 1, count, fp);
-  if (n < count && std::ferror(fp)) {
-    b->error = e4read;
-    std::clearerr(fp);
-  }
-  return static_cast<uint32_t>(n);
+  return static_cast<uint32_t>(
+      static_cast<RawFile *>(b->fp)->ReadAt(static_cast<uint64_t>(position), buffer, count));
 }
 
 int FileWrite(FileBlock *b, int32_t position, const void *buffer, uint32_t count) {
   if (!b || !b->fp || (!buffer && count) || position < 0) return e4param;
-  FILE *fp = static_cast<FILE *>(b->fp);
-  if (std::fseek(fp, position, SEEK_SET) != 0 || std::fwrite(buffer, 1, count, fp) != count ||
-      std::fflush(fp) != 0) {
-    std::clearerr(fp);
+  RawFile *file = static_cast<RawFile *>(b->fp);
+  if (!file->WriteAt(static_cast<uint64_t>(position), buffer, count)) {
     b->error = e4write;
-    return Result(b->code_base, e4write);
+    Result(b->code_base, e4write);
+    if (b->code_base && b->code_base->state) b->code_base->state->errorText = file->Problem();
+    return e4write;
   }
   return Result(b->code_base, e4ok);
 }
 
 int FileClose(FileBlock *b) {
   if (!b || !b->fp) return e4param;
-  int rc = std::fclose(static_cast<FILE *>(b->fp)) == 0 ? e4ok : e4write;
+  RawFile *file = static_cast<RawFile *>(b->fp);
+  file->Close();
+  delete file;
   b->fp = nullptr;
-  if (rc != e4ok) b->error = rc;
-  return Result(b->code_base, rc);
+  return Result(b->code_base, e4ok);
 }

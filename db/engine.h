@@ -26,6 +26,9 @@ struct EngineContext {
   int accessMode = 0;     // 0: open tables for reading and writing
   int readOnly = 0;       // 1: open tables read-only
   int errorBoxes = 0;     // 0: the engine never shows messages of its own
+  // Byte 29 of the tables TableCreate makes: the code page of their text
+  // (0x03 Windows-1252; see db/codepage.h).
+  int languageDriver = 0x03;
   EngineState *state = nullptr;
 };
 
@@ -91,6 +94,13 @@ int TableAppend(TableHandle *t);
 // and is returned by the call that wrote it.  A process killed meanwhile
 // loses the records not yet written; the table stays whole.
 int TableBulkAppend(TableHandle *t, int on);
+// Takes back every record appended since TableBulkAppend(t, 1) turned bulk
+// appending on, and the memos they brought: both files are as they were
+// then.  Each of its steps leaves a whole table, so a process killed
+// meanwhile leaves the table with the records of earlier batches or without
+// them.  Bulk appending stays on.  For a load that meets a bad record after
+// its first batches went out.
+int TableBulkUndo(TableHandle *t);
 
 // Changing.
 int TableFlush(TableHandle *t);  // writes the edited current record
@@ -102,6 +112,20 @@ void TableDelete(TableHandle *t);       // marks the current record deleted
 int TableDeleted(TableHandle *t);       // 1 when the current record is marked
 int TablePack(TableHandle *t);          // removes the marked records
 int TableCompressMemo(TableHandle *t);  // rewrites the .dbt without unused blocks
+// How many memo references of the records not marked deleted cannot be
+// read from the memo file.  A pack or memo compression refuses (e4memo)
+// while there is one, as rewriting the files would lose it for good.
+int32_t TableUnreadableMemos(TableHandle *t);
+// The share of the memo file, in percent, that no record refers to any more
+// (memos of packed-away records, texts replaced by new ones), so a caller
+// can leave TableCompressMemo, which rewrites the whole file, for later
+// while it is small.  Worked out by one pass over the records and the
+// memos' headers on the first call, then kept up to date; 100 for a memo
+// file whose memos do not state their lengths (dBASE III), -1 on failure.
+int TableMemoWastePercent(TableHandle *t);
+// 1 when a pack since the memo file was last compressed removed records
+// whose memos are still in it.
+int TableMemoOwed(TableHandle *t);
 
 // Fields.  Field handles stay valid until the table is closed.
 FieldHandle *TableFieldByName(TableHandle *t, const char *name);  // case-insensitive
@@ -147,6 +171,11 @@ int QueryGoRow(QueryHandle *q, int32_t row);  // 0-based; non-zero: no such row
 // More about a table, for tools that look into files.
 int TableVersion(TableHandle *t);         // header byte 0 (0x8B, 0x03, 0x83 ...)
 int TableLanguageDriver(TableHandle *t);  // header byte 29
+// The code page the table's text is in, for the letter cases of UPPER and
+// LOWER in its queries' filters and keys (set before them).  By default the
+// one byte 29 names, Windows-1252 when it names none known; a page not
+// known here has only the ASCII letters.
+int TableSetCodePage(TableHandle *t, int codePage);
 // Date of the last update from the header; 0 when it is a valid date.
 int TableLastUpdate(TableHandle *t, int *year, int *month, int *day);
 // 1 when the header counted more records than the file holds (the count

@@ -22,28 +22,9 @@ namespace {
 constexpr int kMaxNesting = 200;    // parser recursion (parentheses, unary, calls)
 constexpr int kMaxTreeDepth = 200;  // depth of the compiled tree
 
-// Windows-1252 case tables, built at compile time.
-struct CaseTables {
-  unsigned char upper[256];
-  unsigned char lower[256];
-  constexpr CaseTables() : upper(), lower() {
-    for (int i = 0; i < 256; ++i) upper[i] = lower[i] = static_cast<unsigned char>(i);
-    for (int c = 'a'; c <= 'z'; ++c) Pair(c - 0x20, c);
-    for (int c = 0xE0; c <= 0xFE; ++c)
-      if (c != 0xF7) Pair(c - 0x20, c);
-    Pair(0x8A, 0x9A);
-    Pair(0x8C, 0x9C);
-    Pair(0x8E, 0x9E);
-    Pair(0x9F, 0xFF);
-  }
-  constexpr void Pair(int up, int low) {
-    upper[low] = static_cast<unsigned char>(up);
-    lower[up] = static_cast<unsigned char>(low);
-  }
-};
-constexpr CaseTables kCases;
-const CaseTables &Cases() {
-  return kCases;
+// The letter cases UPPER and LOWER use when the schema names none.
+const CaseMap &DefaultCases() {
+  return CaseMapOf(&Windows1252());
 }
 
 // ---------------------------------------------------------------- tree
@@ -167,23 +148,23 @@ bool Contains(std::string_view needle, std::string_view hay) {
 // How common a byte is in English text, roughly (letters by their usual
 // frequency, blanks most common); the search anchors on the rarest byte of
 // the needle, so fewer candidate positions need checking.
-int Commonness(unsigned char c) {
+int Commonness(const CaseMap &cases, unsigned char c) {
   static const short kLetters[26] = {// A    B    C    D     E    F    G    H    I    J   K   L    M
                                      800, 129, 280, 430, 1000, 223, 202, 610, 700, 15, 77, 400, 240,
                                      // N    O    P   Q    R    S    T    U    V    W   X    Y   Z
                                      690, 750, 193, 10, 600, 630, 900, 276, 98, 236, 15, 197, 7};
-  unsigned char u = Cases().upper[c];
+  unsigned char u = cases.upper[c];
   if (u >= 'A' && u <= 'Z') return kLetters[u - 'A'];
   if (c == ' ') return 1800;
   if (c >= '0' && c <= '9') return 100;
   return 50;
 }
 
-size_t AnchorOf(std::string_view needle) {
+size_t AnchorOf(const CaseMap &cases, std::string_view needle) {
   size_t best = 0;
   for (size_t i = 1; i < needle.size(); ++i)
-    if (Commonness(static_cast<unsigned char>(needle[i])) <
-        Commonness(static_cast<unsigned char>(needle[best])))
+    if (Commonness(cases, static_cast<unsigned char>(needle[i])) <
+        Commonness(cases, static_cast<unsigned char>(needle[best])))
       best = i;
   return best;
 }
@@ -193,15 +174,15 @@ size_t AnchorOf(std::string_view needle) {
 // with memchr, the whole needle then compared through the case table.
 // (Cutting the blank padding of a field off first, or a hand-written SSE2
 // scan, measured slower than the C library's vectorised memchr.)
-bool ContainsFolded(std::string_view needle, size_t anchor, std::string_view hay) {
+bool ContainsFolded(const CaseMap &cases, std::string_view needle, size_t anchor, std::string_view hay) {
   if (needle.empty()) return true;
   const size_t m = needle.size();
   if (hay.size() < m) return false;
-  const unsigned char *up = Cases().upper;
+  const unsigned char *up = cases.upper;
   const unsigned char *h = reinterpret_cast<const unsigned char *>(hay.data());
   const unsigned char *nd = reinterpret_cast<const unsigned char *>(needle.data());
   const unsigned char c1 = nd[anchor];
-  const unsigned char c2 = Cases().lower[c1];
+  const unsigned char c2 = cases.lower[c1];
   // The anchor byte of a match lies in [h + anchor, end).
   const unsigned char *end = h + (hay.size() - m + 1) + anchor;
   auto find = [end](const unsigned char *from, unsigned char c) -> const unsigned char * {
@@ -247,8 +228,8 @@ int ClampInt(double v, int lo, int hi) {
 
 class Evaluator {
  public:
-  Evaluator(ExprRecord &rec, std::vector<MemoSlot> &memos, uint64_t generation)
-      : rec_(rec), memos_(memos), generation_(generation) {}
+  Evaluator(const CaseMap &cases, ExprRecord &rec, std::vector<MemoSlot> &memos, uint64_t generation)
+      : cases_(cases), rec_(rec), memos_(memos), generation_(generation) {}
 
   double Num(Node &n) {
     switch (n.op) {
@@ -300,7 +281,7 @@ class Evaluator {
       }
       case Op::ContainsUpper:
         if (n.needleImpossible) return false;
-        return ContainsFolded(n.text, static_cast<size_t>(n.field), Str(*n.kids[0]));
+        return ContainsFolded(cases_, n.text, static_cast<size_t>(n.field), Str(*n.kids[0]));
       case Op::And:
         for (auto &k : n.kids)
           if (!Bool(*k)) return false;
@@ -347,7 +328,7 @@ class Evaluator {
       case Op::Upper:
       case Op::Lower: {
         std::string_view v = Str(*n.kids[0]);
-        const unsigned char *table = n.op == Op::Upper ? Cases().upper : Cases().lower;
+        const unsigned char *table = n.op == Op::Upper ? cases_.upper : cases_.lower;
         n.buf.resize(v.size());
         for (size_t i = 0; i < v.size(); ++i)
           n.buf[i] = static_cast<char>(table[static_cast<unsigned char>(v[i])]);
@@ -401,6 +382,7 @@ class Evaluator {
   }
 
  private:
+  const CaseMap &cases_;
   ExprRecord &rec_;
   std::vector<MemoSlot> &memos_;
   uint64_t generation_;
@@ -459,7 +441,7 @@ struct CompileError {
 class Parser {
  public:
   Parser(std::string_view text, const ExprSchema &schema, std::vector<MemoSlot> &memos)
-      : text_(text), schema_(schema), memos_(memos) {}
+      : text_(text), schema_(schema), cases_(schema.Cases()), memos_(memos) {}
 
   NodePtr ParseAll() {
     Next();
@@ -631,7 +613,7 @@ class Parser {
       if (k->op != Op::Const) return n;
     NullRecord none;
     std::vector<MemoSlot> noMemos;
-    Evaluator ev(none, noMemos, 1);
+    Evaluator ev(cases_, none, noMemos, 1);
     auto c = std::make_unique<Node>();
     c->op = Op::Const;
     c->type = n->type;
@@ -767,9 +749,9 @@ class Parser {
     if (left->op == Op::Const && right->op == Op::Upper) {
       NodePtr n = Make(Op::ContainsUpper, ExprType::Logical);
       n->text = left->text;
-      n->field = static_cast<int>(AnchorOf(n->text));  // the search's anchor byte
+      n->field = static_cast<int>(AnchorOf(cases_, n->text));  // the search's anchor byte
       for (unsigned char ch : n->text)
-        if (Cases().upper[ch] != ch) n->needleImpossible = true;
+        if (cases_.upper[ch] != ch) n->needleImpossible = true;
       n->kids.push_back(std::move(right->kids[0]));
       return Finish(std::move(n));
     }
@@ -981,6 +963,7 @@ class Parser {
 
   std::string_view text_;
   const ExprSchema &schema_;
+  const CaseMap &cases_;
   std::vector<MemoSlot> &memos_;
   size_t pos_ = 0;
   Token tok_;
@@ -995,6 +978,7 @@ class Parser {
 // ---------------------------------------------------------------- Expr
 
 struct Expr::Impl {
+  const CaseMap *cases = &DefaultCases();
   NodePtr root;
   std::vector<MemoSlot> memos;
   uint64_t generation = 0;
@@ -1019,6 +1003,7 @@ std::unique_ptr<Expr> Expr::Compile(std::string_view text, const ExprSchema &sch
     return nullptr;
   }
   e->impl_->root = std::move(root);
+  e->impl_->cases = &schema.Cases();
   e->impl_->usesMemo = parser.usesMemo();
   if (error) *error = 0;
   if (message) message->clear();
@@ -1045,19 +1030,19 @@ bool Expr::UsesMemo() const {
 
 bool Expr::IsTrue(ExprRecord &rec) {
   if (impl_->root->type != ExprType::Logical) return false;
-  Evaluator ev(rec, impl_->memos, ++impl_->generation);
+  Evaluator ev(*impl_->cases, rec, impl_->memos, ++impl_->generation);
   return ev.Bool(*impl_->root);
 }
 
 double Expr::Number(ExprRecord &rec) {
   if (impl_->root->type != ExprType::Number) return 0;
-  Evaluator ev(rec, impl_->memos, ++impl_->generation);
+  Evaluator ev(*impl_->cases, rec, impl_->memos, ++impl_->generation);
   return ev.Num(*impl_->root);
 }
 
 std::string_view Expr::Text(ExprRecord &rec) {
   if (impl_->root->type != ExprType::Char) return {};
-  Evaluator ev(rec, impl_->memos, ++impl_->generation);
+  Evaluator ev(*impl_->cases, rec, impl_->memos, ++impl_->generation);
   return ev.Str(*impl_->root);
 }
 
@@ -1205,9 +1190,13 @@ void ExprEncodeNumberKey(double value, unsigned char out[8]) {
   }
 }
 
+const CaseMap &ExprSchema::Cases() const {
+  return DefaultCases();
+}
+
 unsigned char ExprUpperByte(unsigned char c) {
-  return Cases().upper[c];
+  return DefaultCases().upper[c];
 }
 unsigned char ExprLowerByte(unsigned char c) {
-  return Cases().lower[c];
+  return DefaultCases().lower[c];
 }

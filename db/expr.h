@@ -34,9 +34,10 @@
 // when evaluation reaches the field; D fields are the text YYYYMMDD; L fields
 // are logical (T, t, Y, y true).
 //
-// UPPER and LOWER map ASCII a-z and the Windows-1252 letters: 0xE0-0xFE
-// except 0xF7 <-> 0xC0-0xDE except 0xD7, 0x9A <-> 0x8A, 0x9C <-> 0x8C,
-// 0x9E <-> 0x8E, 0xFF <-> 0x9F.
+// UPPER and LOWER map the letters of the code page the schema names
+// (ExprSchema::Cases): ASCII a-z and the page's own letter pairs.  By
+// default that is Windows-1252: 0xE0-0xFE except 0xF7 <-> 0xC0-0xDE except
+// 0xD7, 0x9A <-> 0x8A, 0x9C <-> 0x8C, 0x9E <-> 0x8E, 0xFF <-> 0x9F.
 //
 // STR(n[, width[, decimals]]): width 10 and decimals 0 by default; the
 // number is rounded half away from zero and right-aligned.  When the digits
@@ -53,6 +54,8 @@
 #include <string>
 #include <string_view>
 
+#include "db/codepage.h"
+
 enum class ExprFieldKind { Char, Number, Memo, Date, Logical };
 enum class ExprType { Char, Number, Logical };
 
@@ -65,6 +68,9 @@ class ExprSchema {
   virtual ExprFieldKind FieldKind(int index) const = 0;
   virtual int FieldWidth(int index) const = 0;
   virtual int FieldDecimals(int index) const = 0;
+  // The letter cases of the text (UPPER, LOWER); Windows-1252's unless
+  // overridden.  Must outlive the compiled expression.
+  virtual const CaseMap &Cases() const;
 };
 
 // The current record, as evaluation reads it.  The views returned stay valid
@@ -140,6 +146,6 @@ void ExprFormatStr(double value, int width, int decimals, std::string *out);
 // (-0 equals 0).
 void ExprEncodeNumberKey(double value, unsigned char out[8]);
 
-// Case mapping of one Windows-1252 byte, as UPPER and LOWER use it.
+// Case mapping of one Windows-1252 byte, as UPPER and LOWER use it by default.
 unsigned char ExprUpperByte(unsigned char c);
 unsigned char ExprLowerByte(unsigned char c);

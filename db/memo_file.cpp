@@ -24,17 +24,18 @@ int MemoFile::Open(const std::string &path, bool readOnly, MemoKind kind) {
     if (bs >= 512 && bs % 512 == 0) blockSize_ = bs;
   }
   if (kind == MemoKind::kDbase3) blockSize_ = kDbase3Block;
-  // Memos are read through a view of the file as it is now: the engine only
-  // ever adds memos after the end, so what the view shows does not change
-  // under it, and memos added later are read from the file.  Without a view
-  // every memo is read from the file.
-  view_.Map(path, file_.Size());
+  // Memos are read through views of the file: the engine only ever adds
+  // memos after the end (and rewrites the header's first bytes, which no
+  // memo read looks at), so what a view shows does not change under it, and
+  // a view is mapped again when a read needs memos added since.
+  windows_.Attach(&file_, path);
   return e4ok;
 }
 
 int MemoFile::Create(const std::string &path, const std::string &baseName, MemoKind kind) {
   Close();
   if (!file_.Create(path)) return e4create;
+  windows_.Attach(&file_, path);
   kind_ = kind == MemoKind::kDbase3 ? MemoKind::kDbase3 : MemoKind::kDbase4;
   blockSize_ = 512;
   std::vector<uint8_t> h(512, 0);
@@ -50,7 +51,7 @@ int MemoFile::Create(const std::string &path, const std::string &baseName, MemoK
 }
 
 void MemoFile::Close() {
-  view_.Close();
+  windows_.Drop();
   file_.Close();
 }
 
@@ -58,11 +59,7 @@ bool MemoFile::ReadBytes(uint64_t pos, size_t count, uint8_t *out) {
   const uint64_t size = file_.Size();
   if (pos > size || count > size - pos) return false;
   if (count == 0) return true;
-  if (view_.Data() && pos + count <= view_.Length()) {
-    std::memcpy(out, view_.Data() + pos, count);
-    return true;
-  }
-  return file_.ReadExact(pos, out, count);
+  return windows_.Copy(pos, count, out, size);
 }
 
 int MemoFile::ReadDbase3(uint64_t pos, std::string *out) {
@@ -83,6 +80,16 @@ int MemoFile::ReadDbase3(uint64_t pos, std::string *out) {
 }
 
 int MemoFile::Read(uint32_t block, std::string *out) {
+  int rc = ReadOne(block, out);
+  // What a view showed after another program cut the file is zeros.
+  if (windows_.Changed()) {
+    out->clear();
+    return e4changed;
+  }
+  return rc;
+}
+
+int MemoFile::ReadOne(uint32_t block, std::string *out) {
   out->clear();
   if (!file_.IsOpen() || block == 0) return e4memo;
   const uint64_t size = file_.Size();
@@ -112,6 +119,42 @@ int MemoFile::Read(uint32_t block, std::string *out) {
     return e4memo;
   }
   return e4ok;
+}
+
+int MemoFile::Check(uint32_t block) {
+  if (!file_.IsOpen() || block == 0) return e4memo;
+  const uint64_t size = file_.Size();
+  const uint64_t pos = uint64_t(block) * blockSize_;
+  if (pos >= size) return e4memo;
+  if (kind_ == MemoKind::kDbase3) return e4ok;
+  uint8_t head[8];
+  // A block without the dBASE IV header is read as a dBASE III memo where
+  // the kind is not known; that read always gives a text.
+  if (!ReadBytes(pos, std::min<uint64_t>(sizeof head, size - pos), head) || size - pos < sizeof head ||
+      std::memcmp(head, kMemoSignature, sizeof kMemoSignature) != 0)
+    return kind_ == MemoKind::kProbe ? e4ok : e4memo;
+  const uint32_t length = GetLE32(head + 4);
+  if (length < 8 || length - 8 > kMaxMemo || pos + length > size) return e4memo;
+  return e4ok;
+}
+
+int MemoFile::TakeBack(uint64_t size, const uint8_t *four) {
+  gathered_.clear();
+  if (size >= file_.Size()) return e4ok;
+  // The header first: a kill after it leaves unused blocks behind the end,
+  // which nothing reads.
+  windows_.Drop();
+  if (!file_.WriteAt(0, four, 4) || !file_.Truncate(size)) return e4write;
+  return e4ok;
+}
+
+uint32_t MemoFile::BlocksOf(uint32_t block) {
+  uint8_t h[8];
+  const uint64_t pos = uint64_t(block) * blockSize_;
+  if (block == 0 || !ReadBytes(pos, sizeof h, h) || std::memcmp(h, kMemoSignature, 4) != 0) return 0;
+  const uint32_t length = GetLE32(h + 4);
+  if (length < 8 || length - 8 > kMaxMemo) return 0;
+  return (length + 8) / blockSize_ + 1;
 }
 
 uint32_t MemoFile::EndBlock() const {
@@ -191,16 +234,17 @@ std::vector<uint8_t> MemoFile::Dbase3Memo(const std::string &text) {
 }
 
 std::vector<uint8_t> MemoFile::Dbase4Memo(const std::string &text, uint32_t blockSize) {
-  // At least 8 zero bytes follow the text inside the memo's own blocks:
-  // dbfread reads the stored length's worth of bytes after the 8-byte
-  // header, 8 more than the text, and would otherwise show the next memo's
-  // header.  A text ending on a block boundary so gets a spare block too,
-  // which DBD::XBase looks for.
+  // At least 8 bytes follow the text inside the memo's own blocks: dbfread
+  // reads the stored length's worth of bytes after the 8-byte header, 8
+  // more than the text, and cuts them at the first 0x1F, which is written
+  // right after the text; the rest are zeros.  A text ending on a block
+  // boundary so gets a spare block too, which DBD::XBase looks for.
   const size_t total = text.size() + 8;
   const size_t blocks = (text.size() + 16) / blockSize + 1;
   std::vector<uint8_t> b(blocks * blockSize, 0);
   std::memcpy(b.data(), kMemoSignature, sizeof kMemoSignature);
   PutLE32(&b[4], static_cast<uint32_t>(total));
   if (!text.empty()) std::memcpy(&b[8], text.data(), text.size());
+  b[8 + text.size()] = kMemoTextEnd;
   return b;
 }

@@ -27,8 +27,27 @@ class MemoFile {
 
   // Reads the memo that starts at block.  Returns 0, or e4memo when the block
   // lies outside the file or its header or length is damaged (out is then
-  // empty).
+  // empty), or e4changed when another program cut the file shorter while it
+  // was read (see Changed).
   int Read(uint32_t block, std::string *out);
+  // Whether the memo that starts at block can be read (what Read checks,
+  // without reading the text): 0 or e4memo.
+  int Check(uint32_t block);
+  // Why the last write failed, when known ("the disk is full").
+  const std::string &Problem() const { return file_.Problem(); }
+
+  // Another program cut the file shorter while it was being read.
+  bool Changed() const { return windows_.Changed(); }
+  const std::string &Path() const { return windows_.Path(); }
+  // The blocks the dBASE IV memo at block takes as this engine writes it
+  // (its stored length, 8 bytes to spare, whole blocks); 0 when unreadable.
+  uint32_t BlocksOf(uint32_t block);
+  // The first four bytes of the file (the next free block), and putting
+  // them back with the file cut to size: taking appended memos back.
+  bool Head(uint8_t *four) { return file_.ReadExact(0, four, 4); }
+  int TakeBack(uint64_t size, const uint8_t *four);
+  // Unmaps what was read (before the file is replaced).
+  void DropViews() { windows_.Drop(); }
   // Writes text as a new memo at the end of the file and updates the next
   // free block in the header.  Returns 0 or e4write.
   int Append(const std::string &text, uint32_t *block);
@@ -47,9 +66,10 @@ class MemoFile {
 
   // The 512-byte header block of a new dBASE IV memo file.
   static std::vector<uint8_t> Dbase4Header(const std::string &baseName, uint32_t nextFree);
-  // The bytes of one dBASE IV memo: header, text, and zero padding to whole
-  // blocks, at least 8 bytes of it (a reader that takes the stored length
-  // as the text's finds only NULs after the text).
+  // The bytes of one dBASE IV memo: header, text, a 0x1F right after the
+  // text, and zero padding to whole blocks, at least 8 bytes of it: a reader
+  // that takes the stored length as the text's and cuts it at its first
+  // 0x1F (dbfread) reads the text exactly.
   static std::vector<uint8_t> Dbase4Memo(const std::string &text, uint32_t blockSize);
   // The bytes of one dBASE III memo: the text, 1A 1A, zero padding to whole
   // blocks.
@@ -60,11 +80,12 @@ class MemoFile {
 
  private:
   bool ReadBytes(uint64_t pos, size_t count, uint8_t *out);
+  int ReadOne(uint32_t block, std::string *out);
   int ReadDbase3(uint64_t pos, std::string *out);
   uint32_t EndBlock() const;
 
   RawFile file_;
-  FileView view_;  // the whole file, when mapped
+  FileWindows windows_;  // memos are read through these
   bool gather_ = false;
   std::vector<uint8_t> gathered_;  // memos appended after the end of the file
   MemoKind kind_ = MemoKind::kDbase4;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "db/dbf_header.h"
 #include "db/dbf_io.h"
 #include "db/table_paths.h"
 
@@ -71,6 +72,7 @@ std::vector<std::string> PairTargets(const std::string &dbf) {
 bool ReadMarker(const std::string &path, const std::string &dbf, std::vector<Move> *moves) {
   RawFile f;
   if (!f.Open(path, true) || f.Size() > 64 * 1024) return false;
+
   std::string text(static_cast<size_t>(f.Size()), '\0');
   if (!f.ReadExact(0, &text[0], text.size())) return false;
   std::vector<std::string> lines;
@@ -110,26 +112,62 @@ bool WriteMarker(const std::string &marker, const std::vector<Move> &moves) {
   return true;
 }
 
-// Finishes the moves of a marker that is in place, then removes it.
-bool Finish(const std::string &marker, const std::vector<Move> &moves, std::string *error) {
-  // Only plain files are moved into the pair's place: a link there would
-  // lead every later write of the table to the file it points to.
-  for (const Move &m : moves)
-    if (FileExists(m.from) && !IsPlainFile(m.from)) {
-      Say(error, m.from + " is not a plain file");
-      return false;
-    }
+// Whether the file at path is what a replacement of the pair at dbf writes
+// under that name: a dBASE table whose header agrees with its size for the
+// .dbf, a memo file with at least its header block for the .dbt.  A marker
+// planted beside a table must not move some other file into its place.
+bool OfThePairsKind(const std::string &path, const std::string &target, const std::string &dbf) {
+  RawFile f;
+  if (!f.Open(path, true)) return false;
+  if (!SameName(NamePart(target), NamePart(dbf))) return f.Size() >= 512;
+  uint8_t prefix[kDbfPrefix];
+  if (!f.ReadExact(0, prefix, sizeof prefix) || ForeignTableKind(prefix[0])) return false;
+  const uint16_t length = GetLE16(prefix + 8);
+  if (length < kDbfPrefix || length > f.Size()) return false;
+  std::vector<uint8_t> header(length);
+  DbfLayout layout;
+  return f.ReadExact(0, header.data(), header.size()) &&
+         ParseDbfHeader(header.data(), header.size(), f.Size(), &layout) == 0;
+}
+
+// Why the moves of a whole marker cannot be finished (a new file that is
+// no plain file, or not of the pair's kind; neither file of a move there),
+// or empty when they can.
+std::string Unfinishable(const std::vector<Move> &moves, const std::string &dbf) {
   for (const Move &m : moves) {
-    if (FileExists(m.from)) {
-      if (!RenameOver(m.from, m.to)) {
-        Say(error, "cannot rename " + m.from + " to " + m.to);
-        return false;
-      }
-    } else if (!FileExists(m.to)) {
-      Say(error, "neither " + m.from + " nor " + m.to + " exists");
+    if (!FileExists(m.from)) {
+      if (!FileExists(m.to)) return "neither " + m.from + " nor " + m.to + " exists";
+      continue;
+    }
+    // Only plain files are moved into the pair's place: a link there would
+    // lead every later write of the table to the file it points to.
+    if (!IsPlainFile(m.from)) return m.from + " is not a plain file";
+    if (!OfThePairsKind(m.from, m.to, dbf))
+      return m.from + " is not a " +
+             std::string(SameName(NamePart(m.to), NamePart(dbf)) ? "dBASE table" : "memo file") +
+             " and is not put in the place of " + NamePart(m.to);
+  }
+  return std::string();
+}
+
+// Finishes the moves of a marker that is in place, then removes it.
+bool Finish(const std::string &marker, const std::vector<Move> &moves, const std::string &dbf,
+            std::string *error) {
+  const std::string why = Unfinishable(moves, dbf);
+  if (!why.empty()) {
+    Say(error, why);
+    return false;
+  }
+  // The folder goes to the disk once both renames are made: a reader that
+  // does not look for the marker sees the mismatched pair between them for
+  // as short a time as can be.
+  for (const Move &m : moves) {
+    if (FileExists(m.from) && !RenameOver(m.from, m.to, false)) {
+      Say(error, "cannot rename " + m.from + " to " + m.to);
       return false;
     }
   }
+  FlushFolderOf(dbf);
   if (!RemoveFile(marker)) {
     Say(error, "cannot remove " + marker);
     return false;
@@ -141,6 +179,53 @@ bool Finish(const std::string &marker, const std::vector<Move> &moves, std::stri
 
 std::string PairNewPath(const std::string &target) {
   return target + ".new";
+}
+
+bool CheckPairNames(const std::string &dbf, const std::string &dbt, std::string *error) {
+  std::vector<std::string> names = {dbf, PairNewPath(dbf), PairMarkerPath(dbf),
+                                    PairNewPath(PairMarkerPath(dbf))};
+  if (!dbt.empty()) {
+    names.push_back(dbt);
+    names.push_back(PairNewPath(dbt));
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string kind = NotAFile(names[i]);
+    if (!kind.empty()) {
+      Say(error, names[i] + " is " + kind + ", not a file");
+      return false;
+    }
+    // The names the replacement makes and removes must not be links where
+    // removing one would remove what it points to (see RemoveFile).
+    const bool made = names[i] != dbf && names[i] != dbt;
+    if (made && FileExists(names[i]) && !IsPlainFile(names[i])) {
+#if defined(_WIN32)
+      Say(error, names[i] + " is not a plain file of its folder (a link?); it is left alone");
+      return false;
+#endif
+    }
+  }
+  return true;
+}
+
+bool MarkerIsDamaged(const std::string &dbf) {
+  const std::string marker = PairMarkerPath(dbf);
+  if (!FileExists(marker)) return false;
+  std::vector<Move> moves;
+  return !NotAFile(marker).empty() || !ReadMarker(marker, dbf, &moves) || !Unfinishable(moves, dbf).empty();
+}
+
+bool DiscardDamagedMarker(const std::string &dbf, std::string *error) {
+  const std::string marker = PairMarkerPath(dbf);
+  if (!MarkerIsDamaged(dbf)) {
+    Say(error, FileExists(marker) ? marker + " is whole; it is finished, not discarded"
+                                  : "there is no record of an unfinished replacement (" + marker + ")");
+    return false;
+  }
+  if (!NotAFile(marker).empty() || !RemoveFile(marker)) {
+    Say(error, "cannot remove " + marker);
+    return false;
+  }
+  return true;
 }
 
 std::string PairMarkerPath(const std::string &dbf) {
@@ -166,6 +251,8 @@ bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::s
     if (NamePart(m.from).find('\n') != std::string::npos || NamePart(m.to).find('\n') != std::string::npos)
       return giveUp("a file name holds a line break");
   }
+  std::string why;
+  if (!CheckPairNames(dbf, dbt, &why)) return giveUp(why);
   // A target that cannot be renamed over would stop the replacement half
   // way, after the other file of the pair was replaced; it is found first.
   for (const Move &m : moves)
@@ -177,7 +264,7 @@ bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::s
   const std::string marker = PairMarkerPath(dbf);
   if (!WriteMarker(marker, moves)) return giveUp("cannot write " + marker);
   // From here on the new pair is the table: a failure is finished later.
-  if (!Finish(marker, moves, error)) {
+  if (!Finish(marker, moves, dbf, error)) {
     if (error) *error += "; the replacement is finished when the table is next opened";
     return false;
   }
@@ -187,22 +274,29 @@ bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::s
 bool RecoverPair(const std::string &dbf, std::string *error) {
   const std::string marker = PairMarkerPath(dbf);
   const std::string markerNew = PairNewPath(marker);
-  if (FileExists(markerNew)) RemoveFile(markerNew);  // never took effect
+  if (FileExists(markerNew) && NotAFile(markerNew).empty()) RemoveFile(markerNew);  // never took effect
   if (FileExists(marker)) {
+    const std::string kind = NotAFile(marker);
+    if (!kind.empty()) {
+      Say(error, marker + " is " + kind + ", not a record of an unfinished replacement");
+      return false;
+    }
     std::vector<Move> moves;
     if (!ReadMarker(marker, dbf, &moves)) {
       Say(error, "the record of an unfinished replacement (" + marker + ") is damaged");
       return false;
     }
-    return Finish(marker, moves, error);
+    return Finish(marker, moves, dbf, error);
   }
   // No marker: a replacement that stopped before it wrote one leaves the old
   // pair whole, and its new files are of no use.
   // The memo file may be either case.
   const std::vector<std::string> strays = {dbf, MemoPathOf(dbf, false), MemoPathOf(dbf, true)};
+  // Only files go: a FIFO or folder someone put there is left for the
+  // replacement that would use the name to refuse, naming it.
   for (const std::string &s : strays) {
     const std::string stray = PairNewPath(s);
-    if (FileExists(stray)) RemoveFile(stray);
+    if (FileExists(stray) && NotAFile(stray).empty()) RemoveFile(stray);
   }
   return true;
 }

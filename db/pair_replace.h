@@ -42,3 +42,18 @@ bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::s
 // false (with error, when given) only when the pair cannot be made whole (a
 // damaged marker, a rename that fails, a named file that is missing).
 bool RecoverPair(const std::string &dbf, std::string *error);
+
+// Checks, before a replacement writes anything, every name it will use (the
+// pair, their new files, the marker and the marker's new file): a folder,
+// FIFO or device at any of them, or (on Windows) a link at a name the
+// replacement makes, is refused with error naming it.  dbt is empty for a
+// table without memo file.
+bool CheckPairNames(const std::string &dbf, const std::string &dbt, std::string *error);
+
+// Whether a marker lies beside dbf that RecoverPair refuses as damaged.
+bool MarkerIsDamaged(const std::string &dbf);
+// Removes a damaged marker, at the user's request: the pair then reads as
+// its files stand, and the next recovery removes new files left beside it.
+// A whole marker is not removed (it is finished instead); false with error
+// then, and when there is none or it cannot be removed.
+bool DiscardDamagedMarker(const std::string &dbf, std::string *error);

@@ -32,6 +32,12 @@ class TableSchema : public ExprSchema {
   }
   int FieldWidth(int index) const override { return t_.layout.fields[index].length; }
   int FieldDecimals(int index) const override { return t_.layout.fields[index].decimals; }
+  const CaseMap &Cases() const override {
+    if (t_.cases) return *t_.cases;
+    const CodePage *page =
+        CodePageOfDriver(t_.header.size() > kLanguageDriver ? t_.header[kLanguageDriver] : 0);
+    return CaseMapOf(page ? page : &Windows1252());
+  }
 
  private:
   const TableImpl &t_;
@@ -115,7 +121,10 @@ int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
   double value = 0;
   if (q->filter && q->filter->MatchesFieldEqualsNumber(&fieldIndex, &value)) {
     NumericIndex *index = t.IndexOf(fieldIndex);
-    if (!index) return e4memory;
+    if (!index) {
+      const int trouble = t.ReadTrouble();
+      return trouble != e4ok ? trouble : e4memory;
+    }
     auto it = index->byValue.find(value);
     if (it != index->byValue.end())
       for (uint32_t n : it->second) {
@@ -156,7 +165,6 @@ int Build(QueryImpl *q) {
     return e4ok;
   }
   int rc = t.WriteBulk();  // memos of held records are read from the file
-  if (rc == e4ok) rc = t.EnsureLoaded();
   if (rc != e4ok) return rc;
   std::vector<uint32_t> found;
   {
@@ -244,6 +252,11 @@ int Build(QueryImpl *q) {
     } else {
       q->rows.swap(found);
     }
+  }
+  rc = t.ReadTrouble();
+  if (rc != e4ok) {
+    q->rows.clear();
+    return rc;
   }
   q->built = true;
   q->builtGeneration = t.generation;

@@ -13,7 +13,9 @@
 void SetError(EngineContext *ctx, int code) {
   if (!ctx) return;
   ctx->error_code = code;
-  if (ctx->state) ctx->state->errorText.clear();
+  // The text of a file changed under the engine was set where it was found
+  // (ReadTrouble) and names the file.
+  if (ctx->state && code != e4changed) ctx->state->errorText.clear();
 }
 
 int64_t ParseLong(const char *p, size_t n) {
@@ -66,6 +68,48 @@ int64_t MemoBlockOf(const uint8_t *p, size_t n) {
   return v;
 }
 
+// A new .dbf written beside the table: the records go out a few megabytes
+// at a time, then the end-of-file byte, and last the header with its count.
+// Nothing names the file until the replacement's marker does, so a kill
+// while it is written leaves a stray file the next open removes.
+class NewDbf {
+ public:
+  static const size_t kPiece = size_t(4) << 20;
+  bool Start(const std::string &path, size_t headerLength) {
+    path_ = path;
+    pos_ = headerLength;
+    return file_.Create(path);
+  }
+  bool Add(const uint8_t *record, size_t n) {
+    buf_.insert(buf_.end(), record, record + n);
+    return buf_.size() < kPiece || Put();
+  }
+  bool Finish(const std::vector<uint8_t> &head) {
+    buf_.push_back(kEndOfFile);
+    const bool ok = Put() && file_.WriteAt(0, head.data(), head.size());
+    file_.Close();
+    return ok;
+  }
+  void Abandon() {
+    file_.Close();
+    RemoveFile(path_);
+  }
+  // Why the create or a write failed, when known.
+  const std::string &Problem() const { return file_.Problem(); }
+
+ private:
+  bool Put() {
+    const bool ok = buf_.empty() || file_.WriteAt(pos_, buf_.data(), buf_.size());
+    pos_ += buf_.size();
+    buf_.clear();
+    return ok;
+  }
+  RawFile file_;
+  std::string path_;
+  uint64_t pos_ = 0;
+  std::vector<uint8_t> buf_;
+};
+
 // What opening and creating share: the paths, and a replacement of the pair
 // that a killed process left unfinished brought to an end first.
 uint64_t NextChange() {
@@ -87,7 +131,10 @@ int TableImpl::Open(const std::string &path) {
   if (rc != e4ok) return rc;
   if (!dbf.Open(dbfPath, readOnly)) {
     // A file we may not write is still worth reading.
-    if (readOnly || !dbf.Open(dbfPath, true)) return e4open;
+    if (readOnly || !dbf.Open(dbfPath, true)) {
+      failure = dbf.Problem();
+      return e4open;
+    }
     readOnly = true;
   }
   const uint64_t size = dbf.Size();
@@ -105,6 +152,7 @@ int TableImpl::Open(const std::string &path) {
   if (rc != e4ok) return rc;
   count = layout.count;
   onDisk = count;
+  dbfWindows.Attach(&dbf, dbfPath);
 
   if (layout.memo != MemoKind::kNone) {
     dbtPath = MemoPathOf(dbfPath, ExtensionIsUpper(dbfPath));
@@ -112,12 +160,43 @@ int TableImpl::Open(const std::string &path) {
       std::string other = MemoPathOf(dbfPath, !ExtensionIsUpper(dbfPath));
       if (FileExists(other)) dbtPath = other;
     }
+    const std::string kind = NotAFile(dbtPath);
+    if (!kind.empty()) {
+      failure = dbtPath + " is " + kind + ", not a file";
+      return e4memo;
+    }
     if (memo.Open(dbtPath, readOnly, layout.memo) != e4ok) {
       if (readOnly || memo.Open(dbtPath, true, layout.memo) != e4ok) return e4memo;
       readOnly = true;
     }
   }
+  if (!readOnly) {
+    rc = HideUncountedRecords();
+    if (rc != e4ok) return rc;
+  }
   MakeFields();
+  return e4ok;
+}
+
+int TableImpl::HideUncountedRecords() {
+  // A load killed before it counted its last records in the header leaves
+  // them behind the counted ones: readers that trust the count (ours,
+  // DBD::XBase) do not see them, dbfread, which reads up to an end-of-file
+  // byte, does.  The first writing open puts that byte where the counted
+  // records end, so that every reader sees the same records.
+  const uint64_t end = layout.headerLength + uint64_t(count) * layout.recordLength;
+  uint8_t next = kEndOfFile;
+  if (dbf.Size() <= end || !dbf.ReadExact(end, &next, 1)) return e4ok;
+  if (next == kEndOfFile) {
+    endWritten = true;
+    return e4ok;
+  }
+  dbfWindows.Drop();
+  if (!dbf.WriteAt(end, &kEndOfFile, 1)) {
+    failure = dbf.Problem();
+    return e4write;
+  }
+  endWritten = true;
   return e4ok;
 }
 
@@ -125,9 +204,11 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   int rc = Begin(path);
   if (rc != e4ok) return rc;
   rc = LayoutFromDescriptors(descriptors, &layout);
+  if (rc == e4ok && ctx) layout.language = static_cast<uint8_t>(ctx->languageDriver);
   if (rc != e4ok) return rc;
   if (ctx && ctx->safety && FileExists(dbfPath)) return e4create;
   if (layout.memo != MemoKind::kNone) dbtPath = MemoPathOf(dbfPath, ExtensionIsUpper(dbfPath));
+  if (!CheckPairNames(dbfPath, dbtPath, &failure)) return e4create;
   // A pair that cannot be replaced (a read-only file) is refused before
   // anything is written.
   for (const std::string *p : {&dbfPath, &dbtPath}) {
@@ -140,15 +221,19 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   if (!newDbt.empty()) {
     MemoFile fresh;
     rc = fresh.Create(newDbt, TableBaseName(dbfPath), MemoKind::kDbase4);
+    if (rc != e4ok) failure = fresh.Problem();
     fresh.Close();
     if (rc != e4ok) {
       RemoveFile(newDbt);
       return rc;
     }
   }
-  std::vector<uint8_t> head;
-  rc = WriteNewDbf({}, 0, &head);
+  const std::vector<uint8_t> head = NewHeader(0);
+  NewDbf out;
+  rc = out.Start(PairNewPath(dbfPath), head.size()) ? (out.Finish(head) ? e4ok : e4write) : e4create;
   if (rc != e4ok) {
+    failure = out.Problem();
+    out.Abandon();
     if (!newDbt.empty()) RemoveFile(newDbt);
     return rc;
   }
@@ -156,7 +241,6 @@ int TableImpl::Create(const std::string &path, const FieldDescriptor *descriptor
   if (rc != e4ok) return rc;
   count = 0;
   onDisk = 0;
-  loaded = true;
   MakeFields();
   return e4ok;
 }
@@ -174,26 +258,65 @@ void TableImpl::MakeFields() {
 }
 
 void TableImpl::CloseFiles() {
+  dbfWindows.Drop();
   dbf.Close();
   memo.Close();
 }
 
-int TableImpl::EnsureLoaded() {
-  if (loaded) return e4ok;
-  const size_t bytes = size_t(count) * layout.recordLength;
-  // A table that is only read is looked at in place; one that changes keeps
-  // its records in memory, written through.
-  if (readOnly && bytes > 0 && view.Map(dbfPath, layout.headerLength + uint64_t(bytes))) {
-    loaded = true;
-    return e4ok;
+const uint8_t *TableImpl::Missing() {
+  readFailed = true;
+  if (missing.size() != layout.recordLength) missing.assign(layout.recordLength, 0);
+  return missing.data();
+}
+
+int TableImpl::ReadTrouble() {
+  const std::string *changed = nullptr;
+  if (dbfWindows.Changed())
+    changed = &dbfPath;
+  else if (memo.IsOpen() && memo.Changed())
+    changed = &dbtPath;
+  if (changed) {
+    readFailed = false;
+    if (ctx && ctx->state) ctx->state->errorText = *changed + " changed by another program while being read";
+    return e4changed;
   }
-  records.resize(bytes);
-  if (!dbf.ReadExact(layout.headerLength, records.data(), bytes)) {
-    records.clear();
+  if (readFailed) {
+    readFailed = false;
     return e4read;
   }
-  loaded = true;
   return e4ok;
+}
+
+// Past this many bytes of rewritten records the views are made again
+// instead: a view made after the writes shows them.
+static const size_t kEditedLimit = size_t(4) << 20;
+
+void TableImpl::KeepRecord(uint32_t n, const uint8_t *record) {
+  const size_t rl = layout.recordLength;
+  if (n > onDisk) {
+    std::memcpy(held.data() + size_t(n - onDisk - 1) * rl, record, rl);
+    return;
+  }
+  auto it = editedAt.find(n);
+  if (it != editedAt.end()) {
+    std::memcpy(edited.data() + it->second, record, rl);
+    return;
+  }
+  if (edited.size() + rl > kEditedLimit) {
+    dbfWindows.Drop();
+    editedAt.clear();
+    edited.clear();
+    return;
+  }
+  // FlushRecord made room for both before it wrote the record.
+  edited.insert(edited.end(), record, record + rl);
+  editedAt.emplace(n, edited.size() - rl);
+}
+
+void TableImpl::ForgetRecords() {
+  editedAt.clear();
+  std::vector<uint8_t>().swap(edited);
+  std::vector<uint8_t>().swap(held);
 }
 
 void TableImpl::ResetFieldState() {
@@ -207,11 +330,19 @@ void TableImpl::ResetFieldState() {
 int TableImpl::Go(uint32_t n) {
   int rc = Flush();
   if (rc != e4ok) return rc;
-  rc = EnsureLoaded();
-  if (rc != e4ok) return rc;
   if (n < 1 || n > count) return e4record;
   appending = false;
   std::memcpy(cur.data(), Record(n), layout.recordLength);
+  rc = ReadTrouble();
+  if (rc != e4ok) {
+    // The record read is not the stored one: nothing stands current.
+    std::fill(cur.begin(), cur.end(), ' ');
+    recno = 0;
+    handle.rec_num = 0;
+    changed = false;
+    ResetFieldState();
+    return rc;
+  }
   recno = n;
   handle.rec_num = static_cast<int32_t>(n);
   changed = false;
@@ -230,6 +361,7 @@ int TableImpl::ReadMemo(const uint8_t *record, const DbfField &f, std::string *o
 std::string &TableImpl::CurrentMemo(FieldHandle *f) {
   if (!f->memoLoaded && !f->memoPending) {
     int rc = ReadMemo(cur.data(), f->def, &f->memoText);
+    if (rc == e4changed) ReadTrouble();  // names the file
     if (rc != e4ok) SetError(ctx, rc);
     f->memoLoaded = true;
   }
@@ -285,7 +417,6 @@ int TableImpl::WriteHeaderCount(uint32_t n) {
 NumericIndex *TableImpl::IndexOf(int fieldIndex) {
   auto it = indexes.find(fieldIndex);
   if (it != indexes.end()) return it->second.get();
-  if (EnsureLoaded() != e4ok) return nullptr;
   const DbfField &f = layout.fields[fieldIndex];
   auto index = std::make_unique<NumericIndex>();
   index->values.resize(count);
@@ -295,6 +426,7 @@ NumericIndex *TableImpl::IndexOf(int fieldIndex) {
     index->values[n - 1] = v;
     index->byValue[v].push_back(n);
   }
+  if (dbfWindows.Changed()) return nullptr;  // the caller asks ReadTrouble why
   NumericIndex *raw = index.get();
   indexes[fieldIndex] = std::move(index);
   return raw;
@@ -331,6 +463,13 @@ int TableImpl::Flush() {
 
 int TableImpl::SetBulk(bool on) {
   int rc = WriteBulk();
+  if (on && !bulk && !readOnly && rc == e4ok) {
+    bulkStart.count = onDisk;
+    bulkStart.header = header;
+    bulkStart.dbfSize = dbf.Size();
+    bulkStart.memoSize = memo.IsOpen() ? memo.Size() : 0;
+    if (memo.IsOpen() && !memo.Head(bulkStart.memoHead)) rc = e4read;
+  }
   bulk = on && !readOnly;
   memo.Gather(bulk);
   return rc;
@@ -338,23 +477,69 @@ int TableImpl::SetBulk(bool on) {
 
 int TableImpl::WriteBulk() {
   if (onDisk >= count) return e4ok;
+  // What the memo file held before this batch: memos whose records do not
+  // reach the table are cut off again, not left to grow the file (a full
+  // disk would otherwise be filled with memos nothing refers to).
+  uint8_t memoHead[4] = {0, 0, 0, 0};
+  const uint64_t memoSize = memo.IsOpen() ? memo.Size() : 0;
+  const bool memoKnown = memo.IsOpen() && memo.Head(memoHead);
   int rc = memo.IsOpen() ? memo.WriteGathered() : e4ok;
+  if (rc != e4ok) failure = memo.Problem();
   const uint64_t pos = layout.headerLength + uint64_t(onDisk) * layout.recordLength;
   const uint8_t eof = kEndOfFile;
   if (rc == e4ok) {
-    const size_t from = size_t(onDisk) * layout.recordLength, to = size_t(count) * layout.recordLength;
-    std::vector<uint8_t> bytes(to - from + 1);
-    std::memcpy(bytes.data(), records.data() + from, to - from);
+    std::vector<uint8_t> bytes(held.size() + 1);
+    std::memcpy(bytes.data(), held.data(), held.size());
     bytes.back() = kEndOfFile;
     rc = WriteBehindEnd(pos, bytes);
     if (rc == e4ok) rc = WriteHeaderCount(count);
+    if (rc != e4ok) failure = dbf.Problem();
   }
   if (rc != e4ok) {
     dbf.WriteAt(pos, &eof, 1);
+    if (memoKnown) memo.TakeBack(memoSize, memoHead);
     DropBulk();
     return rc;
   }
   onDisk = count;
+  held.clear();
+  return e4ok;
+}
+
+int TableImpl::BulkUndo() {
+  if (!bulk) return e4param;
+  appending = false;
+  changed = false;
+  wasteBlocks = -1;  // counted again when next asked
+  DropBulk();
+  const BulkStart &b = bulkStart;
+  if (onDisk > b.count) {
+    // The old header (its count) first, which our engine and XBase go by;
+    // then the end-of-file byte after the old records, which dbfread goes
+    // by; then the file is cut back.  A kill between the steps leaves a
+    // whole table: the old one to every reader that has seen its step.
+    const uint8_t eof = kEndOfFile;
+    dbfWindows.Drop();
+    if (!dbf.WriteAt(0, b.header.data(), b.header.size()) ||
+        !dbf.WriteAt(layout.headerLength + uint64_t(b.count) * layout.recordLength, &eof, 1))
+      return e4write;
+    header = b.header;
+    headerDated = false;
+    endWritten = false;
+    onDisk = count = b.count;
+    if (dbf.Size() > b.dbfSize && !dbf.Truncate(b.dbfSize)) return e4write;
+  }
+  if (memo.IsOpen()) {
+    const int rc = memo.TakeBack(b.memoSize, b.memoHead);
+    if (rc != e4ok) return rc;
+  }
+  ForgetRecords();
+  indexes.clear();
+  generation = NextChange();
+  recno = 0;
+  handle.rec_num = 0;
+  std::fill(cur.begin(), cur.end(), ' ');
+  ResetFieldState();
   return e4ok;
 }
 
@@ -374,7 +559,7 @@ int TableImpl::WriteBehindEnd(uint64_t pos, const std::vector<uint8_t> &bytes) {
 void TableImpl::DropBulk() {
   memo.DropGathered();
   count = onDisk;
-  records.resize(size_t(count) * layout.recordLength);
+  held.clear();
   indexes.clear();
   generation = NextChange();
   if (recno > count) {
@@ -395,19 +580,35 @@ int TableImpl::FlushRecord() {
     return e4ok;
   }
   if (readOnly) return e4write;
-  int rc = EnsureLoaded();
-  if (rc != e4ok) return rc;
-  rc = WritePendingMemos();
+  // The memos the record's new texts replace become unused once it is
+  // written.
+  int64_t replaced = 0;
+  if (wasteBlocks >= 0 && recno <= onDisk && memo.IsOpen()) {
+    const uint8_t *stored = Record(recno);
+    for (auto &f : fields) {
+      if (f->def.type != 'M' || !f->memoPending) continue;
+      const int64_t block = MemoBlockOf(stored + f->def.offset, f->def.length);
+      if (block > 0) replaced += memo.BlocksOf(static_cast<uint32_t>(block));
+    }
+  }
+  int rc = WritePendingMemos();
   // While bulk appending, the record's new memos are written before it is.
   if (rc == e4ok && bulk && recno <= onDisk) rc = memo.WriteGathered();
   if (rc != e4ok) return rc;
   const uint64_t pos = layout.headerLength + uint64_t(recno - 1) * layout.recordLength;
   // A record bulk appending still holds is written with the others.
   const bool held = recno > onDisk;
+  // Room to keep the rewritten record is had before it is written, so that
+  // keeping it cannot fail afterwards.
+  if (!held && editedAt.find(recno) == editedAt.end()) {
+    const size_t need = edited.size() + layout.recordLength;
+    if (edited.capacity() < need) edited.reserve(std::max(need, edited.capacity() * 2));
+    editedAt.reserve(editedAt.size() + 1);
+  }
   if (!held && !dbf.WriteAt(pos, cur.data(), cur.size())) return e4write;
-  uint8_t *stored = records.data() + size_t(recno - 1) * layout.recordLength;
-  IndexUpdate(recno, stored, cur.data());
-  std::memcpy(stored, cur.data(), cur.size());
+  IndexUpdate(recno, Record(recno), cur.data());
+  KeepRecord(recno, cur.data());
+  if (wasteBlocks >= 0) wasteBlocks += replaced;
   changed = false;
   generation = NextChange();
   if (!headerDated && !held) return WriteHeaderCount(onDisk);
@@ -418,8 +619,6 @@ int TableImpl::AppendStart(bool copyMemos) {
   int rc = FlushRecord();
   if (rc != e4ok) return rc;
   if (readOnly) return e4write;
-  rc = EnsureLoaded();
-  if (rc != e4ok) return rc;
   // The new record starts as a copy of the current one; memo references are
   // never shared, so memos are either copied as text or left empty.
   for (auto &f : fields) {
@@ -451,18 +650,11 @@ void TableImpl::Blank() {
 int TableImpl::Append() {
   if (!appending) return e4record;
   if (readOnly) return e4write;
-  int rc = EnsureLoaded();
-  if (rc != e4ok) return rc;
-  // Room for the record is had before anything is written, growing by half
-  // again each time so that appending costs constant time on average; the
-  // insertion after the writes then cannot fail.
-  if (records.capacity() < records.size() + cur.size())
-    records.reserve(std::max(records.size() + cur.size(), records.capacity() + records.capacity() / 2));
   std::vector<uint8_t> bytes(cur.size() + 1);
-  rc = WritePendingMemos();
+  int rc = WritePendingMemos();
   if (rc != e4ok) return rc;
   if (bulk) {
-    records.insert(records.end(), cur.begin(), cur.end());
+    held.insert(held.end(), cur.begin(), cur.end());
     ++count;
     IndexUpdate(count, nullptr, cur.data());
     appending = false;
@@ -491,7 +683,6 @@ int TableImpl::Append() {
     return rc;
   }
   onDisk = ++count;
-  records.insert(records.end(), cur.begin(), cur.end());
   IndexUpdate(count, nullptr, cur.data());
   appending = false;
   changed = false;
@@ -501,39 +692,26 @@ int TableImpl::Append() {
   return rc;
 }
 
-// Writes the table's header with newCount records, recordBytes and the
-// end-of-file byte as the new .dbf beside the table.
-int TableImpl::WriteNewDbf(const std::vector<uint8_t> &recordBytes, uint32_t newCount,
-                           std::vector<uint8_t> *head) {
-  *head = header.empty() ? BuildDbfHeader(layout, 0) : header;
+// The header of a rewritten table of newCount records, dated today.
+std::vector<uint8_t> TableImpl::NewHeader(uint32_t newCount) const {
+  std::vector<uint8_t> head = header.empty() ? BuildDbfHeader(layout, 0) : header;
   // The rewritten table has no production index either (see WriteHeaderCount).
-  ClearIndexFlags(head, layout.fields.size());
+  ClearIndexFlags(&head, layout.fields.size());
   uint8_t date[3];
   TodayBytes(date);
-  std::memcpy(head->data() + 1, date, 3);
-  PutLE32(head->data() + 4, newCount);
-  const std::string path = PairNewPath(dbfPath);
-  std::vector<uint8_t> all;
-  all.reserve(head->size() + recordBytes.size() + 1);
-  all.insert(all.end(), head->begin(), head->end());
-  all.insert(all.end(), recordBytes.begin(), recordBytes.end());
-  all.push_back(kEndOfFile);
-  RawFile out;
-  if (!out.Create(path)) return e4create;
-  const bool written = out.WriteAt(0, all.data(), all.size());
-  out.Close();
-  if (!written) {
-    RemoveFile(path);
-    return e4write;
-  }
-  return e4ok;
+  std::memcpy(head.data() + 1, date, 3);
+  PutLE32(head.data() + 4, newCount);
+  return head;
 }
 
-// Puts the new .dbf written by WriteNewDbf, with the new memo file newDbt
+// Puts the new .dbf (a NewDbf at PairNewPath(dbfPath)), with the new memo file newDbt
 // when given, in the table's place and opens the result.  The table reads as
 // the old one or the new one whatever happens (see pair_replace.h).
 int TableImpl::ReplaceTable(const std::vector<uint8_t> &head, const std::string &newDbt) {
   const MemoKind kind = memo.IsOpen() ? memo.Kind() : layout.memo;
+  // No view may hold the old files open while they are replaced.
+  dbfWindows.Drop();
+  memo.DropViews();
   dbf.Close();
   if (!newDbt.empty()) memo.Close();
   const bool replaced =
@@ -546,6 +724,7 @@ int TableImpl::ReplaceTable(const std::vector<uint8_t> &head, const std::string 
     return e4write;
   }
   bool reopened = dbf.Open(dbfPath, false);
+  dbfWindows.Attach(&dbf, dbfPath);
   if (!newDbt.empty()) reopened = memo.Open(dbtPath, false, kind) == e4ok && reopened;
   if (!replaced) return e4write;
   if (!reopened) return e4open;
@@ -553,6 +732,41 @@ int TableImpl::ReplaceTable(const std::vector<uint8_t> &head, const std::string 
   headerDated = true;
   endWritten = true;
   return e4ok;
+}
+
+uint32_t TableImpl::UnreadableMemos(bool keptOnly, std::string *first) {
+  uint32_t bad = 0;
+  for (uint32_t n = 1; n <= count; ++n) {
+    const uint8_t *r = Record(n);
+    if (keptOnly && r[0] == kDeletedFlag) continue;
+    for (const DbfField &f : layout.fields) {
+      if (f.type != 'M') continue;
+      const int64_t block = MemoBlockOf(r + f.offset, f.length);
+      if (block == 0) continue;
+      if (block > 0 && memo.IsOpen() && memo.Check(static_cast<uint32_t>(block)) == e4ok) continue;
+      if (bad++ == 0 && first) *first = f.name + std::string(" of record ") + std::to_string(n);
+    }
+  }
+  return bad;
+}
+
+int TableImpl::CheckBeforeReplacing(bool keptOnly) {
+  // Every name the replacement uses is looked at before the first write, so
+  // that a folder or FIFO in the way is named and nothing has changed.
+  if (!CheckPairNames(dbfPath, layout.memo == MemoKind::kNone ? std::string() : dbtPath, &failure))
+    return e4create;
+  if (layout.memo == MemoKind::kNone) return e4ok;
+  // A memo that cannot be read now would be lost for good by a rewrite
+  // that drops it, even when its damage (a wrong block size in the memo
+  // file's header, say) could be mended later.
+  std::string first;
+  const uint32_t bad = UnreadableMemos(keptOnly, &first);
+  const int trouble = ReadTrouble();
+  if (trouble != e4ok) return trouble;
+  if (bad == 0) return e4ok;
+  failure = std::to_string(bad) + (bad == 1 ? " memo" : " memos") + " could not be read (first: " + first +
+            "); nothing was changed, so that no memo is lost";
+  return e4memo;
 }
 
 int TableImpl::Pack() {
@@ -563,23 +777,51 @@ int TableImpl::Pack() {
   int rc = Flush();
   if (rc != e4ok) return rc;
   if (readOnly) return e4write;
-  rc = EnsureLoaded();
+  // The memos of the records kept are checked too: the memo compression
+  // that follows a pack would otherwise stop after the records were
+  // already replaced.
+  rc = CheckBeforeReplacing(true);
   if (rc != e4ok) return rc;
+  // The kept records stream from the views of the table into the new .dbf,
+  // a few megabytes a write.
   const size_t rl = layout.recordLength;
-  std::vector<uint8_t> kept;
-  kept.reserve(records.size());
+  NewDbf out;
+  if (!out.Start(PairNewPath(dbfPath), layout.headerLength)) {
+    failure = out.Problem();
+    out.Abandon();
+    return e4create;
+  }
   uint32_t keptCount = 0;
-  for (uint32_t n = 1; n <= count; ++n) {
+  int64_t packedWaste = 0;
+  bool packedMemos = false;
+  for (uint32_t n = 1; n <= count && rc == e4ok; ++n) {
     const uint8_t *r = Record(n);
-    if (r[0] == kDeletedFlag) continue;
-    kept.insert(kept.end(), r, r + rl);
+    if (r[0] == kDeletedFlag) {
+      // Its memos stay in the memo file, unused, until it is compressed.
+      for (const DbfField &f : layout.fields)
+        if (f.type == 'M' && MemoBlockOf(r + f.offset, f.length) != 0) packedMemos = true;
+      if (wasteBlocks >= 0 && memo.IsOpen()) {
+        std::vector<uint8_t> gone(r, r + rl);
+        packedWaste += MemoBlocksOf(gone.data());
+      }
+      continue;
+    }
+    if (!out.Add(r, rl)) rc = e4write;
     ++keptCount;
   }
-  std::vector<uint8_t> head;
-  rc = WriteNewDbf(kept, keptCount, &head);
-  if (rc == e4ok) rc = ReplaceTable(head, std::string());
+  if (rc == e4ok) rc = ReadTrouble();
+  const std::vector<uint8_t> head = NewHeader(keptCount);
+  if (rc == e4ok && !out.Finish(head)) rc = e4write;
+  if (rc != e4ok) {
+    if (rc == e4write) failure = out.Problem();
+    out.Abandon();
+    return rc;
+  }
+  rc = ReplaceTable(head, std::string());
   if (rc != e4ok) return rc;
-  records.swap(kept);
+  if (wasteBlocks >= 0) wasteBlocks += packedWaste;
+  if (packedMemos) memoOwed = true;
+  ForgetRecords();
   count = keptCount;
   onDisk = count;
   layout.count = count;
@@ -593,6 +835,38 @@ int TableImpl::Pack() {
   return e4ok;
 }
 
+int64_t TableImpl::MemoBlocksOf(const uint8_t *record) {
+  int64_t blocks = 0;
+  for (const DbfField &f : layout.fields) {
+    if (f.type != 'M') continue;
+    const int64_t block = MemoBlockOf(record + f.offset, f.length);
+    if (block > 0) blocks += memo.BlocksOf(static_cast<uint32_t>(block));
+  }
+  return blocks;
+}
+
+int TableImpl::MemoWastePercent(int *percent) {
+  *percent = 0;
+  int rc = Flush();
+  if (rc != e4ok) return rc;
+  if (layout.memo == MemoKind::kNone || !memo.IsOpen()) return e4ok;
+  if (memo.Kind() != MemoKind::kDbase4) {
+    *percent = 100;
+    return e4ok;
+  }
+  const uint64_t blocks = memo.Size() / memo.BlockSize();
+  if (wasteBlocks < 0) {
+    uint64_t live = 0;
+    for (uint32_t n = 1; n <= count; ++n) live += MemoBlocksOf(Record(n));
+    rc = ReadTrouble();
+    if (rc != e4ok) return rc;
+    // The header takes the first block.
+    wasteBlocks = blocks > live + 1 ? int64_t(blocks - live - 1) : 0;
+  }
+  *percent = blocks > 1 ? static_cast<int>(std::min<uint64_t>(100, uint64_t(wasteBlocks) * 100 / (blocks - 1))) : 0;
+  return e4ok;
+}
+
 int TableImpl::CompressMemo() {
   if (appending) {
     appending = false;
@@ -602,41 +876,63 @@ int TableImpl::CompressMemo() {
   if (rc != e4ok) return rc;
   if (layout.memo == MemoKind::kNone || !memo.IsOpen()) return e4ok;
   if (readOnly) return e4write;
-  rc = EnsureLoaded();
+  rc = CheckBeforeReplacing(false);
   if (rc != e4ok) return rc;
 
   // Every memo still referred to is copied, in record order, into a fresh
-  // memo file of the same kind; the records get the new block numbers.
+  // memo file of the same kind, and every record, with its new block
+  // numbers, into a new .dbf: both stream out a few megabytes a write.
+  const size_t rl = layout.recordLength;
   const std::string newDbt = PairNewPath(dbtPath);
-  std::vector<uint8_t> newRecords(records);
   MemoFile fresh;
+  NewDbf out;
   rc = fresh.Create(newDbt, TableBaseName(dbfPath), memo.Kind());
-  fresh.Gather(true);  // written a megabyte at a time
+  if (rc != e4ok) failure = fresh.Problem();
+  if (rc == e4ok && !out.Start(PairNewPath(dbfPath), layout.headerLength)) {
+    failure = out.Problem();
+    rc = e4create;
+  }
+  fresh.Gather(true);
   std::string text;
+  std::vector<uint8_t> r(rl);
   for (uint32_t n = 1; n <= count && rc == e4ok; ++n) {
-    uint8_t *r = newRecords.data() + size_t(n - 1) * layout.recordLength;
+    std::memcpy(r.data(), Record(n), rl);
     for (const DbfField &f : layout.fields) {
       if (f.type != 'M') continue;
-      // A reference that cannot be read is dropped: the memo was lost already.
-      ReadMemo(r, f, &text);
+      // Every reference was found readable above; one that fails now (a
+      // memo file cut by another program meanwhile) stops it all.
+      rc = ReadMemo(r.data(), f, &text);
+      if (rc != e4ok) break;
       uint32_t block = 0;
       if (!text.empty()) rc = fresh.Append(text, &block);
-      if (rc == e4ok && !PutMemoBlock(r + f.offset, f.length, block)) rc = e4memo;
-      if (rc == e4ok && fresh.GatheredBytes() >= (1u << 20)) rc = fresh.WriteGathered();
+      if (rc == e4ok && !PutMemoBlock(r.data() + f.offset, f.length, block)) rc = e4memo;
+      if (rc == e4ok && fresh.GatheredBytes() >= NewDbf::kPiece) rc = fresh.WriteGathered();
       if (rc != e4ok) break;
     }
+    if (rc == e4ok && !out.Add(r.data(), rl)) rc = e4write;
   }
   if (rc == e4ok) rc = fresh.WriteGathered();
+  if (rc == e4write) failure = fresh.Problem();
+  if (rc == e4ok || rc == e4changed || rc == e4memo) {
+    const int trouble = ReadTrouble();
+    if (trouble != e4ok) rc = trouble;
+  }
   fresh.Close();
-  std::vector<uint8_t> head;
-  if (rc == e4ok) rc = WriteNewDbf(newRecords, count, &head);
+  const std::vector<uint8_t> head = NewHeader(count);
+  if (rc == e4ok && !out.Finish(head)) {
+    failure = out.Problem();
+    rc = e4write;
+  }
   if (rc != e4ok) {
+    out.Abandon();
     RemoveFile(newDbt);
     return rc;
   }
   rc = ReplaceTable(head, newDbt);
   if (rc != e4ok) return rc;
-  records.swap(newRecords);
+  ForgetRecords();
+  wasteBlocks = 0;
+  memoOwed = false;
   generation = NextChange();
   if (recno >= 1 && recno <= count) {
     std::memcpy(cur.data(), Record(recno), layout.recordLength);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "db/codepage.h"
 #include "db/dbf_header.h"
 #include "db/dbf_io.h"
 #include "db/engine.h"
@@ -52,20 +53,36 @@ struct TableImpl {
   MemoFile memo;
   DbfLayout layout;
   std::vector<uint8_t> header;  // the header bytes as read or written
+  // The letter cases of the text for UPPER and LOWER (TableSetCodePage);
+  // null: those of the code page byte 29 names.
+  const CaseMap *cases = nullptr;
   bool readOnly = false;
   std::string failure;  // why the last open or create failed, when known
 
-  // Every record, on first use: a read-only table maps its file (view),
-  // any other reads its records in with one read (records) and writes them
-  // through on every change.
-  bool loaded = false;
-  FileView view;
-  std::vector<uint8_t> records;
+  // Records are read through views of the .dbf (dbfWindows) and never held
+  // in memory whole: only records rewritten since the table was opened
+  // (edited, looked up by record number) and records bulk appending has not
+  // written yet (held) are.  The part of the file the views show is settled:
+  // the engine writes nothing below its end but the records it keeps in
+  // edited.
+  FileWindows dbfWindows;
+  std::unordered_map<uint32_t, size_t> editedAt;  // record number -> offset in edited
+  std::vector<uint8_t> edited;
+  std::vector<uint8_t> held;     // records onDisk + 1 .. count
+  std::vector<uint8_t> missing;  // what a record that cannot be read reads as
+  bool readFailed = false;
   uint32_t count = 0;
   // Bulk appending: records from onDisk + 1 to count, and their memos, are
   // held in memory until WriteBulk.
   bool bulk = false;
   uint32_t onDisk = 0;
+  // The table as bulk appending found it, for BulkUndo.
+  struct BulkStart {
+    uint32_t count = 0;
+    std::vector<uint8_t> header;
+    uint64_t dbfSize = 0, memoSize = 0;
+    uint8_t memoHead[4] = {0, 0, 0, 0};
+  } bulkStart;
 
   std::vector<uint8_t> cur;  // the current record being read or edited
   bool changed = false;
@@ -89,11 +106,24 @@ struct TableImpl {
   int Create(const std::string &path, const FieldDescriptor *descriptors);
   void CloseFiles();
 
-  int EnsureLoaded();
-  const uint8_t *Record(uint32_t n) const {
-    const uint8_t *base = view.Data() ? view.Data() + layout.headerLength : records.data();
-    return base + size_t(n - 1) * layout.recordLength;
+  // Record n (1 .. count) as stored, valid until the next call of Record or
+  // a change of the table.  A record that cannot be read reads as zeros and
+  // ReadTrouble tells why.
+  const uint8_t *Record(uint32_t n) {
+    const size_t rl = layout.recordLength;
+    if (n > onDisk) return held.data() + size_t(n - onDisk - 1) * rl;
+    if (!editedAt.empty()) {
+      auto it = editedAt.find(n);
+      if (it != editedAt.end()) return edited.data() + it->second;
+    }
+    const uint8_t *p = dbfWindows.At(layout.headerLength + uint64_t(n - 1) * rl, rl, Settled());
+    return p ? p : Missing();
   }
+  uint64_t Settled() const { return layout.headerLength + uint64_t(onDisk) * layout.recordLength; }
+  // e4changed when another program cut the .dbf or the .dbt shorter while
+  // it was read (the engine's error text then names the file), e4read when
+  // a record could not be read; else 0.
+  int ReadTrouble();
 
   // Moving.  Go flushes a changed current record first.
   int Go(uint32_t n);
@@ -105,10 +135,20 @@ struct TableImpl {
   // dropped and the files are as they were before them.
   int WriteBulk();
   int SetBulk(bool on);
+  int BulkUndo();
   int Append();
   void Blank();
   int Pack();
   int CompressMemo();
+  // How many memo references of the records (those not marked deleted
+  // only, when keptOnly) cannot be read; first names the first of them.
+  uint32_t UnreadableMemos(bool keptOnly, std::string *first);
+  int MemoWastePercent(int *percent);
+  // Blocks of the memo file no record refers to; -1 until first asked.
+  int64_t wasteBlocks = -1;
+  bool memoOwed = false;  // see TableMemoOwed
+  // The memo blocks record refers to.
+  int64_t MemoBlocksOf(const uint8_t *record);
 
   // Memo access by the stored reference of a record.
   int ReadMemo(const uint8_t *record, const DbfField &f, std::string *out);
@@ -118,6 +158,11 @@ struct TableImpl {
 
  private:
   int Begin(const std::string &path);
+  // Refuses a replacement (with failure set) that would meet memos it
+  // cannot read or a name of the pair that is no file, before it writes.
+  int CheckBeforeReplacing(bool keptOnly);
+  // Hides bytes after the counted records behind an end-of-file byte.
+  int HideUncountedRecords();
   void MakeFields();
   int OpenMemo(bool *readOnlyAfter);
   int FlushRecord();
@@ -129,7 +174,10 @@ struct TableImpl {
   int WritePendingMemos();
   void ResetFieldState();
   void IndexUpdate(uint32_t n, const uint8_t *oldRecord, const uint8_t *newRecord);
-  int WriteNewDbf(const std::vector<uint8_t> &recordBytes, uint32_t newCount, std::vector<uint8_t> *head);
+  const uint8_t *Missing();
+  void KeepRecord(uint32_t n, const uint8_t *record);
+  void ForgetRecords();
+  std::vector<uint8_t> NewHeader(uint32_t newCount) const;
   int ReplaceTable(const std::vector<uint8_t> &head, const std::string &newDbt);
 };
 

@@ -14,5 +14,5 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/about.cpp)
   target_include_directories(qwdialogs PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
   target_link_libraries(qwdialogs PUBLIC
-    qwdialoglogic qwjokedb qwcommon qwcontrols comdlg32 user32 kernel32)
+    qwdialoglogic qwjokedb qwcommon qwcontrols comdlg32 shell32 user32 kernel32)
 endif()

@@ -13,6 +13,7 @@
 #include "common/settings.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
+#include "jokedb/tabletext.h"
 #include "jokedb/typenames.h"
 #include "jokedb/workingcopy.h"
 #include "dialogs/jokedraw.h"
@@ -26,6 +27,9 @@
 #include "resources/qwdesk_res.h"
 
 int16_t newJokeFlag = 0;
+// The joke in the editor holds characters the program cannot show: it is
+// shown read-only, and Save is refused.
+bool editorReadOnly = false;
 int32_t shownJoke = -1;
 
 namespace {
@@ -144,6 +148,7 @@ INT_PTR OnEditorInit(HWND dlg, LPARAM lParam) {
   char digits[16];
   if (!JokeDlgParamNumber(lParam, &number)) {
     newJokeFlag = 1;
+    editorReadOnly = false;
     int32_t n = NextFreeJokeNumber(TableRecordCount(WorkingTable), JokeExistsInWorkingTable);
     Trace("Inserting joke #%ld", static_cast<long>(n));
     std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(n));
@@ -153,17 +158,38 @@ INT_PTR OnEditorInit(HWND dlg, LPARAM lParam) {
     Trace("Looking for joke #%d", static_cast<int>(number));
     SetWindowTextA(dlg, LoadText(IDS_UPDATING_JOKE));
     if (!GetJokeByNum(WorkingTable, number)) {
-      QW_ASSERT(FALSE, kModule);
+      // A number another program stored beyond 32 bits reads as the
+      // nearest 32-bit one, which no joke has.
+      ErrorBox(LoadText(IDS_JOKE_NOT_FOUND));
       CloseDialog(dlg);
       return 1;
     }
     std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(FieldLong(Jokes.numb)));
     SetDlgItemTextA(dlg, IDC_JOKE_NUMBER, digits);
     SetDlgItemTextA(dlg, IDC_JOKE_TYPE, TypeName(FieldInt(Jokes.type)));
-    SetDlgItemTextA(dlg, IDC_JOKE_TITLE, TrimTrailingBlanks(FieldString(Jokes.titl)).c_str());
-    SetDlgItemTextA(dlg, IDC_JOKE_TEXT, MemoString(Jokes.text));
-    SetDlgItemTextA(dlg, IDC_JOKE_MEMO, MemoString(Jokes.memo));
+    const std::string title = TrimTrailingBlanks(FieldString(Jokes.titl));
+    const std::string text = MemoString(Jokes.text), memo = MemoString(Jokes.memo);
+    SetDlgItemTextA(dlg, IDC_JOKE_TITLE, WorkingText.Shown(title).c_str());
+    SetDlgItemTextA(dlg, IDC_JOKE_TEXT, WorkingText.Shown(text).c_str());
+    SetDlgItemTextA(dlg, IDC_JOKE_MEMO, WorkingText.Shown(memo).c_str());
     ShowWindow(GetDlgItem(dlg, IDC_DELETE_JOKE), SW_SHOW);
+    editorReadOnly =
+        !WorkingText.ShowsWhole(title) || !WorkingText.ShowsWhole(text) || !WorkingText.ShowsWhole(memo);
+  }
+  if (editorReadOnly) {
+    // Characters shown as "?" would be stored as "?": the fields and the
+    // type stay as they are, Save is off (Delete and the output commands
+    // still work), and the user is told why.
+    for (int id : {IDC_JOKE_TITLE, IDC_JOKE_TEXT, IDC_JOKE_MEMO})
+      SendDlgItemMessageA(dlg, id, EM_SETREADONLY, TRUE, 0);
+    EnableWindow(GetDlgItem(dlg, IDC_JOKE_TYPE), FALSE);
+    EnableWindow(GetDlgItem(dlg, IDOK), FALSE);
+    std::string caption = LoadText(IDS_UPDATING_JOKE);
+    SetWindowTextA(dlg, (caption + LoadText(IDS_READ_ONLY_CAPTION)).c_str());
+    char why[512];
+    std::snprintf(why, sizeof why, LoadText(IDS_JOKE_NOT_SHOWN_WHOLE), WorkingText.storedPage,
+                  WorkingText.shownPage);
+    ErrorBox(why);
   }
   FillTypeList(dlg);
   editorOpened = EditorContents(dlg);
@@ -175,7 +201,7 @@ int32_t EditorNumber(HWND dlg) {
 }
 
 INT_PTR OnEditorSave(HWND dlg) {
-  if (!WorkingTable) return 1;
+  if (!WorkingTable || editorReadOnly) return 1;
   // The type is checked before the table is touched, so a refused save
   // leaves no started record behind.
   std::string typeName = ItemText(dlg, IDC_JOKE_TYPE);
@@ -190,6 +216,22 @@ INT_PTR OnEditorSave(HWND dlg) {
   entry.title = ItemText(dlg, IDC_JOKE_TITLE);
   entry.text = ItemText(dlg, IDC_JOKE_TEXT);
   entry.memo = ItemText(dlg, IDC_JOKE_MEMO);
+  if (WorkingText.Converts()) {
+    // Into the table's code page; a character it lacks is refused rather
+    // than stored as "?".
+    bool whole = true;
+    for (std::string *s : {&entry.title, &entry.text, &entry.memo}) {
+      std::string stored;
+      whole = WorkingText.Stored(*s, &stored) && whole;
+      *s = std::move(stored);
+    }
+    if (!whole) {
+      char why[512];
+      std::snprintf(why, sizeof why, LoadText(IDS_TEXT_NOT_IN_CODE_PAGE), WorkingText.storedPage);
+      ErrorBox(why);
+      return 1;
+    }
+  }
   Trace("Allocating %d bytes",
         static_cast<int>(std::max<size_t>(255, std::max(entry.text.size(), entry.memo.size())) + 1));
   if (entry.text.size() > kMaxJokeMemo || entry.memo.size() > kMaxJokeMemo) {
@@ -213,7 +255,7 @@ INT_PTR OnEditorSave(HWND dlg) {
     result = UpdateJoke(WorkingTable, Jokes, entry.number, entry);
   }
   if (result == StoreResult::NotFound) {
-    QW_ASSERT(FALSE, kModule);
+    ErrorBox(LoadText(IDS_JOKE_NOT_FOUND));
     CloseDialog(dlg);
     return 1;
   }
@@ -232,10 +274,17 @@ INT_PTR OnEditorDelete(HWND dlg) {
   DeleteResult result = DeleteJoke(WorkingTable, EditorNumber(dlg));
   switch (result) {
     case DeleteResult::NotFound:
-      QW_ASSERT(FALSE, kModule);
+      ErrorBox(LoadText(IDS_JOKE_NOT_FOUND));
       CloseDialog(dlg);
       return 1;
     case DeleteResult::Failed: ErrorBox(LoadText(IDS_JOKE_NOT_DELETED)); return 1;
+    case DeleteResult::MemosUnreadable: {
+      char text[512];
+      std::snprintf(text, sizeof text, LoadText(IDS_MEMOS_UNREADABLE),
+                    static_cast<long>(TableUnreadableMemos(WorkingTable)));
+      ErrorBox(text);
+      return 1;
+    }
     case DeleteResult::MemoNotCompacted: ErrorBox(LoadText(IDS_MEMO_NOT_COMPACTED)); break;
     case DeleteResult::Deleted: break;
   }
@@ -378,9 +427,9 @@ void ShowCurrentJoke(HWND dlg) {
   // static control would wrap the line on them and push the title's end
   // out of sight.
   std::string title = head;
-  title += TrimTrailingBlanks(FieldString(Jokes.titl));
+  title += WorkingText.Shown(TrimTrailingBlanks(FieldString(Jokes.titl)));
   SetDlgItemTextA(dlg, IDC_DISPLAY_TITLE, title.c_str());
-  ShowJokeText(dlg, MemoString(Jokes.text));
+  ShowJokeText(dlg, WorkingText.Shown(MemoString(Jokes.text)).c_str());
 }
 
 // The joke text takes the focus, but only while the display is the active
@@ -404,7 +453,7 @@ INT_PTR OnDisplayInit(HWND dlg, LPARAM lParam) {
     CloseDialog(dlg);
     return 1;
   }
-  ShowJokeText(dlg, MemoString(Jokes.text));
+  ShowJokeText(dlg, WorkingText.Shown(MemoString(Jokes.text)).c_str());
   SetFocus(GetDlgItem(dlg, IDC_DISPLAY_TEXT));
   SetWindowPos(dlg, HWND_TOP, ReadSettingInt(Key::DispLeft), ReadSettingInt(Key::DispTop),
                ReadSettingInt(Key::DispWidth), ReadSettingInt(Key::DispHeight), SWP_FRAMECHANGED);

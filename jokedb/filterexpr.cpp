@@ -10,9 +10,9 @@ namespace {
 const char *const kFieldNames[] = {"TEXT", "MEMO", "TITL"};
 
 // The same letters as the expression language's UPPER(), so a search text
-// with accented letters (Windows-1252) still matches the upper-cased field.
-void UpperCaseInPlace(std::string &s) {
-  for (char &c : s) c = static_cast<char>(ExprUpperByte(static_cast<unsigned char>(c)));
+// with accented letters still matches the upper-cased field.
+void UpperCaseInPlace(std::string &s, const CaseMap &cases) {
+  for (char &c : s) c = static_cast<char>(cases.upper[static_cast<unsigned char>(c)]);
 }
 
 std::string Delimit(const std::string &piece, char quote) {
@@ -60,17 +60,28 @@ std::string TextTerm(const SearchRow &row) {
   return "(" + QuoteLiteral(row.text) + " $ UPPER(" + (field ? field : "") + "))";
 }
 
-std::string BuildFilterExpression(SearchCriteria &criteria, bool *anyTerm) {
+std::string BuildFilterExpression(SearchCriteria &criteria, bool *anyTerm, const SearchText &text) {
+  const CaseMap &shownCases = text.shownCases ? *text.shownCases : CaseMapOf(&Windows1252());
+  const CaseMap &storedCases = text.storedCases ? *text.storedCases : shownCases;
   bool any = false;
   std::string textPart;
   int textTerms = 0;
   for (SearchRow &row : criteria.rows) {
     if (row.text.empty()) continue;
-    UpperCaseInPlace(row.text);
+    UpperCaseInPlace(row.text, shownCases);
     if (!SearchFieldName(row.field)) continue;
     any = true;
     if (textTerms > 0) textPart += " .OR. ";
-    textPart += TextTerm(row);
+    SearchRow stored = row;
+    if (text.bridge && text.bridge->Converts()) {
+      if (!text.bridge->ToStored(row.text, &stored.text)) {
+        textPart += ".F.";
+        ++textTerms;
+        continue;
+      }
+      UpperCaseInPlace(stored.text, storedCases);
+    }
+    textPart += TextTerm(stored);
     ++textTerms;
   }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "db/codepage.h"
+
 // Field choices of a search row: 0 "Joke" (TEXT), 1 "Memo" (MEMO),
 // 2 "Title" (TITL); -1 none chosen.
 struct SearchRow {
@@ -32,13 +34,24 @@ std::string QuoteLiteral(const std::string &text);
 // ('TEXT' $ UPPER(FIELD)) for a row (its text as stored, not upper-cased here).
 std::string TextTerm(const SearchRow &row);
 
+// How search texts, typed in the program's code page ("shown"), meet the
+// table's text ("stored"): the conversion between the pages and the letter
+// cases of each.
+struct SearchText {
+  const TextBridge *bridge = nullptr;    // null: the same page
+  const CaseMap *shownCases = nullptr;   // null: Windows-1252's
+  const CaseMap *storedCases = nullptr;  // null: shownCases
+};
+
 // Upper-cases the text of every row in place (the letters UPPER() maps:
-// a-z and the Windows-1252 accented ones), then builds the
+// a-z and the accented ones of the shown page), then builds the
 // filter: the text terms joined by " .OR. " (in parentheses when there are
 // two or more and a type filter follows), then " .AND. (" the type terms
 // "(TYPE = n)" joined by " .OR. " ")".  `anyTerm` tells whether a term was
-// added (the "Full Database" command is enabled then).
-std::string BuildFilterExpression(SearchCriteria &criteria, bool *anyTerm);
+// added (the "Full Database" command is enabled then).  The terms hold each
+// text in the table's page, upper-cased there; a text with a character the
+// table's page lacks cannot be in the table, so its term is .F.
+std::string BuildFilterExpression(SearchCriteria &criteria, bool *anyTerm, const SearchText &text = {});
 
 // Sort expression of a sort command: 110 type, 111 title, else number.
 const char *SortExpression(int sortCmd);

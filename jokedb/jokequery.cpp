@@ -4,6 +4,7 @@
 
 #include "common/common.h"
 #include "jokedb/dbstate.h"
+#include "jokedb/tabletext.h"
 
 SearchCriteria searchCriteria;
 
@@ -36,7 +37,7 @@ void BuildQuery() {
   if (!relation) return;
 
   bool anyTerm = false;
-  std::string filter = BuildFilterExpression(searchCriteria, &anyTerm);
+  std::string filter = BuildFilterExpression(searchCriteria, &anyTerm, WorkingText.Search());
   queryFiltered = anyTerm;
 
   int rc = QuerySetFilter(relation, filter.c_str());

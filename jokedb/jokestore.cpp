@@ -6,6 +6,9 @@
 
 namespace {
 
+// The unused share of the memo file past which a Delete compresses it.
+const int kCompressAtWastePercent = 10;
+
 // The title as the field stores it: cut to the field's width.
 std::string StoredTitle(const JokeFields &f, const std::string &title) {
   size_t width = static_cast<size_t>(FieldLength(f.titl));
@@ -70,13 +73,19 @@ StoreResult UpdateJoke(TableHandle *table, const JokeFields &f, int32_t number, 
 DeleteResult DeleteJoke(TableHandle *table, int32_t number) {
   if (!FindJoke(table, number)) return DeleteResult::NotFound;
   TableDelete(table);
-  if (TablePack(table) != 0) {
+  if (const int rc = TablePack(table); rc != 0) {
     // The pack failed before the table changed: the record is still the
     // current one, so its deletion mark is taken back.
     TableRecall(table);
     if (TableFlush(table) != 0) TableRevert(table);
-    return DeleteResult::Failed;
+    return rc == e4memo ? DeleteResult::MemosUnreadable : DeleteResult::Failed;
   }
+  // Compressing rewrites the whole memo file, seconds for a large
+  // database: it waits while the unused share is small, and the next Save
+  // compresses what the packs left
+  // (TableMemoOwed), so the saved database is as compact as ever.
+  const int waste = TableMemoWastePercent(table);
+  if (waste >= 0 && waste < kCompressAtWastePercent) return DeleteResult::Deleted;
   if (TableCompressMemo(table) != 0) return DeleteResult::MemoNotCompacted;
   return DeleteResult::Deleted;
 }

@@ -32,6 +32,8 @@ enum class DeleteResult {
   Deleted,
   NotFound,
   Failed,           // nothing was deleted
+  MemosUnreadable,  // nothing was deleted: memos of the table cannot be read,
+                    // and rewriting its files would lose them
   MemoNotCompacted  // the joke is gone, but the memo file keeps its unused blocks
 };
 
@@ -48,8 +50,10 @@ StoreResult AppendJoke(TableHandle *table, const JokeFields &fields, const JokeE
 // as stored and later moves have nothing left to write.
 StoreResult UpdateJoke(TableHandle *table, const JokeFields &fields, int32_t number, const JokeEntry &entry);
 
-// Deletes joke `number`, packs the table and compresses its memo file.
-// When the pack fails the record is recalled again.
+// Deletes joke `number`, packs the table and compresses its memo file when
+// a tenth of it or more is unused (else the next Save compresses it).
+// When the pack fails the record is recalled again; a pack refused for
+// memos it cannot read gives MemosUnreadable.
 DeleteResult DeleteJoke(TableHandle *table, int32_t number);
 
 // `text` without its trailing blanks (only blanks, only at the end).

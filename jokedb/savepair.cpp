@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/paths.h"
+#include "db/dbf_io.h"
 #include "db/pair_replace.h"
 
 bool SavePairOf(const std::string &name, SavePair *pair) {
@@ -23,7 +24,9 @@ bool RecoverSavePair(const std::string &name, std::string *error) {
   // ("C:\JOKES") has its new memo file under another name.  After the
   // recovery no marker claims it, so it is left over from a Save that
   // ended before its marker was written.
-  if (paths::FileExists(pair.newDbt.c_str())) std::remove(pair.newDbt.c_str());
+  // Removed only as a plain file of the folder: under Wine, removing a link
+  // through its name would remove the file it points to.
+  if (paths::FileExists(pair.newDbt.c_str())) RemoveFile(pair.newDbt);
   return true;
 }
 
@@ -32,8 +35,8 @@ SaveResult SaveOver(const std::string &working, const std::string &name, const S
   if (!SavePairOf(name, &pair) || working.size() < 3) return SaveResult::NotReplaced;
   if (!RecoverSavePair(name, nullptr)) return SaveResult::CannotRecover;
   auto removeNew = [&pair] {
-    std::remove(pair.newDbt.c_str());
-    std::remove(pair.newDbf.c_str());
+    RemoveFile(pair.newDbt);
+    RemoveFile(pair.newDbf);
   };
   if (!steps.copy(paths::PairFile(working, "dbt"), pair.newDbt) ||
       !steps.copy(paths::PairFile(working, "dbf"), pair.newDbf)) {

@@ -15,13 +15,12 @@ namespace {
 // Storage of each name; TypeNameTable[i] points into names[i] when it has one.
 std::string names[MaxTypes];
 
-const char *const kDefaults[8] = {"Knock Knock", "Limerick",   "List",  "Other",
-                                  "Pun",         "Ques & Ans", "Quote", "Story"};
-const int kDefaultCount = 25;
+static_assert(kMaxTypeNames == MaxTypeEntries, "one limit of type names");
 
 void WriteDefaults() {
-  WriteSettingInt(Key::NumTypes, kDefaultCount);
-  for (int i = 0; i < kDefaultCount; ++i) WriteSetting(Key::TypeN, i, i < 8 ? kDefaults[i] : "Reserved");
+  WriteSettingInt(Key::NumTypes, kBuiltInTypeCount);
+  for (int i = 0; i < kBuiltInTypeCount; ++i)
+    WriteSetting(Key::TypeN, i, i < kBuiltInNamedTypes ? kBuiltInTypeNames[i] : "Reserved");
 }
 
 }  // namespace
@@ -40,7 +39,7 @@ void LoadTypeNames() {
   int count = ReadSettingInt(Key::NumTypes);
   if (count == -1) {
     WriteDefaults();
-    count = kDefaultCount;
+    count = kBuiltInTypeCount;
   }
   if (count < 0) count = 0;
   if (count > MaxTypeEntries) count = MaxTypeEntries;  // the table holds 1023 at most

@@ -10,6 +10,8 @@
 #include "common/common.h"
 #include "common/paths.h"
 #include "common/prompts.h"
+#include "db/dbf_io.h"
+#include "jokedb/ansipage.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
 #include "db/pair_replace.h"
@@ -89,7 +91,7 @@ int CopyFileBlocks(const char *from, const char *to) {
   if (io->Close(&target) != 0 && !failure) failure = IDS_CANT_WRITE_FILE;
   FileClose(&source);
   if (failure) {
-    DeleteFileA(to);
+    RemoveFile(to);
     ForgetEngineError();
     ErrorBox(LoadText(failure));
     return 0;
@@ -174,6 +176,7 @@ void RemoveWorkingCopy() {
 // The state "no database": nothing open, nothing to save.
 void EnterNoDatabase() {
   WorkingTable = nullptr;
+  BindWorkingText(nullptr);
   ClearFields();
   databaseName[0] = '\0';
   savedFlag = 1;
@@ -184,6 +187,17 @@ void EnterNoDatabase() {
 
 // Closes the working table (the query goes first: it must not outlive it).
 // 1 closed cleanly; 0 when the engine could not write it out completely.
+// A Delete leaves compressing the memo file for later while little of it is
+// unused; a Save compresses what it left, so the saved database holds no
+// memo of a deleted joke.  A compression that fails leaves the working
+// copy whole, and it is saved as it is.
+static void CompressOwedMemos() {
+  if (WorkingTable && TableMemoOwed(WorkingTable)) {
+    TableCompressMemo(WorkingTable);
+    ForgetEngineError();
+  }
+}
+
 int CloseWorkingTable() {
   DiscardQuery();
   int rc = 0;
@@ -192,6 +206,7 @@ int CloseWorkingTable() {
     ForgetEngineError();
   }
   WorkingTable = nullptr;
+  BindWorkingText(nullptr);
   ClearFields();
   return rc == 0;
 }
@@ -201,7 +216,10 @@ int CloseWorkingTable() {
 // are when `keepFiles` (they may hold the only copy of the user's changes).
 int ReopenWorkingCopy(bool keepFiles) {
   WorkingTable = io->OpenTable(&CodeBase, workingName);
-  if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) return 1;
+  if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) {
+    BindWorkingText(WorkingTable);
+    return 1;
+  }
   if (WorkingTable) TableClose(WorkingTable);
   ForgetEngineError();
   ErrorBox(LoadText(IDS_SAVE_REOPEN_FAILED));
@@ -366,12 +384,13 @@ void RemoveOldWorkingCopies() {
     // With the pair go the files of a replacement of it that the run left
     // unfinished (a pack or memo compression of the working copy).
     const std::string marker = PairMarkerPath(path);
+    // Each goes only as a plain file of the folder, never a link's target.
     for (const std::string &stray :
          {PairNewPath(path), PairNewPath(paths::PairFile(path, "dbt")), PairNewPath(marker), marker})
-      DeleteFileA(stray.c_str());
-    DeleteFileA(path.c_str());
+      RemoveFile(stray);
+    RemoveFile(path);
     path.back() = 't';
-    DeleteFileA(path.c_str());
+    RemoveFile(path);
   }
 }
 
@@ -411,7 +430,7 @@ int DeleteTableFile(const char *name, const char *ext) {
   char path[MAX_PATH];
   if (!CopyPath(path, name) || !paths::SetPairExtension(path, ext)) return 0;
   Trace("Deleting %s", path);
-  return DeleteFileA(path) ? 1 : 0;
+  return RemoveFile(path) ? 1 : 0;
 }
 
 int QualifyPath(const char *path, char *out) {
@@ -523,6 +542,7 @@ int OpenDatabase(const char *path) {
     EnterNoDatabase();
     return 0;
   }
+  BindWorkingText(WorkingTable);
   SetPane(0, databaseName);
   WriteRecordCount();
   return 1;
@@ -537,6 +557,7 @@ int SaveDatabase() {
   // over the user's database.
   int written = 0;
   bool ours = false;
+  CompressOwedMemos();
   if (CloseWorkingTable())
     written = WriteBack(databaseName, &ours);
   else
@@ -564,6 +585,7 @@ int SaveDatabaseAs(const char *path) {
   }
   // Saved under the open database's own name it is a Save, with its question.
   if (SameFile(targetDbf, databaseName) && !MayReplaceDatabase()) return 0;
+  CompressOwedMemos();
   if (!CloseWorkingTable()) {
     ErrorBox(LoadText(IDS_CANT_WRITE_FILE));
     ReopenWorkingCopy(true);

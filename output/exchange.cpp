@@ -9,11 +9,13 @@
 
 #include "common/common.h"
 #include "common/prompts.h"
+#include "jokedb/ansipage.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
 #include "jokedb/typenames.h"
 #include "jokedb/workingcopy.h"
 #include "output/addsteps.h"
+#include "resources/newedit_res.h"
 #include "resources/output_res.h"
 
 namespace {
@@ -165,6 +167,23 @@ bool ExportJoke(HWND owner, const ExportedJoke &joke) {
     return false;
   }
 
+  // The joke, as the editor shows it, in the other database's code page; a
+  // character that page lacks is refused rather than stored as "?".
+  const TableText target = TextOfTable(exportDb);
+  std::string title, storedText, storedMemo;
+  const bool titleWhole = target.Stored(joke.title ? joke.title : "", &title);
+  const bool textWhole = target.Stored(text, &storedText);
+  if (!titleWhole || !textWhole || !target.Stored(memo, &storedMemo)) {
+    TableClose(exportDb);
+    ClearEngineError();
+    char why[512];
+    std::snprintf(why, sizeof why, LoadText(IDS_TEXT_NOT_IN_CODE_PAGE), target.storedPage);
+    ErrorBox(why);
+    return false;
+  }
+  text = storedText.c_str();
+  memo = storedMemo.c_str();
+
   int32_t n = NextFreeJokeNumber(exportDb);
   Trace("Adding record #%d", n);
   AddSteps &steps = CurrentAddSteps();
@@ -174,7 +193,7 @@ bool ExportJoke(HWND owner, const ExportedJoke &joke) {
     TableBlank(exportDb);
     FieldAssignLong(f.numb1, n);
     FieldAssignInt(f.type1, type);
-    FieldAssignString(f.titl1, joke.title ? joke.title : "");
+    FieldAssignString(f.titl1, title.c_str());
     ok = steps.AssignMemo(f.text1, text) == 0 && steps.AssignMemo(f.memo1, memo) == 0;
     QW_ASSERT(exportDb->rec_num == 0, "newedit");
   }
@@ -221,6 +240,10 @@ bool AppendFromDatabase(HWND owner) {
     return false;
   }
 
+  // The other table's text in the working copy's code page (its "shown"
+  // side here).
+  const TextBridge convert = BridgeBetween(TextOfTable(importDb), WorkingText);
+  std::string titl, memoText;
   std::unordered_set<int32_t> used = JokeNumbers(WorkingTable, Jokes.numb);
   int32_t n = TableRecordCount(WorkingTable);
   AddSteps &steps = CurrentAddSteps();
@@ -244,9 +267,20 @@ bool AppendFromDatabase(HWND owner) {
     Trace("Appending record #%d", n);
     FieldAssignInt(Jokes.type, FieldInt(f.type1));
     FieldAssignInt(Jokes.subj, 0);
-    FieldAssignString(Jokes.titl, FieldString(f.titl1));
-    if (steps.AssignMemo(Jokes.text, MemoData(f.text1)) != 0 ||
-        steps.AssignMemo(Jokes.memo, MemoData(f.memo1)) != 0 || steps.Append(WorkingTable) != 0) {
+    bool stored;
+    if (!convert.Converts()) {
+      FieldAssignString(Jokes.titl, FieldString(f.titl1));
+      stored = steps.AssignMemo(Jokes.text, MemoData(f.text1)) == 0 &&
+               steps.AssignMemo(Jokes.memo, MemoData(f.memo1)) == 0;
+    } else {
+      convert.ToShown(FieldString(f.titl1), &titl);
+      FieldAssignString(Jokes.titl, titl.c_str());
+      convert.ToShown(MemoData(f.text1), &memoText);
+      stored = steps.AssignMemo(Jokes.text, memoText.c_str()) == 0;
+      convert.ToShown(MemoData(f.memo1), &memoText);
+      stored = stored && steps.AssignMemo(Jokes.memo, memoText.c_str()) == 0;
+    }
+    if (!stored || steps.Append(WorkingTable) != 0) {
       ok = false;
       break;
     }

@@ -12,6 +12,7 @@
 #include "common/prompts.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
+#include "jokedb/tabletext.h"
 #include "output/outfile.h"
 #include "output/printlines.h"
 #include "resources/output_res.h"
@@ -356,18 +357,16 @@ void PrintJokeList(JokeRowText rows, void *context) {
     if (haveBlock) {
       std::string header = LoadText((blockNumber % 2 == 0) ? IDS_PRINT_HEADER_WEB : IDS_PRINT_HEADER_PHONE);
       if (!PrintText(block.c_str(), width, 0, header.c_str())) return;
+      haveBlock = false;
     }
     std::string numberText = rowText.substr(0, rowText.find('\t'));
     int32_t number = static_cast<int32_t>(std::strtol(numberText.c_str(), nullptr, 10));
-    bool found = WorkingTable && GetJokeByNum(WorkingTable, number);
-    QW_ASSERT(found, "printer");
-    if (!found) {
-      // Finish what was started, so the job does not stay open.
-      if (PrintJobRunning()) PrintText("", width, 1, "");
-      return;
-    }
-    std::string title = FieldString(Jokes.titl);
-    block = JokeBlock(numberText, title.c_str(), MemoString(Jokes.text), width);
+    // A joke number another program stored beyond 32 bits shows in the list
+    // as the nearest 32-bit number, which finds no joke: that joke is left
+    // out, and the others are printed.
+    if (!WorkingTable || !GetJokeByNum(WorkingTable, number)) continue;
+    std::string title = WorkingText.Shown(FieldString(Jokes.titl));
+    block = JokeBlock(numberText, title.c_str(), WorkingText.Shown(MemoString(Jokes.text)).c_str(), width);
     haveBlock = true;
     blockNumber = number;
   }

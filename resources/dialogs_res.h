@@ -30,6 +30,9 @@
 #define IDC_TYPES_ADD 161
 #define IDC_TYPES_RENAME 162
 
+/* About box: the button that shows the licences folder. */
+#define IDC_ABOUT_LICENCES 170
+
 /* Texts of the string table. */
 #define IDS_SELECT_SEARCH_FIELD 29
 /* Texts of this program's own beyond the numbered ones. */
@@ -42,5 +45,6 @@
 #define IDS_MISFORMED_MINUTES 546
 #define IDS_CANT_WRITE_SETTINGS 547
 #define IDS_WIDTH_TOO_LARGE 548
+#define IDS_CANT_SHOW_LICENCES 549
 
 #endif

@@ -45,5 +45,7 @@
 /* Texts of this program's own beyond the numbered ones. */
 #define IDS_CANT_CREATE_DATABASE 300
 #define IDS_CANT_SHOW_HELP 310
+#define IDS_DEFAULT_DB_MISSING 311
+#define IDS_CANT_COPY_SAMPLE 312
 
 #endif

@@ -87,17 +87,30 @@ ScratchFolder::ScratchFolder() {
   CreateDirectoryA(path.c_str(), nullptr);
 }
 
-ScratchFolder::~ScratchFolder() {
+namespace {
+
+// Removes a folder with everything in it.
+void RemoveTree(const std::string &path) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
     do {
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        DeleteFileA((path + "\\" + fd.cFileName).c_str());
+      const std::string name = fd.cFileName;
+      if (name == "." || name == "..") continue;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(path + "\\" + name);
+      else
+        DeleteFileA((path + "\\" + name).c_str());
     } while (FindNextFileA(h, &fd));
     FindClose(h);
   }
   RemoveDirectoryA(path.c_str());
+}
+
+}  // namespace
+
+ScratchFolder::~ScratchFolder() {
+  RemoveTree(path);
 }
 
 // ---- The recording dialog entries ------------------------------------------

@@ -5,15 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/commands.h"
+#include "app/firstrun.h"
 #include "common/common.h"
 #include "app/layout.h"
 #include "app/mainwnd.h"
+#include "common/paths.h"
 #include "common/prompts.h"
 #include "app/rows.h"
 #include "common/settings.h"
@@ -492,6 +495,36 @@ TEST_F(MainWindowTest, RowsShowNumberTypeNameAndTitle) {
   EXPECT_EQ(rows[3].substr(0, 18), "70000\tKnock Knock\t");
 }
 
+// A table in code page 850 (byte 29 = 0x02) on a system whose ANSI page is
+// 1252: the rows show its titles in 1252, a character 1252 lacks as "?";
+// the same bytes in the program's own table show as they are.
+TEST_F(MainWindowTest, RowsShowATablesCodePageInTheSystemsOne) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for an ANSI code page of 1252";
+  std::vector<JokeRecord> jokes = NumberedJokes(2);
+  jokes[0].titl =
+      "Caf\x82 \xa4"
+      "and\xa3";
+  jokes[1].titl = "Box \xb4";
+  const std::string path = MakeDatabase(jokes);
+  std::string bytes = ReadFileBytes(path);
+  ASSERT_EQ(bytes[29], 0x03);
+  bytes[29] = 0x02;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  CloseHandle(h);
+  WriteSetting(Key::OptDefDB, path.c_str());
+  Start();
+  ASSERT_NE(WorkingTable, nullptr);
+  std::vector<std::string> rows = Rows(2);
+  EXPECT_EQ(rows[0],
+            "1\tKnock Knock\tCaf\xe9 \xf1"
+            "and\xfa" +
+                std::string(254 - 10, ' '));
+  EXPECT_EQ(rows[1], "2\tLimerick\tBox ?" + std::string(254 - 5, ' '));
+}
+
 // Watches the moves the rows make through the query, passing them on.
 struct RecordedMoves : QueryMoves {
   long firsts = 0, skips = 0, lastSkip = 0;
@@ -963,18 +996,174 @@ TEST_F(MainWindowTest, ClosingWithNothingUnsavedAsksNothing) {
 
 namespace {
 
-TEST_F(MainWindowTest, FirstRunNamesTheSampleDatabaseBesideTheProgram) {
-  char sample[MAX_PATH];
-  ASSERT_TRUE(ProgramFolderFile("sample\\jokes.dbf", sample));
-  bool sampleBuilt = PathExists(sample);
-  // No settings file yet: a first run.
+// The first run's copy of the sample: a stand-in sample in the scratch
+// folder (its "program" subfolder), the user's Documents folder replaced by
+// the scratch folder's "docs" through QWDESK_DOCUMENTS.
+class FirstRunTest : public MainWindowTest {
+ protected:
+  std::string sample, docs, mine;
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    CreateDirectoryA(folder.File("program").c_str(), nullptr);
+    CreateDirectoryA(folder.File("program\\sample").c_str(), nullptr);
+    sample = folder.File("program\\sample\\jokes.dbf");
+    ASSERT_TRUE(WriteJokeDatabase(sample, NumberedJokes(3)));
+    docs = folder.File("docs");
+    mine = docs + "\\Quipworks";
+    SetEnvironmentVariableA("QWDESK_DOCUMENTS", docs.c_str());
+  }
+  void TearDown() override {
+    SetEnvironmentVariableA("QWDESK_DOCUMENTS", nullptr);
+    MainWindowTest::TearDown();
+  }
+  std::string Sample(const char *ext) { return paths::PairFile(sample, ext); }
+  void Put(const std::string &path, const std::string &bytes) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    DWORD n = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    CloseHandle(h);
+  }
+  // The names of the files in the user's folder, sorted, ";" between them.
+  std::string Listing() {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((mine + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return "";
+    do {
+      if (std::strcmp(fd.cFileName, ".") && std::strcmp(fd.cFileName, "..")) names.push_back(fd.cFileName);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string &n : names) out += (out.empty() ? "" : ";") + n;
+    return out;
+  }
+};
+
+TEST_F(FirstRunTest, CopiesTheSampleIntoTheUsersFolderAndNamesTheCopy) {
   ASSERT_FALSE(PathExists(SettingsPath()));
-  EXPECT_EQ(NameSampleDatabaseOnFirstRun(), sampleBuilt);
-  EXPECT_EQ(ReadSetting(Key::OptDefDB), sampleBuilt ? std::string(sample) : std::string());
-  // Once the settings file exists, the user's choice stays.
+  ASSERT_FALSE(PathExists(docs)) << "the Documents folder is made when missing";
+  const std::string sampleDbf = ReadFileBytes(Sample("dbf")), sampleDbt = ReadFileBytes(Sample("dbt"));
+  std::string named;
+  EXPECT_EQ(CopySampleOnFirstRun(sample, &named), FirstRun::Copied);
+  EXPECT_EQ(named, mine + "\\jokes.dbf");
+  EXPECT_EQ(ReadSetting(Key::OptDefDB), named);
+  EXPECT_EQ(Listing(), "jokes.dbf;jokes.dbt") << "no temporary file stays behind";
+  EXPECT_EQ(ReadFileBytes(named), sampleDbf);
+  EXPECT_EQ(ReadFileBytes(mine + "\\jokes.dbt"), sampleDbt);
+  EXPECT_EQ(prompts.BoxCount(), 0);
+
+  // The program opens the copy; its Save writes the copy, the sample stays.
+  Start();
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(std::string(databaseName), named);
+  EXPECT_EQ(Pane(0), named);
+  SetSaved(0);
+  SendMessageA(hwnd, WM_COMMAND, CMD_SAVE_DATABASE, 0);
+  EXPECT_EQ(ReadFileBytes(Sample("dbf")), sampleDbf);
+  EXPECT_EQ(ReadFileBytes(Sample("dbt")), sampleDbt);
+
+  // Once the settings name the user's choice, a later start changes nothing.
   WriteSetting(Key::OptDefDB, "");
-  EXPECT_FALSE(NameSampleDatabaseOnFirstRun());
+  EXPECT_EQ(CopySampleOnFirstRun(sample, nullptr), FirstRun::NotFirst);
   EXPECT_EQ(ReadSetting(Key::OptDefDB), "");
+}
+
+// What is already in the user's folder decides where the copy goes; nothing
+// there is ever written over.
+TEST_F(FirstRunTest, UsesACopyThatIsThereAndNeverWritesOverAUsersFile) {
+  struct Case {
+    const char *name;
+    std::vector<const char *> present;  // files put in the user's folder first
+    FirstRun result;
+    const char *named;                  // the default database, in the user's folder
+    const char *listing;
+  } cases[] = {
+      {"a whole copy is used", {"jokes.dbf", "jokes.dbt"}, FirstRun::Reused, "jokes.dbf", "jokes.dbf;jokes.dbt"},
+      {"a lone .dbf is left alone", {"jokes.dbf"}, FirstRun::Copied, "jokes2.dbf",
+       "jokes.dbf;jokes2.dbf;jokes2.dbt"},
+      {"a lone .dbt is left alone", {"jokes.dbt"}, FirstRun::Copied, "jokes2.dbf",
+       "jokes.dbt;jokes2.dbf;jokes2.dbt"},
+      {"the next whole copy is used", {"jokes.dbt", "jokes2.dbf", "jokes2.dbt"}, FirstRun::Reused, "jokes2.dbf",
+       "jokes.dbt;jokes2.dbf;jokes2.dbt"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(SettingsPath());
+    CreateDirectoryA(docs.c_str(), nullptr);
+    CreateDirectoryA(mine.c_str(), nullptr);
+    for (const char *f : c.present) Put(mine + "\\" + f, std::string("the user's own ") + f);
+    std::string named;
+    EXPECT_EQ(CopySampleOnFirstRun(sample, &named), c.result);
+    EXPECT_EQ(named, mine + "\\" + c.named);
+    EXPECT_EQ(ReadSetting(Key::OptDefDB), named);
+    EXPECT_EQ(Listing(), c.listing);
+    for (const char *f : c.present)
+      EXPECT_EQ(ReadFileBytes(mine + "\\" + f), std::string("the user's own ") + f) << f;
+    EXPECT_EQ(prompts.BoxCount(), 0);
+    for (const char *f : {"jokes.dbf", "jokes.dbt", "jokes2.dbf", "jokes2.dbt"}) DeleteFileA((mine + "\\" + f).c_str());
+  }
+}
+
+// Settings of an earlier version that name the sample in the program's
+// folder move on to the user's copy; other settings stay as they are.
+TEST_F(FirstRunTest, SettingsNamingTheProgramsSampleMoveOnToTheUsersCopy) {
+  WriteSetting(Key::OptDefDB, sample.c_str());
+  std::string named;
+  EXPECT_EQ(CopySampleOnFirstRun(sample, &named), FirstRun::Copied);
+  EXPECT_EQ(ReadSetting(Key::OptDefDB), mine + "\\jokes.dbf");
+  const std::string other = folder.File("other.dbf");
+  WriteSetting(Key::OptDefDB, other.c_str());
+  EXPECT_EQ(CopySampleOnFirstRun(sample, &named), FirstRun::NotFirst);
+  EXPECT_EQ(ReadSetting(Key::OptDefDB), other);
+}
+
+// A user's folder that cannot take the copy (a file stands where the folder
+// should be): one box names it, the settings stay, nothing opens.
+TEST_F(FirstRunTest, AFolderThatCannotTakeTheCopyIsNamed) {
+  CreateDirectoryA(docs.c_str(), nullptr);
+  Put(mine, "not a folder");
+  EXPECT_EQ(CopySampleOnFirstRun(sample, nullptr), FirstRun::Failed);
+  ASSERT_EQ(prompts.BoxCount(), 1);
+  EXPECT_NE(prompts.LastBoxText().find(mine), std::string::npos) << prompts.LastBoxText();
+  EXPECT_EQ(prompts.asked.back().caption, "Error");
+  EXPECT_EQ(ReadSetting(Key::OptDefDB), "");
+  EXPECT_EQ(ReadFileBytes(mine), "not a folder");
+}
+
+// A default database that is gone at start-up: the box names the missing
+// file, and the program runs without a database.
+TEST_F(MainWindowTest, AMissingDefaultDatabaseIsNamedAtStartUp) {
+  struct Case {
+    const char *name;
+    const char *remove;  // the file of the pair taken away
+  } cases[] = {{"no table", "dbf"}, {"no memo", "dbt"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string db = MakeDatabase(NumberedJokes(2), "gone.dbf");
+    const std::string missing = paths::PairFile(db, c.remove);
+    ASSERT_TRUE(DeleteFileA(missing.c_str()));
+    WriteSetting(Key::OptDefDB, db.c_str());
+    hwnd = CreateMainWindow(GetModuleHandleA(nullptr));
+    ASSERT_NE(hwnd, nullptr);
+    SendMessageA(hwnd, WM_PAINT, 0, 0);
+    Pump();
+    EXPECT_EQ(WorkingTable, nullptr);
+    std::vector<std::string> boxes;
+    for (const auto &a : prompts.asked)
+      if (a.kind == 'M') boxes.push_back(a.text);
+    ASSERT_EQ(boxes.size(), 1u);
+    SCOPED_TRACE(boxes[0]);
+    EXPECT_NE(boxes[0].find(missing), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("Options > On Startup"), std::string::npos) << boxes[0];
+    DestroyWindow(hwnd);
+    hwnd = nullptr;
+    Pump();
+    prompts.asked.clear();
+    DeleteFileA(paths::PairFile(db, "dbf").c_str());
+    DeleteFileA(paths::PairFile(db, "dbt").c_str());
+  }
 }
 
 }  // namespace

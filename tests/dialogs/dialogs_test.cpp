@@ -933,4 +933,52 @@ TEST_F(DialogTest, AboutShowsTheVersionCentredUnderTheNameAndOnlyOkEndsIt) {
   EXPECT_EQ(result, 0);
 }
 
+std::vector<std::string> openedFolders;
+INT_PTR opensAnswer = 42;
+INT_PTR RecordOpen(HWND, const char *folder) {
+  openedFolders.push_back(folder);
+  return opensAnswer;
+}
+
+// Licences opens the licences folder beside the program and leaves the box
+// open; a folder that cannot be shown is named in an error box.
+TEST_F(DialogTest, AboutLicencesOpensTheLicencesFolder) {
+  const LicenceShell recording = {RecordOpen};
+  ScopedLicenceShell shellScope(&recording);
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string folder = exe;
+  folder = folder.substr(0, folder.rfind('\\')) + "\\licences";
+  struct Case {
+    INT_PTR answer;
+    size_t boxes;
+  } cases[] = {{42, 0}, {2, 1}};  // 2: ERROR_FILE_NOT_FOUND
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    openedFolders.clear();
+    prompts.asked.clear();
+    opensAnswer = c.answer;
+    std::string button;
+    bool openAfter = false;
+    PlayDialog([&] { return ShowAboutBox(owner); },
+               [&](HWND dlg) {
+                 char text[64] = "";
+                 GetDlgItemTextA(dlg, IDC_ABOUT_LICENCES, text, sizeof text);
+                 button = text;
+                 Click(dlg, IDC_ABOUT_LICENCES);
+                 openAfter = !Ended(dlg);
+                 Click(dlg, IDOK);
+               });
+    EXPECT_EQ(button, "&Licences...");
+    EXPECT_TRUE(openAfter);
+    ASSERT_EQ(openedFolders.size(), 1u);
+    EXPECT_EQ(openedFolders[0], folder);
+    std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), c.boxes);
+    if (c.boxes) {
+      EXPECT_NE(boxes[0].find(folder), std::string::npos) << boxes[0];
+    }
+  }
+}
+
 }  // namespace

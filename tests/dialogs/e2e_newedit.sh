@@ -33,6 +33,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   timeout 60 wineserver -w
 fi
+# Documents and the like are folders of the prefix, not links to the home folder.
+"$(dirname "$0")/../../cmake/wine-private-folders" "$WINEPREFIX"
 if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
   cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 fi
@@ -81,6 +83,8 @@ COUNT=$(wc -l <"$WORK/before.jsonl")
 NEXT=$(( COUNT + 1 ))
 printf '[QWDESK]\r\nOptDefDB=%s\r\n' "$(winpath "$DB")" >"$WORK/qwdesk.ini"
 export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
+# The first run's copy of the sample goes into this run's own folder.
+export QWDESK_DOCUMENTS=$(winpath "$WORK")'\documents'
 
 # 1. Ctrl+N opens the editor; the joke is typed and saved with Alt+S.
 start

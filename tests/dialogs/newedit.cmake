@@ -7,6 +7,17 @@ if(WIN32)
   qw_wine_test(newedit_dialogs_test newedit_test.cpp ${QWDESK_RC}
     LIBS qwnewedit TIMEOUT 240)
   target_include_directories(newedit_dialogs_test PRIVATE ${CMAKE_SOURCE_DIR}/resources)
+  # Joke tables in code pages 437, 850 and 1251, written by python3-dbf.
+  set(codepage_dir ${CMAKE_CURRENT_BINARY_DIR}/codepage_tables)
+  add_custom_command(
+    OUTPUT ${codepage_dir}/cp437.dbf ${codepage_dir}/cp850.dbf ${codepage_dir}/cp1251.dbf
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/codepage_tables.py ${codepage_dir}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/codepage_tables.py
+    COMMENT "Writing joke tables in other code pages with python3-dbf"
+    VERBATIM)
+  add_custom_target(newedit_codepage_tables DEPENDS ${codepage_dir}/cp850.dbf)
+  add_dependencies(newedit_dialogs_test newedit_codepage_tables)
+  target_compile_definitions(newedit_dialogs_test PRIVATE CODEPAGE_TABLES="Z:${codepage_dir}")
   # One test copies to the clipboard and reads it back.
   # It also shows the dialogs, which take the foreground from tests that use
   # real mouse input.

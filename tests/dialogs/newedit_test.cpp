@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <utility>
 #include <string>
@@ -16,6 +17,7 @@
 #include "common/settings.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
+#include "jokedb/tabletext.h"
 #include "jokedb/typenames.h"
 #include "jokedb/workingcopy.h"
 #include "jokedb/jokestore.h"
@@ -123,6 +125,12 @@ class JokeDialogs : public ::testing::Test {
 
   // Writes the jokes to a database and opens it through a working copy.
   void Open(const std::vector<JokeEntry> &jokes) {
+    OpenChanged(jokes, [](const std::string &) {});
+  }
+  // The same, with the database's files changed by `change` (given the
+  // path of its .dbf) before it is opened, as another program might.
+  void OpenChanged(const std::vector<JokeEntry> &jokes,
+                   const std::function<void(const std::string &)> &change) {
     std::string path = folder + "\\jokes.dbf";
     EngineContext ctx;
     EngineStart(&ctx);
@@ -134,8 +142,18 @@ class JokeDialogs : public ::testing::Test {
     for (const JokeEntry &j : jokes) ASSERT_EQ(AppendJoke(t, f, j), StoreResult::Done);
     ASSERT_EQ(TableClose(t), 0);
     EngineShutdown(&ctx);
+    change(path);
     ASSERT_EQ(OpenDatabase(path.c_str()), 1);
     ASSERT_NE(WorkingTable, nullptr);
+  }
+
+  // Writes bytes over the file at path, from offset at.
+  static void Patch(const std::string &path, long at, const std::string &bytes) {
+    FILE *f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr) << path;
+    std::fseek(f, at, SEEK_SET);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
   }
 
   // Opens a dialog as the main window does and keeps it in the slot.
@@ -421,6 +439,47 @@ TEST_F(JokeDialogs, EditingShowsTheStoredJokeAndSavesTheChange) {
   EXPECT_EQ(hJokeDlg, nullptr);
 }
 
+// Another program stored a joke number beyond the program's 32-bit numbers:
+// the list shows it as the nearest 32-bit number, which finds no joke, so
+// the editor says so and closes; nothing ends the program.
+TEST_F(JokeDialogs, AJokeNumberBeyond32BitsIsToldNotFound) {
+  OpenChanged(Range(1, 3), [](const std::string &dbf) { Patch(dbf, 225 + 1, "9999999999"); });
+  ASSERT_EQ(TableGo(WorkingTable, 1), 0);
+  EXPECT_EQ(FieldLong(Jokes.numb), 2147483647);
+  JokeDlgParam joke = MakeJokeDlgParam(2147483647);
+  HWND editor = OpenJokeEditor(nullptr, &joke);
+  Pump();
+  EXPECT_FALSE(editor && IsWindow(editor)) << "the editor closed itself";
+  EXPECT_EQ(prompts.LastBoxText(), LoadText(IDS_JOKE_NOT_FOUND));
+  EXPECT_TRUE(fatalChecks.empty());
+  EXPECT_EQ(TableRecordCount(WorkingTable), 3);
+  // The other jokes open as ever.
+  ASSERT_NE(OpenEditor(2), nullptr);
+  EXPECT_EQ(Text(IDC_JOKE_NUMBER), "2");
+  Command(IDCANCEL);
+}
+
+// A memo of the database that cannot be read: Delete, whose pack and memo
+// compression would lose it, keeps the joke and the table and says why.
+TEST_F(JokeDialogs, DeleteKeepsTheJokeWhileAMemoCannotBeRead) {
+  std::vector<JokeEntry> jokes = Range(1, 3);
+  jokes[1].text = std::string(700, 'm');
+  // Joke 2's text is the memo at block 2; its stored length becomes 0.
+  OpenChanged(jokes, [](const std::string &dbf) {
+    Patch(dbf.substr(0, dbf.size() - 3) + "dbt", 2 * 512 + 4, std::string(4, '\0'));
+  });
+  ASSERT_NE(OpenEditor(1), nullptr);
+  Command(IDC_DELETE_JOKE);
+  char want[512];
+  std::snprintf(want, sizeof want, LoadText(IDS_MEMOS_UNREADABLE), 1L);
+  EXPECT_EQ(prompts.LastBoxText(), want);
+  EXPECT_TRUE(IsWindow(dlg)) << "the editor stays open on the joke";
+  Command(IDCANCEL);
+  EXPECT_EQ(savedFlag, 1);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 3);
+  EXPECT_EQ(Numbers(), (std::set<int32_t>{1, 2, 3}));
+}
+
 TEST_F(JokeDialogs, DeleteRemovesTheJokeFromTheWorkingCopyAtOnce) {
   std::vector<JokeEntry> jokes = Range(1, 4);
   jokes[2].text = std::string(3000, 'z');
@@ -669,6 +728,144 @@ TEST_F(JokeDialogs, AWriteTheEngineRefusesLeavesTheJokesAndTheDialogAsTheyWere) 
   EXPECT_EQ(j.title, "Joke 3");
   ASSERT_TRUE(Stored(1, &j));
   EXPECT_EQ(TableFlush(WorkingTable), 0);
+}
+
+// ---- Tables in other code pages ---------------------------------------------
+
+std::string FileBytes(const std::string &path) {
+  std::string out;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+  CloseHandle(h);
+  return out;
+}
+
+// The stored TITL of record `record` (1-based) of a joke table's bytes.
+std::string StoredTitle(const std::string &dbf, int record) {
+  const size_t header = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
+  const size_t width = static_cast<unsigned char>(dbf[10]) | static_cast<unsigned char>(dbf[11]) << 8;
+  const size_t at = header + width * (record - 1) + 1 + 10 + 4 + 4;
+  if (dbf.size() < at + 254) return "";
+  std::string title = dbf.substr(at, 254);
+  return title.substr(0, title.find_last_not_of(' ') + 1);
+}
+
+// Tables python3-dbf wrote (tests/dialogs/codepage_tables.py), shown on a
+// system whose ANSI code page is Windows-1252.  Joke 1 has only characters
+// 1252 has too; joke 2 has one it lacks.
+const struct CodePageTable {
+  const char *file;
+  int driver, page;
+  const char *title, *text, *memo;   // joke 1 as shown (Windows-1252)
+  const char *newTitle, *newStored;  // a title typed, and its bytes in the table's page
+  const char *lacking;               // text the table's page cannot store
+  const char *readOnlyTitle;         // joke 2 as shown
+  const char *search;                // typed in the search, finds the new title in UPPER(TITL)
+} kCodePageTables[] = {
+    {"cp437", 0x01, 437,
+     "\xdc"
+     "ber na\xefve caf\xe9",
+     "Gr\xfc\xdf"
+     "e",
+     "\xa3 5", "na\xefve \xe9t\xe9", "na\x8bve \x82t\x82", "5 \x80", "Shade ? here", "\xc9T\xc9"},
+    {"cp850", 0x02, 850,
+     "Caf\xe9 \xf1"
+     "and\xfa \xe0",
+     "\xd3 and \xf3", "\xd8re",
+     "Cr\xe8me br\xfbl\xe9"
+     "e",
+     "Cr\x8ame br\x96l\x82"
+     "e",
+     "5 \x80", "Box ?",
+     "br\xdbl\xc9"
+     "e"},
+    {"cp1251", 0xC9, 1251, "Hello", "plain text", "notes", "5 \x80 \xab\xbb", "5 \x88 \xab\xbb", "caf\xe9",
+     "??????, ???! ????", "\x80 \xab"},
+};
+
+TEST_F(JokeDialogs, TablesInOtherCodePagesAreShownAndEditedInTheirOwn) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for an ANSI code page of 1252";
+  for (const CodePageTable &c : kCodePageTables) {
+    SCOPED_TRACE(c.file);
+    const std::string from = std::string(CODEPAGE_TABLES) + "/" + c.file;
+    const std::string path = folder + "\\" + c.file + ".dbf";
+    ASSERT_TRUE(CopyFileA((from + ".dbf").c_str(), path.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((from + ".dbt").c_str(), (folder + "\\" + c.file + ".dbt").c_str(), FALSE));
+    const std::string before = FileBytes(path);
+    ASSERT_EQ(static_cast<unsigned char>(before[29]), c.driver);
+    ASSERT_EQ(OpenDatabase(path.c_str()), 1);
+    const int boxes = prompts.BoxCount();
+
+    // A joke the ANSI page shows whole: shown and saved through the table's page.
+    ASSERT_NE(OpenEditor(1), nullptr);
+    EXPECT_EQ(Text(IDC_JOKE_TITLE), c.title);
+    EXPECT_EQ(Text(IDC_JOKE_TEXT), c.text);
+    EXPECT_EQ(Text(IDC_JOKE_MEMO), c.memo);
+    EXPECT_TRUE(Enabled(IDOK));
+    Set(IDC_JOKE_TITLE, c.lacking);
+    Command(IDOK);
+    ASSERT_EQ(prompts.BoxCount(), boxes + 1);
+    EXPECT_NE(prompts.LastBoxText().find("code page (" + std::to_string(c.page) + ") cannot store"),
+              std::string::npos)
+        << prompts.LastBoxText();
+    EXPECT_TRUE(IsWindow(dlg)) << "nothing is stored as \"?\"";
+    Set(IDC_JOKE_TITLE, c.newTitle);
+    Command(IDOK);
+    EXPECT_FALSE(IsWindow(dlg));
+    EXPECT_EQ(prompts.BoxCount(), boxes + 1);
+
+    // A joke with a character the ANSI page lacks: "?" and read-only.
+    ASSERT_NE(OpenEditor(2), nullptr);
+    ASSERT_EQ(prompts.BoxCount(), boxes + 2);
+    EXPECT_NE(prompts.LastBoxText().find("(" + std::to_string(c.page) + ")"), std::string::npos)
+        << prompts.LastBoxText();
+    EXPECT_NE(prompts.LastBoxText().find("read-only"), std::string::npos) << prompts.LastBoxText();
+    EXPECT_EQ(Text(IDC_JOKE_TITLE), c.readOnlyTitle);
+    EXPECT_FALSE(Enabled(IDOK));
+    EXPECT_NE(GetWindowLongA(GetDlgItem(dlg, IDC_JOKE_TEXT), GWL_STYLE) & ES_READONLY, 0);
+    EXPECT_NE(Caption().find("read-only"), std::string::npos) << Caption();
+    Command(IDOK);  // Enter: nothing happens
+    EXPECT_TRUE(IsWindow(dlg));
+    Command(IDCANCEL);
+    ASSERT_NE(OpenDisplay(2), nullptr);
+    EXPECT_EQ(Text(IDC_DISPLAY_TITLE), std::string("Joke #2: ") + c.readOnlyTitle);
+    CloseJokeDialog(false);
+
+    // The search text goes into the table's page and its letter cases.
+    ClearSearchRows();
+    searchCriteria.rows[0].field = 2;
+    searchCriteria.rows[0].text = c.search;
+    BuildQuery();
+    EXPECT_EQ(QueryCount(relation), 1) << c.search;
+    searchCriteria.rows[0].text = c.lacking;  // cannot be in the table
+    BuildQuery();
+    EXPECT_EQ(QueryCount(relation), 0);
+    ClearSearchRows();
+    BuildQuery();
+
+    // On disk after Save: the new title in the table's page, the rest as it was.
+    ASSERT_EQ(SaveDatabase(), 1);
+    const std::string after = FileBytes(path);
+    EXPECT_EQ(StoredTitle(after, 1), c.newStored);
+    EXPECT_EQ(StoredTitle(after, 2), StoredTitle(before, 2));
+    EXPECT_EQ(after[29], before[29]);
+    CloseDatabase();
+  }
+}
+
+TEST_F(JokeDialogs, TheProgramsOwnTablesKeepTheirBytes) {
+  Open(Range(1, 2));
+  EXPECT_EQ(TableLanguageDriver(WorkingTable), 0x03);
+  EXPECT_FALSE(WorkingText.Converts());
+  ASSERT_NE(OpenEditor(1), nullptr);
+  Set(IDC_JOKE_TITLE, "Caf\xe9 \x80 \x81");
+  Command(IDOK);
+  EXPECT_FALSE(IsWindow(dlg));
+  ASSERT_EQ(SaveDatabase(), 1);
+  EXPECT_EQ(StoredTitle(FileBytes(folder + "\\jokes.dbf"), 1), "Caf\xe9 \x80 \x81");
 }
 
 // ---- Display -----------------------------------------------------------------

@@ -32,6 +32,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   timeout 60 wineserver -w
 fi
+# Documents and the like are folders of the prefix, not links to the home folder.
+"$(dirname "$0")/../../cmake/wine-private-folders" "$WINEPREFIX"
 if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
   cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 fi
@@ -72,6 +74,8 @@ for line in open(sys.argv[1], encoding="utf-8"):
 }
 
 export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
+# The first run's copy of the sample goes into this run's own folder.
+export QWDESK_DOCUMENTS=$(winpath "$WORK")'\documents'
 
 # 1. A first run lists the sample database.
 timeout 250 wine "$BIN/qwdesk.exe" >"$OUT/qwdesk.log" 2>&1 &

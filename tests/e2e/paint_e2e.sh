@@ -37,6 +37,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   timeout 60 wineserver -w
 fi
+# Documents and the like are folders of the prefix, not links to the home folder.
+"$(dirname "$0")/../../cmake/wine-private-folders" "$WINEPREFIX"
 
 winpath() { winepath -w "$1" 2>/dev/null; }
 # Working copies left behind by an earlier run would be offered for removal
@@ -54,6 +56,8 @@ compare() {
 }
 
 export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
+# The first run's copy of the sample goes into this run's own folder.
+export QWDESK_DOCUMENTS=$(winpath "$WORK")'\documents'
 timeout 200 wine "$BIN/qwdesk.exe" >"$OUT/qwdesk-paint.log" 2>&1 &
 QWPID=$!
 drive wait Quipworks 30 || fail "the main window did not appear"

@@ -9,6 +9,9 @@
 //   qwdrive filename CAPTION TEXT    types TEXT into the file name box of the file dialog
 //   qwdrive press CAPTION ID         clicks the button with that id in a dialog
 //   qwdrive text CAPTION             the texts of the static controls of a window (a message box's text)
+//   qwdrive controls CAPTION         every visible control of a window, nested ones too, one a line:
+//                                    id, class, checked (0/1), enabled (0/1), text (UTF-8)
+//   qwdrive settext CAPTION ID TEXT  puts TEXT into the (possibly nested) control with that id
 //   qwdrive focus                    where the main window's keyboard focus is: "list", "button ID" or
 //                                    "other CLASS"
 //   qwdrive active                   the program's active window and keyboard focus: its caption, a
@@ -33,8 +36,31 @@
 
 namespace {
 
+struct CaptionSearch {
+  const char *caption;
+  HWND found;
+};
+
+BOOL CALLBACK FindTrimmed(HWND w, LPARAM param) {
+  CaptionSearch *s = reinterpret_cast<CaptionSearch *>(param);
+  if (!IsWindowVisible(w)) return TRUE;
+  char text[256] = "";
+  GetWindowTextA(w, text, sizeof text);
+  std::string t = text;
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t != s->caption) return TRUE;
+  s->found = w;
+  return FALSE;
+}
+
+// The visible top-level window with that caption; blanks after a caption do
+// not count (a setup program's pages add one to it).  Hidden windows do not
+// count either: the system keeps some of its own with captions such as
+// "Error".
 HWND FindTop(const char *caption) {
-  return FindWindowA(nullptr, caption);
+  CaptionSearch s = {caption, nullptr};
+  EnumWindows(FindTrimmed, reinterpret_cast<LPARAM>(&s));
+  return s.found;
 }
 
 HWND MainWindow() {
@@ -151,6 +177,60 @@ int Texts(const char *caption) {
   HWND w = FindTop(caption);
   if (!w) return 1;
   EnumChildWindows(w, PrintStatic, 0);
+  return 0;
+}
+
+// A control's text in UTF-8 (setup programs are Unicode).
+std::string TextOf(HWND w) {
+  WCHAR wide[1024];
+  int len = static_cast<int>(
+      SendMessageW(w, WM_GETTEXT, sizeof wide / sizeof wide[0], reinterpret_cast<LPARAM>(wide)));
+  char text[4096];
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide, len, text, sizeof text - 1, nullptr, nullptr);
+  std::string out(text, n > 0 ? static_cast<size_t>(n) : 0);
+  for (char &c : out)
+    if (c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+BOOL CALLBACK PrintControl(HWND child, LPARAM) {
+  if (!IsWindowVisible(child)) return TRUE;
+  char cls[64] = "";
+  GetClassNameA(child, cls, sizeof cls);
+  const bool checked = SendMessageA(child, BM_GETCHECK, 0, 0) == BST_CHECKED && lstrcmpiA(cls, "Button") == 0;
+  std::printf("%d\t%s\t%d\t%d\t%s\n", GetDlgCtrlID(child), cls, checked ? 1 : 0, IsWindowEnabled(child) ? 1 : 0,
+              TextOf(child).c_str());
+  return TRUE;
+}
+
+int Controls(const char *caption) {
+  HWND w = FindTop(caption);
+  if (!w) return 1;
+  EnumChildWindows(w, PrintControl, 0);
+  return 0;
+}
+
+struct Search {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK FindId(HWND child, LPARAM param) {
+  Search *s = reinterpret_cast<Search *>(param);
+  if (GetDlgCtrlID(child) != s->id || !IsWindowVisible(child)) return TRUE;
+  s->found = child;
+  return FALSE;
+}
+
+int SetText(const char *caption, int id, const char *text) {
+  HWND w = FindTop(caption);
+  if (!w) return 1;
+  Search s = {id, nullptr};
+  EnumChildWindows(w, FindId, reinterpret_cast<LPARAM>(&s));
+  if (!s.found) return 1;
+  WCHAR wide[1024];
+  if (!MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, sizeof wide / sizeof wide[0])) return 1;
+  SendMessageW(s.found, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide));
   return 0;
 }
 
@@ -288,6 +368,8 @@ int main(int argc, char **argv) {
   if (cmd == "filename" && argc == 4) return FileName(argv[2], argv[3]);
   if (cmd == "text" && argc == 3) return Texts(argv[2]);
   if (cmd == "focus") return Focus();
+  if (cmd == "controls" && argc == 3) return Controls(argv[2]);
+  if (cmd == "settext" && argc == 5) return SetText(argv[2], std::atoi(argv[3]), argv[4]);
   if (cmd == "columns") return Columns();
   if (cmd == "active") return Active();
   if (cmd == "owner" && argc == 3) return Owner(argv[2]);

@@ -33,6 +33,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   timeout 60 wineserver -w
 fi
+# Documents and the like are folders of the prefix, not links to the home folder.
+"$(dirname "$0")/../../cmake/wine-private-folders" "$WINEPREFIX"
 # The caption buttons need Wine's Marlett font (package fonts-wine), when it is there.
 if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
   cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
@@ -70,6 +72,8 @@ cleanup() {
 }
 
 export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
+# The first run's copy of the sample goes into this run's own folder.
+export QWDESK_DOCUMENTS=$(winpath "$WORK")'\documents'
 
 # The header buttons and the keyboard: after a click on a header button the
 # list has the keys (Page Down moves it although the sort cleared the
@@ -156,15 +160,17 @@ readme_screenshot() {
   pass "README screenshot in $SHOTS/readme.png"
 }
 
-# 1. A first run lists the sample database.
+# 1. A first run lists the sample database, copied into the user's folder.
 timeout 200 wine "$BIN/qwdesk.exe" >"$OUT/qwdesk.log" 2>&1 &
 QWPID=$!
 drive wait Quipworks 30 || fail "the main window did not appear"
 for i in $(seq 1 50); do [ -n "$(drive rows)" ] && break; sleep 0.2; done
 rows=$(drive rows)
 [ "$(echo "$rows" | head -1)" = "$(printf '1\tKnock Knock\tIndex')" ] || fail "first row of the sample: $(echo "$rows" | head -1)"
-grep -q '^OptDefDB=.*sample\\jokes\.dbf' "$WORK/qwdesk.ini" || fail "the sample is not the default database"
-pass "the default database (the sample) is listed"
+grep -qi '^OptDefDB=.*\\documents\\Quipworks\\jokes\.dbf' "$WORK/qwdesk.ini" ||
+  fail "the sample's copy is not the default database: $(grep OptDefDB "$WORK/qwdesk.ini")"
+cmp -s "$WORK/documents/Quipworks/jokes.dbf" "$BIN/sample/jokes.dbf" || fail "the first run's copy is not the sample"
+pass "the default database (the sample's copy in Documents\\Quipworks) is listed"
 sleep 0.5
 shot main Quipworks
 check_keys_after_header_click

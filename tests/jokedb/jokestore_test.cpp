@@ -136,6 +136,41 @@ TEST_F(JokeStore, AnUnchangedJokeIsNotWrittenAndAnUnchangedMemoKeepsItsBlock) {
   ExpectSame(All(), {retitled, Joke(2)});
 }
 
+// A memo of another joke that cannot be read: the delete, whose pack and
+// memo compression would lose it for good, is refused before anything is
+// written, and the joke stays.
+TEST_F(JokeStore, DeleteIsRefusedWhileAMemoCannotBeRead) {
+  Make({Joke(1), Joke(2, std::string(700, 'b')), Joke(3)});
+  ASSERT_EQ(TableClose(table), 0);
+  table = nullptr;
+  std::vector<uint8_t> dbt;
+  {
+    std::ifstream in(dir + "/jokes.dbt", std::ios::binary);
+    dbt.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Joke 2's text starts at block 2: its stored length becomes 0.
+  std::fill(dbt.begin() + 2 * 512 + 4, dbt.begin() + 2 * 512 + 8, 0);
+  {
+    std::ofstream out(dir + "/jokes.dbt", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(dbt.data()), static_cast<std::streamsize>(dbt.size()));
+  }
+  const auto dbfSize = std::filesystem::file_size(path);
+  table = TableOpen(&ctx, path.c_str());
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(BindJokeFields(table, &fields), 1);
+  EXPECT_EQ(TableUnreadableMemos(table), 1);
+  EXPECT_EQ(DeleteJoke(table, 1), DeleteResult::MemosUnreadable);
+  EXPECT_EQ(TableRecordCount(table), 3);
+  ASSERT_TRUE(FindJoke(table, 1));
+  EXPECT_EQ(TableDeleted(table), 0);
+  Reopen();
+  EXPECT_EQ(TableRecordCount(table), 3);
+  EXPECT_EQ(std::filesystem::file_size(path), dbfSize);
+  EXPECT_EQ(std::filesystem::file_size(dir + "/jokes.dbt"), dbt.size());
+  ASSERT_TRUE(FindJoke(table, 1));
+  EXPECT_EQ(TableDeleted(table), 0);
+}
+
 TEST_F(JokeStore, DeleteCompressesTheMemoFile) {
   Make({Joke(1, std::string(5000, 'x')), Joke(2, "short")});
   const auto before = std::filesystem::file_size(dir + "/jokes.dbt");

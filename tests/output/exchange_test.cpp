@@ -293,6 +293,70 @@ TEST_F(Export, ADatabaseLackingAFieldIsRefusedAndLeftAsItWas) {
   }
 }
 
+// Sets byte 29 (the code page of the text) of a table written through the
+// engine, as another dBASE program would have left it.
+void SetLanguageDriver(const std::string &path, unsigned char driver) {
+  std::string bytes = ReadFileBytes(path);
+  ASSERT_GT(bytes.size(), 29u);
+  bytes[29] = static_cast<char>(driver);
+  WriteText(path, bytes);
+}
+
+TEST_F(Export, TheJokeGoesIntoTheOtherDatabasesCodePage) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for an ANSI code page of 1252";
+  OpenWorking("work.dbf", NumberedJokes(1));
+  std::string target = folder.File("dos.dbf");
+  ASSERT_TRUE(WriteJokeDatabase(target, NumberedJokes(1)));
+  SetLanguageDriver(target, 0x02);  // code page 850
+  prompts.fileAnswers.push_back(target);
+  EXPECT_TRUE(ExportJoke(nullptr, {"Pun", "Caf\xe9", "cr\xe8me", "\xf1"}));
+  std::vector<JokeRecord> jokes = JokesOnDisk(target);
+  ASSERT_EQ(jokes.size(), 2u);
+  EXPECT_EQ(Trimmed(jokes[1].titl), "Caf\x82");
+  EXPECT_EQ(jokes[1].text,
+            "cr\x8a"
+            "me");
+  EXPECT_EQ(jokes[1].memo, "\xa4");
+  // The euro has no place in 850: refused, and the file stays as it was.
+  const std::string before = ReadFileBytes(target);
+  prompts.fileAnswers.push_back(target);
+  EXPECT_FALSE(ExportJoke(nullptr, {"Pun", "5 \x80", "x", ""}));
+  EXPECT_NE(prompts.LastBoxText().find("code page (850) cannot store"), std::string::npos)
+      << prompts.LastBoxText();
+  EXPECT_EQ(ReadFileBytes(target), before);
+}
+
+TEST_F(Export, TextComesFromTheOtherTablesCodePageIntoTheWorkingCopysOwnOnAppend) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for an ANSI code page of 1252";
+  const struct {
+    unsigned char source, working;
+    const char *title, *appended;
+  } cases[] = {
+      {0x02, 0x03, "Caf\x82 \xa4", "Caf\xe9 \xf1"},            // 850 into 1252
+      {0x26, 0xC9, "\x8f\xe0\xa8 \xf0", "\xcf\xf0\xe8 \xa8"},  // DOS Cyrillic into Windows Cyrillic
+      {0x03, 0x03, "Caf\xe9 \x80", "Caf\xe9 \x80"},            // the program's own: as it is
+      {0x01, 0x02, "\xb0 \x82", "\xb0 \x82"},                  // 437 into 850: the same bytes
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(n);
+    const std::string work = folder.File("work" + std::to_string(n) + ".dbf");
+    ASSERT_TRUE(WriteJokeDatabase(work, NumberedJokes(1)));
+    SetLanguageDriver(work, c.working);
+    ASSERT_EQ(OpenDatabase(work.c_str()), 1);
+    std::string source = folder.File("source" + std::to_string(n++) + ".dbf");
+    ASSERT_TRUE(WriteJokeDatabase(source, {Joke(1, 0, c.title, c.title, "")}));
+    SetLanguageDriver(source, c.source);
+    prompts.fileAnswers.push_back(source);
+    EXPECT_TRUE(AppendFromDatabase(nullptr));
+    std::vector<JokeRecord> jokes = WorkingJokes();
+    ASSERT_EQ(jokes.size(), 2u);
+    EXPECT_EQ(Trimmed(jokes[1].titl), c.appended);
+    EXPECT_EQ(jokes[1].text, c.appended);
+    SetSaved(1);
+  }
+}
+
 // ---- Append ----------------------------------------------------------------
 
 using Append = OutputTest;

@@ -401,6 +401,29 @@ TEST_F(Print, PrintJokesFramesThreeJokesInOneDocument) {
   EXPECT_EQ(std::count(traces.begin(), traces.end(), "Sending StartDoc"), 1);
 }
 
+// A joke number beyond the program's 32-bit numbers, stored by another
+// program: that joke cannot be looked up and is left out; the others print.
+TEST_F(Print, AJokeNumberBeyond32BitsIsLeftOutOfThePrint) {
+  const std::string path = folder.File("wide.dbf");
+  ASSERT_TRUE(WriteJokeDatabase(path, {Joke(1, 1, "First", "one"), Joke(2, 1, "Second", "two"),
+                                       Joke(3, 1, "Third", "three")}));
+  FILE *f = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, 225 + 293 + 1, SEEK_SET);  // record 2's NUMB
+  std::fwrite("9999999999", 1, 10, f);
+  std::fclose(f);
+  ASSERT_EQ(OpenDatabase(path.c_str()), 1);
+  SetSaved(1);
+  size_t before = TextFiles().size();
+  PrintJokeList(ListRows, nullptr);
+  std::string printed = NextPrintout(before);
+  ASSERT_FALSE(printed.empty()) << "no PDF arrived";
+  EXPECT_NE(printed.find("Joke #1: First"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Joke #3: Third"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Second"), std::string::npos) << printed;
+  EXPECT_EQ(Count(printed, "Joke #3: Third"), 1u) << printed;
+}
+
 TEST_F(Print, CancelEndsTheDocumentAndTheRemainingJokesAreNotPrinted) {
   OpenWorking("many.dbf", NumberedJokes(40));
   cancelAtTextOut = 12;

@@ -32,6 +32,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   timeout 60 wineserver -w
 fi
+# Documents and the like are folders of the prefix, not links to the home folder.
+"$(dirname "$0")/../../cmake/wine-private-folders" "$WINEPREFIX"
 
 # Working copies a killed earlier run left behind would be offered for
 # removal at the start.
@@ -50,6 +52,8 @@ cleanup() {
 texts() { ls "$B/cups/text"/*.txt 2>/dev/null | wc -l; }
 
 export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
+# The first run's copy of the sample goes into this run's own folder.
+export QWDESK_DOCUMENTS=$(winpath "$WORK")'\documents'
 printf 'Type\r\nPun\r\nTitle\r\nA short one\r\nText\r\nfirst line of the joke\r\nsecond line\r\nMemo\r\nheard at work\r\n' >"$WORK/jokes.txt"
 printf 'Type\nLimerick\nTitle\nSecond joke\nText\nthere once was\nMemo\nType\nOther\nTitle\nThird joke\nText\nthe end\nMemo\n' >>"$WORK/jokes.txt"
 

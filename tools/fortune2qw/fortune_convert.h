@@ -31,6 +31,8 @@ struct FortuneReport {
   long replaced = 0;                        // characters replaced by '?' (see Utf8ToCp1252Lossy)
   long markerLines = 0;                     // text lines reading exactly "Memo", given a trailing blank
   long cutTitles = 0;                       // titles longer than the width, cut
+  long overstruck = 0;                      // backspaces resolved ("X\bX", "_\bX" show X)
+  long controls = 0;                        // other control characters dropped (see ResolveOverstrikes)
   std::vector<std::string> refusedEntries;  // "file #entry" of each refused entry
 };
 
@@ -40,11 +42,34 @@ struct FortuneReport {
 // become '?' and are counted in *replaced.
 std::string Utf8ToCp1252Lossy(const std::string &utf8, long *replaced);
 
+// What a line of a terminal printer shows, as Windows-1252 text: a
+// backspace steps back a character and the next one is struck over it.
+// Over "_" or under "_" (underlining) the letter stays; a quote, grave,
+// circumflex, double quote, tilde or comma struck with a letter gives the
+// accented letter when the code page has one ("e\b'" and "'\be" show
+// "\xE9"); otherwise the later character stays.  Control characters other
+// than tab and CR (BEL among them) and a backspace with nothing before it
+// are dropped.  Adds the backspaces resolved to *overstruck and the
+// characters dropped to *dropped.
+std::string ResolveOverstrikes(const std::string &line, long *overstruck, long *dropped);
+
 // Splits one fortune file into jokes appended to *jokes.  `typeName` is the
 // file's name (UTF-8), used in the memo.
 void ConvertFortuneFile(const std::string &content, const std::string &typeName,
                         const FortuneOptions &options, std::vector<FortuneJoke> *jokes,
                         FortuneReport *report);
+
+// The type-name table of the program's settings file (section QWDESK,
+// "NumTypes" and "Type0" ...), given the file's text: finds each of
+// `names` (Windows-1252) there, or gives it the first entry without a name
+// or a new entry at the end, as Options > Type Names does; a table the
+// program has not written yet first gets its built-in names.  On success
+// returns true, the new text in *out (the other lines as they were), each
+// name's type number in *numbers and how many names were new in *added.
+// Returns false with a one-line reason when the new names would not fit in
+// the table's 1023 entries or the file is not a settings file.
+bool AddTypeNamesToSettings(const std::string &ini, const std::vector<std::string> &names, std::string *out,
+                            std::vector<int> *numbers, int *added, std::string *error);
 
 // Appends one record of the import's text layout (marker lines "Type",
 // "Title", "Text", "Memo", lines ended by CR LF).  typeName is Windows-1252.

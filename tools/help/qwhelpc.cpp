@@ -3,24 +3,48 @@
 //
 //   qwhelpc SOURCE.txt --hlp OUT.hlp [--htm OUT.htm]
 //   qwhelpc --dump FILE.hlp
+//   qwhelpc --help | --version
 //
 // Each output is written under a temporary name beside it and renamed into
 // place when complete, so an interrupted run leaves the old file whole.
-// Every failure is one line on standard error and exit status 1.
+// Every failure is one line on standard error and exit status 1 (2 for a
+// command line that cannot be read).  The dump prints the help file's
+// Windows-1252 text as UTF-8.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "common/version.h"
 #include "tools/help/helphtml.h"
 #include "tools/help/helpsource.h"
 #include "tools/help/winhelp_reader.h"
 #include "tools/help/winhelp_writer.h"
+#include "tools/qwdbf/qwdbf_codepage.h"
 
 namespace {
 
 const char kUsage[] = "usage: qwhelpc SOURCE --hlp OUT.hlp [--htm OUT.htm] | qwhelpc --dump FILE.hlp";
+
+const char kHelp[] =
+    "usage: qwhelpc SOURCE --hlp OUT.hlp [--htm OUT.htm]\n"
+    "       qwhelpc --dump FILE.hlp\n"
+    "Compiles the help source SOURCE into a Windows 3.1 WinHelp file OUT.hlp and,\n"
+    "with --htm, into one HTML page OUT.htm.  --dump lists what a WinHelp file\n"
+    "holds: its title, files, topics with their text, context strings and\n"
+    "keywords, in UTF-8.\n"
+    "\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "\n"
+    "Every failure is one line on standard error and exit status 1 (2 for a\n"
+    "command line that cannot be read).\n";
+
+// The help file's text is Windows-1252; the terminal reads UTF-8.
+std::string Utf8(const std::string &text) {
+  return DecodeText(Windows1252(), text);
+}
 
 bool ReadAll(const std::string &path, std::string *out) {
   std::ifstream in(path, std::ios::binary);
@@ -67,17 +91,17 @@ int Dump(const std::string &path) {
     std::cerr << "qwhelpc: " << path << ": " << error << "\n";
     return 1;
   }
-  std::cout << "title: " << f.title << "\ncontents: " << Hex(f.contentsOffset) << "\n";
+  std::cout << "title: " << Utf8(f.title) << "\ncontents: " << Hex(f.contentsOffset) << "\n";
   for (const auto &file : f.files)
-    std::cout << "file " << file.name << " at " << file.offset << ", " << file.used << " bytes\n";
+    std::cout << "file " << Utf8(file.name) << " at " << file.offset << ", " << file.used << " bytes\n";
   for (const auto &t : f.topics) {
-    std::cout << "topic " << Hex(t.topicOffset) << " " << t.title << "\n";
-    for (const auto &p : t.paragraphs) std::cout << "  | " << p.text << "\n";
+    std::cout << "topic " << Hex(t.topicOffset) << " " << Utf8(t.title) << "\n";
+    for (const auto &p : t.paragraphs) std::cout << "  | " << Utf8(p.text) << "\n";
   }
   for (const auto &c : f.contexts)
     std::cout << "context " << Hex(static_cast<uint32_t>(c.first)) << " -> " << Hex(c.second) << "\n";
   for (const auto &k : f.keywords) {
-    std::cout << "keyword " << k.keyword << " ->";
+    std::cout << "keyword " << Utf8(k.keyword) << " ->";
     for (uint32_t o : k.topicOffsets) std::cout << " " << Hex(o);
     std::cout << "\n";
   }
@@ -88,7 +112,16 @@ int Dump(const std::string &path) {
 
 int main(int argc, char **argv) {
   std::string source, hlp, htm;
-  if (argc == 3 && std::string(argv[1]) == "--dump") return Dump(argv[2]);
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (first == "--help" || first == "-h") {
+    std::cout << kHelp << std::flush;
+    return std::cout ? 0 : 1;
+  }
+  if (first == "--version") {
+    std::cout << "qwhelpc (Quipworks) " << QW_VERSION_TEXT << "\n" << std::flush;
+    return std::cout ? 0 : 1;
+  }
+  if (argc == 3 && first == "--dump") return Dump(argv[2]);
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--hlp" && i + 1 < argc)
@@ -98,12 +131,12 @@ int main(int argc, char **argv) {
     else if (source.empty() && !a.empty() && a[0] != '-')
       source = a;
     else {
-      std::cerr << kUsage << "\n";
+      std::cerr << "qwhelpc: unknown argument \"" << a << "\"; " << kUsage << "\n";
       return 2;
     }
   }
   if (source.empty() || hlp.empty()) {
-    std::cerr << kUsage << "\n";
+    std::cerr << "qwhelpc: a source and --hlp OUT.hlp are needed; " << kUsage << "\n";
     return 2;
   }
 
@@ -114,12 +147,12 @@ int main(int argc, char **argv) {
   }
   help::Document doc;
   if (!help::ParseSource(text, &doc, &error)) {
-    std::cerr << source << ": " << error << "\n";
+    std::cerr << "qwhelpc: " << source << ": " << error << "\n";
     return 1;
   }
   std::string file;
   if (!winhelp::Compile(doc, &file, &error)) {
-    std::cerr << source << ": " << error << "\n";
+    std::cerr << "qwhelpc: " << source << ": " << error << "\n";
     return 1;
   }
   // What was written must read back: the compiler does not ship a file its

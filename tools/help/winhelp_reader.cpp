@@ -432,6 +432,20 @@ bool ReadHelpFile(const std::string &bytes, HelpFile *out, std::string *error) {
       out->hasContents = true;
       out->contentsOffset = b.U32(at + 4);
     }
+    if (type == 6) {
+      if (size != kWindowRecordSize) return Fail(error, "a window record of |SYSTEM is not 90 bytes");
+      ReadWindow w;
+      const size_t data = at + 4;
+      w.flags = b.U16(data);
+      // Fixed fields, NUL-padded; a name may fill its field.
+      auto field = [&](size_t offset, size_t width) {
+        std::string text(&bytes[data + offset], width);
+        return text.substr(0, text.find('\0'));
+      };
+      if (w.flags & kWindowHasName) w.name = field(kWindowNameAt, kWindowNameSize);
+      if (w.flags & kWindowHasCaption) w.caption = field(kWindowCaptionAt, kWindowCaptionSize);
+      out->windows.push_back(w);
+    }
     at += 4 + size;
   }
 

@@ -44,6 +44,13 @@ struct TreeInfo {
   std::string structure;
 };
 
+// A window a help file defines (|SYSTEM record 6): the fields its flags say
+// are given, "" for the others.
+struct ReadWindow {
+  uint16_t flags = 0;
+  std::string name, caption;
+};
+
 struct HelpFile {
   uint32_t entireFileSize = 0, directoryStart = 0;
   int32_t firstFreeBlock = 0;
@@ -52,6 +59,7 @@ struct HelpFile {
   std::string title;
   bool hasContents = false;
   uint32_t contentsOffset = 0;
+  std::vector<ReadWindow> windows;
   std::vector<std::string> faces;
   uint16_t fontDescriptors = 0;
   std::vector<ReadTopic> topics;  // the trailing empty header not included

@@ -479,6 +479,21 @@ bool Compile(const help::Document &doc, std::string *file, std::string *error) {
   Put16(&system, 3);
   Put16(&system, 4);
   Put32(&system, topicOffset(doc.ContentsIndex()));
+  // The main window's definition, with the help's title as its caption:
+  // viewers caption a file without one after themselves ("Wine Help").
+  // Only the name and the caption are given (flags 0x0002 and 0x0004); the
+  // viewer chooses place, size and colours.
+  {
+    std::string window(kWindowRecordSize, '\0');
+    window[0] = static_cast<char>(kWindowHasName | kWindowHasCaption);
+    const char name[] = "main";
+    std::memcpy(&window[kWindowNameAt], name, sizeof name - 1);
+    const size_t captionLen = std::min(doc.title.size(), kWindowCaptionSize - 1);
+    std::memcpy(&window[kWindowCaptionAt], doc.title.data(), captionLen);
+    Put16(&system, 6);
+    Put16(&system, static_cast<uint16_t>(window.size()));
+    system += window;
+  }
 
   // |FONT: two faces, three descriptors.
   const char *faces[] = {"Arial", "Courier New"};

@@ -34,4 +34,12 @@ constexpr uint32_t kTopicBlockSize = 4096;
 constexpr uint32_t kTopicBlockData = 4084;
 constexpr uint32_t kMagic = 0x00035F3F;
 
+// |SYSTEM record 6, a window definition (90 bytes): u16 flags telling which
+// fields are given, type[10], name[9], caption[51], then x, y, width, height,
+// maximize (u16 each) and two colours (u32 each).
+constexpr size_t kWindowRecordSize = 90;
+constexpr size_t kWindowNameAt = 12, kWindowNameSize = 9;
+constexpr size_t kWindowCaptionAt = 21, kWindowCaptionSize = 51;
+constexpr uint16_t kWindowHasName = 0x0002, kWindowHasCaption = 0x0004;
+
 }  // namespace winhelp

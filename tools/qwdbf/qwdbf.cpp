@@ -6,12 +6,15 @@
 //   qwdbf create T.dbf
 //   qwdbf load T.dbf < records.jsonl
 //   qwdbf pack T.dbf
+//   qwdbf discard-marker T.dbf
+//   qwdbf --help | --version
 //
 // Records travel as JSON Lines keyed by field name, text in UTF-8; the
 // tables keep the code page their language driver byte names (Windows-1252
 // for the tables the program writes).  Expressions are converted the same
-// way as values.  Every failure is one line on standard error and a non-zero
-// exit status.
+// way as values.  Every command first finishes (or undoes) a replacement of
+// the table's files that a killed process left unfinished.  Every failure
+// is one line on standard error and a non-zero exit status.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,14 +29,49 @@
 
 #include "db/engine.h"
 #include "db/joke_layout.h"
+#include "db/dbf_io.h"
+#include "common/version.h"
 #include "db/memo_file.h"
+#include "db/pair_replace.h"
 #include "tools/qwdbf/qwdbf_codepage.h"
 #include "tools/qwdbf/qwdbf_text.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: qwdbf info|dump|count|create|load|pack T.dbf [--filter EXPR] [--sort EXPR] [--deleted]";
+    "usage: qwdbf info|dump|count|create|load|pack|discard-marker T.dbf [--filter EXPR] [--sort EXPR] "
+    "[--deleted]";
+
+// What --help prints on standard output.
+const char kHelp[] =
+    "usage: qwdbf COMMAND T.dbf [OPTIONS]\n"
+    "Looks into a joke database (a dBASE IV table T.dbf with its memo file T.dbt)\n"
+    "or bulk-loads one.  Records travel as JSON Lines, text in UTF-8.\n"
+    "\n"
+    "Commands:\n"
+    "  info T.dbf     the table's header, fields and record count\n"
+    "  dump T.dbf     every record, one JSON object a line\n"
+    "  count T.dbf    the number of records\n"
+    "  create T.dbf   a new, empty joke database\n"
+    "  load T.dbf     appends the records read from standard input\n"
+    "  pack T.dbf     removes the deleted records and compacts the memo file\n"
+    "  discard-marker T.dbf\n"
+    "                 removes a damaged record of an unfinished replacement\n"
+    "                 (T.dbf.pair), when a command says it is damaged\n"
+    "\n"
+    "Every command first finishes or undoes a replacement of the table's files\n"
+    "that was cut short.\n"
+    "\n"
+    "Options of dump and count:\n"
+    "  --filter EXPR  only the records for which the dBASE expression is true\n"
+    "  --sort EXPR    (dump) in the order of the expression's values\n"
+    "  --deleted      the deleted records too\n"
+    "\n"
+    "  --help         this text\n"
+    "  --version      the version\n"
+    "\n"
+    "Every failure is one line on standard error and exit status 1 (2 for a\n"
+    "command line that cannot be read).\n";
 
 struct Failure {
   std::string text;
@@ -78,6 +116,7 @@ std::string Describe(int code) {
     case e4data: return "is not a dBASE table, or its header is damaged";
     case e4memo: return "has a missing or damaged memo file (.dbt)";
     case e4memory: return "is too large for the memory available";
+    case e4changed: return "changed by another program while being read";
     default: return "failed (engine error " + std::to_string(code) + ")";
   }
 }
@@ -105,6 +144,18 @@ std::string NotATable(const std::string &path) {
   return Describe(e4data);
 }
 
+// Brings the pair at path to a whole state before anything else looks at
+// it: a replacement a killed process left is finished or undone, even when
+// the .dbf itself is not (yet) in its place.
+void Recover(const std::string &path) {
+  std::string why;
+  if (RecoverPair(path, &why)) return;
+  Fail(path + " cannot be opened: " + why +
+       (MarkerIsDamaged(path) && NotAFile(PairMarkerPath(path)).empty()
+            ? " (qwdbf discard-marker " + path + " removes it, and the table is then read as its files stand)"
+            : ""));
+}
+
 class Session {
  public:
   Session() {
@@ -124,6 +175,7 @@ class Session {
   }
 
   TableHandle *Open(const std::string &path, bool readOnly) {
+    Recover(path);
     if (!Exists(path)) Fail(path + ": no such file");
     ctx_.readOnly = readOnly ? 1 : 0;
     TableHandle *t = TableOpen(&ctx_, path.c_str());
@@ -202,6 +254,14 @@ std::string JsonNumber(const std::string &stored) {
   return out;
 }
 
+// Ends the command when the last engine call failed; a file changed under
+// the engine is named by the engine's own text.
+void FailOnTrouble(Session &s, const std::string &path) {
+  const int code = s.Context()->error_code;
+  if (code == e4changed) Fail(EngineErrorText(s.Context()));
+  if (code < 0) Fail(path + " " + Describe(code));
+}
+
 void Info(const Options &o) {
   Session s;
   TableHandle *t = s.Open(o.path, true);
@@ -260,6 +320,8 @@ std::string RecordJson(const Session &s, TableHandle *t, bool withDeleted, DumpT
     } else if (type == 'M') {
       t->code_base->error_code = 0;
       std::string text(MemoData(f), MemoLength(f));
+      // The engine's text names the file that changed.
+      if (t->code_base->error_code == e4changed) Fail(EngineErrorText(t->code_base));
       if (t->code_base->error_code == e4memo) {
         if (trouble->unreadable++ == 0)
           trouble->first = s.Decode(FieldName(f)) + " of record " + std::to_string(t->rec_num);
@@ -301,7 +363,7 @@ void Dump(const Options &o) {
       out.clear();
     }
   }
-  if (s.Context()->error_code < 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+  FailOnTrouble(s, o.path);
   std::fwrite(out.data(), 1, out.size(), stdout);
   QueryFree(q, 0);
   // Every record has been written; the damage is told once, at the end.
@@ -316,14 +378,31 @@ void Count(const Options &o) {
   TableHandle *t = s.Open(o.path, true);
   QueryHandle *q = MakeQuery(s, t, o);
   int32_t n = QueryCount(q);
-  if (s.Context()->error_code < 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+  FailOnTrouble(s, o.path);
   std::printf("%ld\n", static_cast<long>(n));
   QueryFree(q, 0);
+}
+
+// Whether the table at path is an empty joke table, as a create leaves it.
+bool IsEmptyJokeTable(Session &s, const std::string &path) {
+  EngineContext *ctx = s.Context();
+  ctx->readOnly = 1;
+  TableHandle *t = TableOpen(ctx, path.c_str());
+  ctx->readOnly = 0;
+  if (!t) return false;
+  const bool empty = CheckLayout(t) && TableRecordCount(t) == 0;
+  TableClose(t);
+  return empty;
 }
 
 void Create(const Options &o) {
   Session s;
   const std::string dbt = MemoPathBeside(o.path);
+  // A create killed after it recorded its replacement is finished here: the
+  // table it was making is then in place, and that is what was asked for.
+  const bool finishing = Exists(PairMarkerPath(o.path));
+  Recover(o.path);
+  if (finishing && Exists(o.path) && Exists(dbt) && IsEmptyJokeTable(s, o.path)) return;
   if (Exists(o.path)) Fail(o.path + ": already exists; not overwritten");
   // A memo file without its table may still be someone's only copy of the
   // texts; the new table would empty it.
@@ -384,8 +463,8 @@ struct MemoRules {
   bool dbase3;
 };
 
-PendingRecord CheckLine(const Session &s, TableHandle *t, const MemoRules &memo, const std::string &line,
-                        const std::string &where) {
+PendingRecord CheckLine(const Session &s, TableHandle *t, const MemoRules &memo, bool jokeTable,
+                        const std::string &line, const std::string &where) {
   JsonValue v;
   std::string error;
   if (!ParseJson(line, &v, &error)) Fail(where + ": not valid JSON: " + error);
@@ -416,6 +495,10 @@ PendingRecord CheckLine(const Session &s, TableHandle *t, const MemoRules &memo,
     if (type == 'N' || type == 'F') {
       if (value.kind != JsonValue::Number) Fail(at + " needs a number");
       a.stored = NumberText(value, f, fieldName, where);
+      // The program keeps joke numbers as 32-bit numbers; a wider one in
+      // the field would be shown and looked up as another joke's.
+      if (jokeTable && fieldName == "NUMB" && (value.number < -2147483648.0 || value.number > 2147483647.0))
+        Fail(at + ": " + value.text + " is outside the joke numbers -2147483648 to 2147483647");
     } else if (type == 'L') {
       if (value.kind != JsonValue::Bool) Fail(at + " needs true or false");
       a.stored = value.boolean ? "T" : "F";
@@ -488,29 +571,35 @@ void Load(const Options &o) {
   Session s;
   TableHandle *t = s.Open(o.path, false);
   const MemoRules memo{TableVersion(t) == 0x83};
-  std::vector<PendingRecord> records;
+  const bool jokeTable = CheckLayout(t) != 0;
+  // The records go out a batch at a time, each line checked before its
+  // record is appended; a batch that cannot be written is dropped whole,
+  // so the table ends with the batches before it.  A bad line takes back
+  // every record appended before it, so it leaves the table as it was.
+  auto failAppend = [&]() {
+    Fail(o.path + " " + s.Failure() + "; the table holds " + std::to_string(TableRecordCount(t)) +
+         " records");
+  };
+  if (TableBulkAppend(t, 1) != 0) failAppend();
   std::string line;
   long number = 0;
-  // Every line is checked before the first record is written, so a bad line
-  // leaves the table as it was.
   LineReader input(stdin);
+  auto takeBack = [&](const std::string &why) {
+    if (TableBulkUndo(t) != 0)
+      Fail(why + "; " + o.path + " " + s.Failure() + " and holds " + std::to_string(TableRecordCount(t)) +
+           " records");
+    Fail(why);
+  };
   while (input.Next(&line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    records.push_back(CheckLine(s, t, memo, line, "line " + std::to_string(number)));
-  }
-  // A read error (a folder given as input, say) ends the lines like the end
-  // of the input does; only the stream's error mark tells them apart.
-  if (input.Failed()) Fail("standard input cannot be read");
-  // The records go out a batch at a time; a batch that cannot be written
-  // is dropped whole, so the table ends with the batches before it.
-  auto failAppend = [&]() {
-    Fail(o.path + " " + Describe(s.Context()->error_code) + "; the table holds " +
-         std::to_string(TableRecordCount(t)) + " records");
-  };
-  if (TableBulkAppend(t, 1) != 0) failAppend();
-  for (const PendingRecord &rec : records) {
+    PendingRecord rec;
+    try {
+      rec = CheckLine(s, t, memo, jokeTable, line, "line " + std::to_string(number));
+    } catch (const Failure &f) {
+      takeBack(f.text);
+    }
     if (TableAppendStart(t, 0) != 0) failAppend();
     TableBlank(t);
     TableRecall(t);
@@ -525,8 +614,23 @@ void Load(const Options &o) {
     if (rec.deleted) TableDelete(t);
     if (TableAppend(t) != 0) failAppend();
   }
+  // A read error (a folder given as input, say) ends the lines like the end
+  // of the input does; only the stream's error mark tells them apart.
+  if (input.Failed()) takeBack("standard input cannot be read");
   if (TableBulkAppend(t, 0) != 0) failAppend();
-  if (TableClose(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
+  if (TableClose(t) != 0) Fail(o.path + " " + s.Failure());
+}
+
+void DiscardMarker(const Options &o) {
+  std::string why;
+  if (!DiscardDamagedMarker(o.path, &why)) Fail(o.path + ": " + why);
+  // Without the marker the new files beside the pair are strays of a
+  // replacement that never took effect.
+  Recover(o.path);
+  std::printf(
+      "%s: the damaged record of an unfinished replacement was removed; the table is read as its "
+      "files stand\n",
+      o.path.c_str());
 }
 
 void Pack(const Options &o) {
@@ -568,6 +672,17 @@ int main(int argc, char **argv) {
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
   try {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+      std::fputs(kHelp, stdout);
+      if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail("standard output cannot be written");
+      return 0;
+    }
+    if (first == "--version") {
+      std::printf("qwdbf (Quipworks) %s\n", QW_VERSION_TEXT);
+      if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail("standard output cannot be written");
+      return 0;
+    }
     Options o = ParseArgs(argc, argv);
     if (o.command == "info")
       Info(o);
@@ -581,6 +696,8 @@ int main(int argc, char **argv) {
       Load(o);
     else if (o.command == "pack")
       Pack(o);
+    else if (o.command == "discard-marker")
+      DiscardMarker(o);
     else
       Fail("unknown command \"" + o.command + "\"; " + std::string(kUsage));
     // A write that failed earlier leaves only the error mark: the last flush

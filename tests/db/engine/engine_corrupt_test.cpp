@@ -453,23 +453,106 @@ TEST_F(Damaged, MissingMemoFileRefusesTheTable) {
   EXPECT_EQ(ctx.error_code, e4memo);
 }
 
-TEST_F(Damaged, CompressMemoDropsWhatCannotBeRead) {
+// A reference that cannot be read stops the compression before it writes:
+// the reference stays as it was (the memo may yet be found, by another tool
+// or once the memo file is mended), and so does every other memo.
+TEST_F(Damaged, CompressMemoKeepsWhatCannotBeRead) {
   std::vector<uint8_t> b = dbf;
   std::memcpy(&b[225 + 273], "     99999", 10);
   WriteBytes(Path("cm.dbf"), b);
   WriteBytes(Path("cm.dbt"), dbt);
   TableHandle *t = TableOpen(&ctx, Path("cm.dbf").c_str());
   ASSERT_NE(t, nullptr);
-  ASSERT_EQ(TableCompressMemo(t), 0);
+  EXPECT_EQ(TableCompressMemo(t), e4memo);
+  EXPECT_NE(std::string(EngineErrorText(&ctx)).find("1 memo could not be read (first: TEXT of record 1)"),
+            std::string::npos)
+      << EngineErrorText(&ctx);
   FieldHandle *text = TableFieldByName(t, "TEXT");
   ASSERT_EQ(TableGo(t, 1), 0);
   EXPECT_STREQ(MemoString(text), "");
-  EXPECT_STREQ(FieldString(text), "          ");
+  EXPECT_STREQ(FieldString(text), "     99999");
   ASSERT_EQ(TableGo(t, 2), 0);
   EXPECT_EQ(MemoString(text), std::string(700, 'A'));
   EXPECT_STREQ(MemoString(TableFieldByName(t, "MEMO")), "notes");
   ASSERT_EQ(TableGo(t, 4), 0);
   EXPECT_STREQ(MemoString(text), "fourth");
+  TableClose(t);
+  EXPECT_EQ(ReadBytes(Path("cm.dbf")), b);
+  EXPECT_EQ(ReadBytes(Path("cm.dbt")), dbt);
+}
+
+}  // namespace
+
+namespace {
+
+using CutWhileRead = EngineFixture;
+
+// A file another program cuts shorter while the engine reads it through its
+// views ends the read with e4changed and a message naming the file, never
+// with the end of the process; the table can still be closed.
+TEST_F(CutWhileRead, EndsWithAMessageNamingTheFile) {
+  const struct {
+    const char *file;  // the one cut
+    uint64_t size;
+    const char *read;  // "go", "memo", "query", "pack"
+  } cases[] = {
+      {"dbt", 4096, "memo"},  {"dbt", 4096, "query"}, {"dbt", 600 * 1024, "pack"},
+      {"dbf", 8192, "go"},    {"dbf", 8192, "query"}, {"dbf", 300 * 1024, "pack"},
+  };
+  for (const auto &c : cases) {
+    const std::string what = std::string(c.file) + " cut to " + std::to_string(c.size) + ", " + c.read;
+    const std::string dir = Path(std::string(c.file) + "_" + c.read);
+    std::filesystem::create_directories(dir);
+    const std::string dbf = dir + "/t.dbf";
+    TableHandle *t = CreateJokeTable(&ctx, dbf.c_str());
+    ASSERT_NE(t, nullptr) << what;
+    ASSERT_EQ(TableBulkAppend(t, 1), 0);
+    for (int i = 1; i <= 3000; ++i)
+      ASSERT_EQ(AddJoke(t, i, i % 7, "Joke " + std::to_string(i), std::string(600, char('a' + i % 26)), ""), 0);
+    ASSERT_EQ(TableBulkAppend(t, 0), 0);
+    ASSERT_EQ(TableClose(t), 0);
+
+    t = TableOpen(&ctx, dbf.c_str());
+    ASSERT_NE(t, nullptr) << what;
+    FieldHandle *text = TableFieldByName(t, "TEXT");
+    // Both files are mapped: the first record and its memo are read.
+    ASSERT_EQ(TableGo(t, 1), 0) << what;
+    ASSERT_EQ(std::string(MemoString(text)), std::string(600, 'b')) << what;
+    ASSERT_TRUE(CutFile(dir + "/t." + c.file, c.size)) << what;
+    int rc = 0;
+    std::string message;
+    const std::string read = c.read;
+    if (read == "go") {
+      rc = TableGo(t, 2900);
+    } else if (read == "memo") {
+      rc = TableGo(t, 2900);
+      if (rc == 0) {
+        EXPECT_STREQ(MemoString(text), "") << what;
+        rc = ctx.error_code;
+      }
+    } else if (read == "query") {
+      QueryHandle *q = QueryCreate(t);
+      ASSERT_EQ(QuerySetFilter(q, "'QQQ' $ UPPER(TEXT) .OR. 'QQQ' $ TITL"), 0);
+      rc = QueryFirst(q);
+      message = EngineErrorText(&ctx);
+      EXPECT_EQ(QueryCount(q), 0) << what;
+      QueryFree(q, 0);
+    } else {
+      TableDelete(t);
+      rc = TablePack(t) != 0 ? ctx.error_code : TableCompressMemo(t);
+    }
+    if (read != "query") message = EngineErrorText(&ctx);
+    EXPECT_EQ(rc, e4changed) << what;
+    EXPECT_EQ(message,
+              dbf.substr(0, dbf.size() - 3) + c.file + " changed by another program while being read")
+        << what;
+    TableClose(t);
+    // Nothing was put in the table's place.
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"t.dbf", "t.dbt"})) << what;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A process killed at any step of pack, memo compression or create leaves a
-// table that opens as the whole old table or the whole new one; and a record
+// table that opens as the whole old table or the whole new one (taking back
+// a bulk append: as the table before it or with its batch); and a record
 // goes to the file in one write.  POSIX only: the steps are counted by the
 // file layer's probe (built into this test's engine only), and a child
 // process ends itself at the chosen step.
@@ -14,6 +15,7 @@
 #include "db/dbf_io.h"
 #include "tests/db/engine/engine_test_util.h"
 #include "db/pair_replace.h"
+#include <algorithm>
 
 namespace {
 
@@ -169,6 +171,73 @@ TEST_F(Killed, EveryStepLeavesTheOldOrTheNewTable) {
   }
 }
 
+// Appends three jokes in bulk, writes them, and takes them back; the kill
+// step is counted from the start of taking back.
+bool AppendAndTakeBack(EngineContext *c, const std::string &p) {
+  const int killAt = g_killAt;
+  g_killAt = 0;
+  return OpenAnd(c, p, [](TableHandle *t) {
+    JokeFields f;
+    if (!BindJokeFields(t, &f) || TableBulkAppend(t, 1) != 0) return 1;
+    for (int i = 0; i < 3; ++i) {
+      if (TableAppendStart(t, 0) != 0) return 1;
+      TableBlank(t);
+      FieldAssignLong(f.numb, 100 + i);
+      if (MemoAssign(f.text, std::string(600, char('a' + i)).c_str()) != 0 || TableAppend(t) != 0) return 1;
+    }
+    if (TableFlush(t) != 0) return 1;
+    return 0;
+  }) && [&] {
+    // Reopened, so taking back starts from the written batch: the batch is
+    // appended again and the kill falls in the undo.
+    TableHandle *t = TableOpen(c, p.c_str());
+    if (!t) return false;
+    JokeFields f;
+    bool ok = BindJokeFields(t, &f) && TableBulkAppend(t, 1) == 0;
+    for (int i = 0; ok && i < 2; ++i) {
+      ok = TableAppendStart(t, 0) == 0;
+      TableBlank(t);
+      FieldAssignLong(f.numb, 200 + i);
+      ok = ok && MemoAssign(f.text, std::string(900, 'z').c_str()) == 0 && TableAppend(t) == 0;
+    }
+    ok = ok && TableFlush(t) == 0;
+    g_steps = 0;
+    g_killAt = killAt;
+    ok = ok && TableBulkUndo(t) == 0;
+    return TableClose(t) == 0 && ok;
+  }();
+}
+
+TEST_F(Killed, TakingBackABulkAppendLeavesTheTableWithOrWithoutTheBatch) {
+  const std::string start = Path("start");
+  MakeStart(start);
+  // What the first open leaves: the start with three jokes appended.
+  const std::string done = Path("done");
+  CopyFolder(start, done);
+  g_killAt = 0;
+  ASSERT_TRUE(AppendAndTakeBack(&ctx, done + "/jokes.dbf"));
+  const std::vector<std::string> after = Contents(done + "/jokes.dbf");
+  ASSERT_EQ(after.size(), 7u);
+  const std::vector<uint8_t> dbf = ReadBytes(done + "/jokes.dbf"), dbt = ReadBytes(done + "/jokes.dbt");
+  const std::string work = Path("work");
+  int k = 1;
+  for (; k < 50; ++k) {
+    CopyFolder(start, work);
+    const bool killed = RunKilledAt(k, work + "/jokes.dbf", AppendAndTakeBack);
+    const std::vector<std::string> seen = Contents(work + "/jokes.dbf");
+    EXPECT_TRUE(seen.size() == 7 || seen.size() == 9) << "killed at step " << k;
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), seen.begin())) << "killed at step " << k;
+    if (!killed) {
+      // Finished: both files byte for byte as before the second batch.
+      EXPECT_EQ(ReadBytes(work + "/jokes.dbf"), dbf);
+      EXPECT_EQ(ReadBytes(work + "/jokes.dbt"), dbt);
+      break;
+    }
+  }
+  EXPECT_GT(k, 3) << "taking back took fewer steps than it has";
+  EXPECT_LT(k, 50);
+}
+
 TEST_F(Killed, CreatingANewTableLeavesNothingOrTheEmptyTable) {
   const std::string path = Path("new.dbf");
   auto create = [](EngineContext *c, const std::string &p) {
@@ -246,11 +315,17 @@ TEST_F(Killed, AMarkerNamingOtherFilesTouchesNoneOfThem) {
       {"a path outside", "QWPAIR 1\n../outside.txt\njokes.dbf\nEND\n"},
       {"an absolute path", "QWPAIR 1\njokes.dbf.new\n/tmp/x\nEND\n"},
       {"garbage", std::string("\x01\xff\nQWPAIR\n\n", 10)},
+      {"three replacements",
+       "QWPAIR 1\njokes.dbt.new\njokes.dbt\njokes.dbf.new\njokes.dbf\njokes.DBT.new\njokes.DBT\nEND\n"},
+      {"a new file and a target both missing", "QWPAIR 1\njokes.DBT.new\njokes.DBT\nEND\n"},
+      {"a new table that is no dBASE table", "QWPAIR 1\njokes.dbf.new\njokes.dbf\nEND\n"},
+      {"a new memo file without its header block", "QWPAIR 1\njokes.dbt.new\njokes.dbt\nEND\n"},
   };
   for (const Case &c : cases) {
     WriteBytes(folder + "/victim.txt", other);
     WriteBytes(folder + "/victim.txt.new", other);
     WriteBytes(folder + "/jokes.dbf.new", other);
+    WriteBytes(folder + "/jokes.dbt.new", other);
     WriteBytes(dir + "/outside.txt", other);
     WriteBytes(PairMarkerPath(path), std::vector<uint8_t>(c.marker.begin(), c.marker.end()));
     TableHandle *opened = TableOpen(&ctx, path.c_str());
@@ -259,7 +334,10 @@ TEST_F(Killed, AMarkerNamingOtherFilesTouchesNoneOfThem) {
     EXPECT_EQ(ReadBytes(folder + "/victim.txt"), other) << c.what;
     EXPECT_EQ(ReadBytes(folder + "/victim.txt.new"), other) << c.what;
     EXPECT_EQ(ReadBytes(dir + "/outside.txt"), other) << c.what;
+    EXPECT_EQ(ReadBytes(folder + "/jokes.dbf.new"), other) << c.what;
+    EXPECT_EQ(ReadBytes(folder + "/jokes.dbt.new"), other) << c.what;
     EXPECT_TRUE(fs::exists(PairMarkerPath(path))) << c.what << ": the marker is kept for a person to look at";
+    EXPECT_TRUE(MarkerIsDamaged(path)) << c.what;
     fs::remove(PairMarkerPath(path));
     EXPECT_EQ(Contents(path), before) << c.what;
   }
@@ -481,6 +559,94 @@ TEST_F(Killed, AFlushWhoseHeaderCannotBeWrittenFails) {
     EXPECT_EQ(ctx.error_code, e4write) << failing;
     TableClose(t);
   }
+}
+
+struct Step {
+  IoStep step;
+  std::string name;  // file name of the path, empty for writes and file flushes
+  bool operator==(const Step &o) const { return step == o.step && name == o.name; }
+};
+std::vector<Step> g_recorded;
+bool RecordSteps(IoStep step, const std::string &path, size_t) {
+  g_recorded.push_back({step, path.substr(path.find_last_of('/') + 1)});
+  return true;
+}
+
+// The order of a replacement's steps: both new files are on the disk before
+// the marker names them, the marker before the first rename, and the
+// folder goes to the disk after both renames, not between them, where a
+// reader that does not look for the marker would see a mismatched pair.
+TEST_F(Killed, AReplacementFlushesBothNewFilesFirstAndTheFolderAfterBothRenames) {
+  const std::string path = Path("jokes.dbf");
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  g_recorded.clear();
+  SetIoProbe(RecordSteps);
+  const int rc = TableCompressMemo(t);
+  SetIoProbe(nullptr);
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(TableClose(t), 0);
+  // From the first flush of a whole file on.
+  auto first = std::find_if(g_recorded.begin(), g_recorded.end(),
+                            [](const Step &s) { return s.step == IoStep::kFlush; });
+  ASSERT_NE(first, g_recorded.end());
+  const std::vector<Step> tail(first, g_recorded.end());
+  const std::vector<Step> expected = {
+      {IoStep::kFlush, ""},                     // jokes.dbt.new
+      {IoStep::kFlush, ""},                     // jokes.dbf.new
+      {IoStep::kCreate, "jokes.dbf.pair.new"},  // the marker
+      {IoStep::kWrite, ""},
+      {IoStep::kFlush, ""},
+      {IoStep::kRename, "jokes.dbf.pair"},
+      {IoStep::kFlushFolder, "jokes.dbf.pair"},
+      {IoStep::kRename, "jokes.dbt"},
+      {IoStep::kRename, "jokes.dbf"},
+      {IoStep::kFlushFolder, "jokes.dbf"},
+      {IoStep::kRemove, "jokes.dbf.pair"},
+  };
+  EXPECT_TRUE(tail == expected) << tail.size() << " steps";
+}
+
+// A load killed at any step, even between the records it put behind the
+// end-of-file byte and the header's new count: once a writing open has run,
+// dbfread, which reads up to that byte, sees the records our engine sees.
+TEST_F(Killed, AfterAKilledLoadTheNextWritingOpenMakesEveryReaderAgree) {
+  const std::string start = Path("start");
+  MakeStart(start);
+  const std::string work = Path("work");
+  auto load = [](EngineContext *c, const std::string &p) {
+    TableHandle *t = TableOpen(c, p.c_str());
+    if (!t || TableBulkAppend(t, 1) != 0) return false;
+    for (int n = 1; n <= 30; ++n)
+      if (AddJoke(t, 100 + n, 1, "Loaded " + std::to_string(n), n % 3 ? "" : "memo", "") != 0) return false;
+    return TableBulkAppend(t, 0) == 0 && TableClose(t) == 0;
+  };
+  int k = 1, disagreed = 0;
+  for (; k < 200; ++k) {
+    CopyFolder(start, work);
+    const bool killed = RunKilledAt(k, work + "/jokes.dbf", load);
+    const std::string dbf = work + "/jokes.dbf";
+    // What a reader that trusts the count sees, before and after.
+    EngineContext c;
+    EngineStart(&c);
+    c.readOnly = 1;
+    TableHandle *t = TableOpen(&c, dbf.c_str());
+    ASSERT_NE(t, nullptr) << k;
+    const int32_t counted = TableRecordCount(t);
+    TableClose(t);
+    if (DbfreadRecords(dbf).size() != size_t(counted)) ++disagreed;
+    c.readOnly = 0;
+    t = TableOpen(&c, dbf.c_str());
+    ASSERT_NE(t, nullptr) << k;
+    EXPECT_EQ(TableRecordCount(t), counted) << k;
+    ASSERT_EQ(TableClose(t), 0) << k;
+    EngineShutdown(&c);
+    EXPECT_EQ(DbfreadRecords(dbf).size(), size_t(counted)) << "killed at step " << k;
+    if (!killed) break;
+  }
+  EXPECT_LT(k, 200);
+  EXPECT_GT(disagreed, 0) << "no kill point left records only dbfread sees";
 }
 
 }  // namespace

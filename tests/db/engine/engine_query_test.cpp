@@ -302,3 +302,49 @@ TEST_F(Query, ManyRecordsSortByNumberNumerically) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sort keys around the 32 bytes a sort keeps of each key: a key of exactly
+// 32 bytes goes before the longer keys that begin with it, and rows whose
+// keys share their first 32 bytes are ordered by the rest, also when there
+// are just two of them.
+TEST_F(EngineFixture, SortKeysAroundThe32BytesKeptOfEach) {
+  const std::string base(32, 'k');
+  struct Case {
+    const char *what;
+    std::vector<std::string> titles;  // in record order
+    V order;                          // record numbers in key order
+  };
+  const Case cases[] = {
+      {"exactly 32 bytes before longer keys", {base + "b", base, base + "a"}, V{2, 3, 1}},
+      {"two rows differing after 32 bytes", {base + "z", base + "y"}, V{2, 1}},
+      {"two rows differing after 32 bytes, in order", {base + "a", base + "b"}, V{1, 2}},
+      {"a shorter key inside the prefix", {base + "x", "kkk", base.substr(0, 31)}, V{2, 3, 1}},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    const std::string path = Path("sort" + std::to_string(++n) + ".dbf");
+    const FieldDescriptor layout[] = {{"NAME", 'C', 40, 0}, {nullptr, 0, 0, 0}};
+    TableHandle *t = TableCreate(&ctx, path.c_str(), layout, nullptr);
+    ASSERT_NE(t, nullptr);
+    FieldHandle *name = TableFieldByName(t, "NAME");
+    for (const std::string &title : c.titles) {
+      ASSERT_EQ(TableAppendStart(t, 0), 0);
+      TableBlank(t);
+      FieldAssignString(name, title.c_str());
+      ASSERT_EQ(TableAppend(t), 0);
+    }
+    QueryHandle *q = QueryCreate(t);
+    ASSERT_NE(q, nullptr);
+    // TRIM: the keys keep their own lengths rather than the field's 40.
+    ASSERT_EQ(QuerySetSort(q, "TRIM(NAME)"), 0) << c.what;
+    V seen;
+    for (int rc = QueryFirst(q); rc == 0; rc = QuerySkip(q, 1)) seen.push_back(t->rec_num);
+    EXPECT_EQ(seen, c.order) << c.what;
+    QueryFree(q, 0);
+    ASSERT_EQ(TableClose(t), 0);
+  }
+}
+
+}  // namespace

@@ -110,7 +110,11 @@ TEST_F(Table, AppendWritesRecordsAndMemoBlocksAsDbaseDoes) {
   EXPECT_EQ(std::memcmp(&dbt[512], sig, 4), 0);
   EXPECT_EQ(LE32(dbt, 516), 18u);
   EXPECT_EQ(std::string(dbt.begin() + 520, dbt.begin() + 530), "Hello memo");
-  EXPECT_EQ(dbt[530], 0);
+  // 0x1F ends the text for readers that take the stored length as the
+  // text's (dbfread); zeros fill the rest of the block.
+  EXPECT_EQ(dbt[530], 0x1F);
+  EXPECT_EQ(std::vector<uint8_t>(dbt.begin() + 531, dbt.begin() + 1024), std::vector<uint8_t>(1024 - 531, 0));
+  EXPECT_EQ(dbt[1032 + 700], 0x1F);
   EXPECT_EQ(LE32(dbt, 1024 + 4), 708u);
   EXPECT_EQ(std::string(dbt.begin() + 1032, dbt.begin() + 1032 + 700), kLetters700);
   EXPECT_EQ(LE32(dbt, 2048 + 4), 13u);
@@ -598,6 +602,131 @@ TEST_F(Table, ChangeCountMovesWithTheRecordsOnly) {
   EXPECT_NE(TableChangeCount(t), TableChangeCount(u));
   ASSERT_EQ(TableClose(t), 0);
   ASSERT_EQ(TableClose(u), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using TableCases = EngineFixture;
+
+// A memo changed on a record that bulk appending had already written, read
+// back after the table was closed: the new text is there, whether or not
+// records after it were still held in memory.
+TEST_F(TableCases, AMemoChangedWhileBulkAppendingIsKept) {
+  for (const bool held : {false, true}) {
+    const std::string path = Path(held ? "held.dbf" : "written.dbf");
+    TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(TableBulkAppend(t, 1), 0);
+    ASSERT_EQ(AddJoke(t, 1, 1, "First", "first text", ""), 0);
+    ASSERT_EQ(AddJoke(t, 2, 1, "Second", "second text", ""), 0);
+    ASSERT_EQ(TableFlush(t), 0);  // both records reach the file
+    if (held) ASSERT_EQ(AddJoke(t, 3, 1, "Third", "third text", ""), 0);
+    FieldHandle *text = TableFieldByName(t, "TEXT");
+    ASSERT_EQ(TableGo(t, 1), 0);
+    ASSERT_EQ(MemoAssign(text, "first text, changed"), 0);
+    ASSERT_EQ(TableGo(t, 2), 0);  // writes record 1 while bulk appending is on
+    ASSERT_EQ(TableBulkAppend(t, 0), 0);
+    ASSERT_EQ(TableClose(t), 0);
+    t = TableOpen(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    text = TableFieldByName(t, "TEXT");
+    const char *want[] = {"first text, changed", "second text", "third text"};
+    ASSERT_EQ(TableRecordCount(t), held ? 3 : 2);
+    for (int32_t r = 1; r <= TableRecordCount(t); ++r) {
+      ASSERT_EQ(TableGo(t, r), 0);
+      EXPECT_STREQ(MemoString(text), want[r - 1]) << r << (held ? " held" : "");
+    }
+    ASSERT_EQ(TableClose(t), 0);
+  }
+}
+
+// Compressing the memo file while the last record is the current one: its
+// memo reads from the new memo file without moving first.
+TEST_F(TableCases, TheCurrentRecordsMemoReadsAfterACompression) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("c.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(AddJoke(t, 5, 1, "Last", "the last text", "last notes"), 0);
+  FieldHandle *text = TableFieldByName(t, "TEXT"), *memo = TableFieldByName(t, "MEMO");
+  ASSERT_EQ(TableGo(t, 2), 0);
+  ASSERT_EQ(MemoAssign(text, "rewritten"), 0);  // leaves an unused block
+  ASSERT_EQ(TableGo(t, 5), 0);
+  ASSERT_EQ(TableCompressMemo(t), 0);
+  EXPECT_EQ(t->rec_num, 5);
+  EXPECT_STREQ(MemoString(text), "the last text");
+  EXPECT_STREQ(MemoString(memo), "last notes");
+  ASSERT_EQ(TableClose(t), 0);
+}
+
+// Blanking a record marked deleted clears its fields, not its mark.
+TEST_F(TableCases, BlankingADeletedRecordKeepsItDeleted) {
+  const std::string path = Path("b.dbf");
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  TableDelete(t);
+  TableBlank(t);
+  EXPECT_EQ(TableDeleted(t), 1);
+  EXPECT_STREQ(MemoString(TableFieldByName(t, "TEXT")), "");
+  ASSERT_EQ(TableClose(t), 0);
+  t = TableOpen(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  EXPECT_EQ(TableDeleted(t), 1);
+  EXPECT_EQ(Trimmed(FieldString(TableFieldByName(t, "TITL"))), "");
+  ASSERT_EQ(TableClose(t), 0);
+}
+
+using MemoWaste = EngineFixture;
+
+// The unused share of the memo file is kept up to date through edits and
+// packs, and agrees with what a fresh count over the reopened table finds;
+// a pack that removed memos leaves the memo file owed a compression.
+TEST_F(MemoWaste, IsKeptUpToDateAndAgreesWithAFreshCount) {
+  const std::string path = Path("w.dbf");
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  for (int i = 1; i <= 10; ++i) ASSERT_EQ(AddJoke(t, i, 0, "J", std::string(600, 'x'), ""), 0);  // 2 blocks each
+  JokeFields f;
+  ASSERT_TRUE(BindJokeFields(t, &f));
+  const struct {
+    const char *step;
+    int percent;  // of the blocks behind the header
+    int owed;
+  } steps[] = {
+      {"none", 0, 0},
+      {"edit", 9, 0},   // record 1's two blocks replaced: 2 of the 22 unused
+      {"pack", 18, 1},  // record 2 packed away as well: 4 of 22
+      {"compress", 0, 0},
+  };
+  for (const auto &s : steps) {
+    const std::string step = s.step;
+    if (step == "edit") {
+      ASSERT_EQ(TableGo(t, 1), 0);
+      ASSERT_EQ(MemoAssign(f.text, std::string(600, 'y').c_str()), 0);
+      ASSERT_EQ(TableFlush(t), 0);
+    } else if (step == "pack") {
+      ASSERT_EQ(TableGo(t, 2), 0);
+      TableDelete(t);
+      ASSERT_EQ(TablePack(t), 0);
+    } else if (step == "compress") {
+      ASSERT_EQ(TableCompressMemo(t), 0);
+    }
+    EXPECT_EQ(TableMemoWastePercent(t), s.percent) << step;
+    EXPECT_EQ(TableMemoOwed(t), s.owed) << step;
+    // Counted afresh.
+    EngineContext other;
+    EngineStart(&other);
+    TableHandle *again = TableOpen(&other, path.c_str());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(TableMemoWastePercent(again), s.percent) << step;
+    TableClose(again);
+    EngineShutdown(&other);
+  }
+  ASSERT_EQ(TableClose(t), 0);
 }
 
 }  // namespace

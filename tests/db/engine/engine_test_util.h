@@ -14,6 +14,7 @@
 
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -66,6 +67,33 @@ inline std::vector<uint8_t> ReadBytes(const std::string &path) {
 inline void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Cuts the file at path to size behind the engine's back, as another
+// program would while the engine has it mapped.  Windows refuses to cut a
+// mapped file; under Wine a Unix program can, so there the Unix side is
+// asked for it (Wine's unix name of the file, the truncate system call).
+inline bool CutFile(const std::string &path, uint64_t size) {
+#ifdef _WIN32
+  using UnixName = char *(__cdecl *)(const wchar_t *);
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  auto unixName = kernel ? reinterpret_cast<UnixName>(
+                               reinterpret_cast<void *>(GetProcAddress(kernel, "wine_get_unix_file_name")))
+                         : nullptr;
+  if (!unixName) return false;
+  const std::wstring wide(path.begin(), path.end());
+  char *name = unixName(wide.c_str());
+  if (!name) return false;
+  long rc = -1;
+  // truncate(2) of i386 Linux.
+  asm volatile("int $0x80" : "=a"(rc) : "a"(92L), "b"(name), "c"(static_cast<long>(size)) : "memory");
+  HeapFree(GetProcessHeap(), 0, name);
+  return rc == 0;
+#else
+  std::error_code ec;
+  std::filesystem::resize_file(path, size, ec);
+  return !ec;
+#endif
 }
 
 inline uint32_t LE32(const std::vector<uint8_t> &b, size_t at) {

@@ -190,8 +190,9 @@ TEST_F(Interop, EngineTablesReadTheSameInDbfread) {
     EXPECT_EQ(v[2], "n:" + std::to_string(r.type));
     EXPECT_EQ(v[3], "n:0");
     EXPECT_EQ(v[4], "s:" + Hex(Trim(r.titl)));
-    // dbfread returns the 8 bytes after a dBASE IV memo too: compare by the
-    // memo's length, and the rest must be the zero padding.
+    // dbfread reads 8 bytes past a dBASE IV memo's text and cuts what it
+    // read at the first 0x1F, which the engine writes right after the text:
+    // the texts come back exactly.
     for (int m = 0; m < 2; ++m) {
       const std::string &want = m == 0 ? r.text : r.memo;
       const std::string &got = v[5 + m];
@@ -200,18 +201,15 @@ TEST_F(Interop, EngineTablesReadTheSameInDbfread) {
         continue;
       }
       ASSERT_EQ(got.compare(0, 2, "s:"), 0) << got;
-      std::string bytes = Unhex(got.substr(2));
-      ASSERT_GE(bytes.size(), want.size()) << k;
-      EXPECT_EQ(bytes.substr(0, want.size()), want) << k;
-      EXPECT_LE(bytes.size() - want.size(), 8u) << k;
-      EXPECT_EQ(bytes.substr(want.size()), std::string(bytes.size() - want.size(), '\0')) << k;
+      EXPECT_EQ(Unhex(got.substr(2)), want) << k;
     }
   }
 }
 
 // Texts whose end falls within 8 bytes of their block's end (496 to 504
 // bytes, and the same one block further on): dbfread's 8 extra bytes must
-// still be the memo's own zero padding, never the next memo's header.
+// still be the memo's own bytes, never the next memo's header, and the text
+// comes back exactly.
 TEST_F(Interop, DbfreadFindsOnlyZerosAfterTextsEndingNearABlockEnd) {
   const std::string path = Path("edges.dbf");
   TableHandle *t = CreateJokeTable(&ctx, path.c_str());
@@ -230,10 +228,7 @@ TEST_F(Interop, DbfreadFindsOnlyZerosAfterTextsEndingNearABlockEnd) {
     for (int m = 0; m < 2; ++m) {
       const std::string &want = m == 0 ? texts[i] : texts[texts.size() - 1 - i];
       ASSERT_EQ(v[5 + m].compare(0, 2, "s:"), 0) << v[5 + m];
-      const std::string got = Unhex(v[5 + m].substr(2));
-      ASSERT_GE(got.size(), want.size()) << want.size();
-      EXPECT_EQ(got.substr(0, want.size()), want) << want.size();
-      EXPECT_EQ(got.substr(want.size()), std::string(got.size() - want.size(), '\0')) << want.size();
+      EXPECT_EQ(Unhex(v[5 + m].substr(2)), want) << want.size();
     }
   }
 }

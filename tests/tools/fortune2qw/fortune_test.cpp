@@ -58,8 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"\t  Q: why?  \r\n  A: because\r\n"},
                   1,
                   0},
-        // An overstruck title shows what it prints.
-        SplitCase{"OverstruckTitle", "_\bB_\bo_\bl_\bd\n", {"Bold"}, {"_\bB_\bo_\bl_\bd\r\n"}, 1, 0},
+        // An overstruck line shows what it prints, in the title and the text.
+        SplitCase{"Overstruck",
+                  "_\bB_\bo_\bl_\bd\nis *___\b\b\bnot*\a\n",
+                  {"Bold"},
+                  {"Bold\r\nis *not*\r\n"},
+                  1,
+                  0},
         SplitCase{"NothingAtAll", "", {}, {}, 0, 0},
         // A text line reading exactly Memo would end the imported text.
         SplitCase{"MemoLine", "Notes\nMemo\nMemos\n", {"Notes"}, {"Notes\r\nMemo \r\nMemos\r\n"}, 1, 0}),
@@ -102,6 +107,129 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"Surrogate", "\xED\xA0\x80", "???", 3},
                       CodeCase{"NulAndCtrlZ", std::string("a\0b\x1A", 4), "a?b?", 2}),
     [](const ::testing::TestParamInfo<CodeCase> &i) { return std::string(i.param.name); });
+
+const struct {
+  const char *line, *shows;
+  long overstruck, dropped;
+} kOverstrikes[] = {
+    {"_\bB_\bo", "Bo", 2, 0},
+    {"*___\b\b\band*", "*and*", 3, 0},
+    {"B\bBo\bold", "Bold", 2, 0},
+    {"X\b_", "X", 1, 0},
+    {"Caf'\be Mini", "Caf\xE9 Mini", 1, 0},
+    {"toup'\bee", "toup\xE9\x65", 1, 0},
+    {"n\b~a c\b,a e\b`", "\xF1\x61 \xE7\x61 \xE8", 3, 0},
+    {"o/\bx", "ox", 1, 0},  // no letter for this: the later character stays
+    {"o you.\a", "o you.", 0, 1},
+    {"\a\a\a\t*** S", "\t*** S", 0, 3},
+    {"\bx", "x", 0, 1},
+    {"ab\b\b\b", "ab", 2, 1},
+    {"a\tb\rc", "a\tb\rc", 0, 0},
+    {"\x7f\x01\x1b[1mx", "[1mx", 0, 3},
+    {"caf\xE9", "caf\xE9", 0, 0},
+};
+
+TEST(FortuneConvert, OverstrikesShowWhatTheyPrint) {
+  for (const auto &c : kOverstrikes) {
+    long overstruck = 0, dropped = 0;
+    EXPECT_EQ(ResolveOverstrikes(c.line, &overstruck, &dropped), c.shows) << c.line;
+    EXPECT_EQ(overstruck, c.overstruck) << c.line;
+    EXPECT_EQ(dropped, c.dropped) << c.line;
+  }
+  std::vector<FortuneJoke> jokes;
+  FortuneReport report;
+  ConvertFortuneFile("A\b_\a\n%\nb\x07\bc\n", "t", FortuneOptions(), &jokes, &report);
+  ASSERT_EQ(jokes.size(), 2u);
+  EXPECT_EQ(jokes[0].text, "A\r\n");
+  EXPECT_EQ(jokes[1].text, "c\r\n");
+  EXPECT_EQ(report.overstruck, 2);
+  EXPECT_EQ(report.controls, 2);
+}
+
+// The settings file's type names: what the text becomes, and the numbers.
+std::string Builtins() {
+  std::string s = "NumTypes=27\r\n";
+  const char *named[] = {"Knock Knock", "Limerick", "List", "Other", "Pun", "Ques & Ans", "Quote", "Story"};
+  std::string types;
+  for (int i = 0; i < 25; ++i)
+    types += "Type" + std::to_string(i) + "=" + (i < 8 ? named[i] : "Reserved") + "\r\n";
+  return s + types;
+}
+
+const struct SettingsCase {
+  const char *name;
+  std::string ini;
+  std::vector<std::string> names;
+  std::string out;
+  std::vector<int> numbers;
+  int added;
+} kSettingsCases[] = {
+    // No file yet: the built-in names first, as the program's first run writes them.
+    {"NoFile",
+     "",
+     {"art", "pets"},
+     "[QWDESK]\r\n" + Builtins() + "Type25=art\r\nType26=pets\r\n",
+     {25, 26},
+     2},
+    // Names there are reused; a new one takes the first entry without a name;
+    // other sections and keys stay as they were.
+    {"ReusedAndGap",
+     "[Other]\nType0=x\n[QWDESK]\nLineLen=60\nNumTypes=3\nType0=Pun\nType1=\nType2=art\n\n[Later]\nk=v\n",
+     {"art", "pets", "Pun"},
+     "[Other]\nType0=x\n[QWDESK]\nLineLen=60\nNumTypes=3\nType0=Pun\nType1=pets\nType2=art\n\n[Later]\nk=v\n",
+     {2, 1, 0},
+     1},
+    // Keys in any case; entries past NumTypes are not names, and are replaced.
+    {"CaseAndStale",
+     "[qwdesk]\r\nnumtypes = 2\r\nTYPE0 = art\r\ntype1=Pun\r\nType2=old\r\n",
+     {"art", "old"},
+     "[qwdesk]\r\nNumTypes=3\r\nTYPE0 = art\r\ntype1=Pun\r\nType2=old\r\n",
+     {0, 2},
+     1},
+    // A section without the table gets the built-in names, the others stay.
+    {"SectionWithoutTable",
+     "[QWDESK]\r\nSort=110\r\n",
+     {"Pun", "law"},
+     "[QWDESK]\r\nSort=110\r\n" + Builtins().replace(9, 2, "26") + "Type25=law\r\n",
+     {4, 25},
+     1},
+};
+
+TEST(FortuneSettings, TypeNamesAreAddedOrReused) {
+  for (const SettingsCase &c : kSettingsCases) {
+    std::string out, error;
+    std::vector<int> numbers;
+    int added = -1;
+    ASSERT_TRUE(AddTypeNamesToSettings(c.ini, c.names, &out, &numbers, &added, &error))
+        << c.name << ": " << error;
+    EXPECT_EQ(out, c.out) << c.name;
+    EXPECT_EQ(numbers, c.numbers) << c.name;
+    EXPECT_EQ(added, c.added) << c.name;
+  }
+}
+
+TEST(FortuneSettings, AFullTableIsRefused) {
+  auto table = [](int count) {
+    std::string s = "[QWDESK]\nNumTypes=" + std::to_string(count) + "\n";
+    for (int i = 0; i < count; ++i) s += "Type" + std::to_string(i) + "=t" + std::to_string(i) + "\n";
+    return s;
+  };
+  std::string out, error;
+  std::vector<int> numbers;
+  int added = 0;
+  // Full, but every name is there already: fine.
+  ASSERT_TRUE(AddTypeNamesToSettings(table(1023), {"t5", "t1022"}, &out, &numbers, &added, &error)) << error;
+  EXPECT_EQ(numbers, (std::vector<int>{5, 1022}));
+  EXPECT_EQ(out, table(1023));
+  // One entry left and two new names.
+  EXPECT_FALSE(AddTypeNamesToSettings(table(1022), {"new1", "t3", "new2"}, &out, &numbers, &added, &error));
+  EXPECT_NE(error.find("full"), std::string::npos) << error;
+  EXPECT_NE(error.find("2 more names do not fit"), std::string::npos) << error;
+  EXPECT_NE(error.find("1 free"), std::string::npos) << error;
+  EXPECT_NE(error.find("1023"), std::string::npos) << error;
+  EXPECT_FALSE(
+      AddTypeNamesToSettings(std::string("[QWDESK]\n\0", 10), {"a"}, &out, &numbers, &added, &error));
+}
 
 TEST(FortuneConvert, BadCharactersAreCountedAndTheRestGoesOn) {
   std::vector<FortuneJoke> jokes;
@@ -246,6 +374,38 @@ TEST_F(ToolTest, BadArgumentsAreRefused) {
     EXPECT_NE(Read("err").find(c.message), std::string::npos) << c.args << ": " << Read("err");
   }
   EXPECT_FALSE(Exists("x.txt"));
+}
+
+TEST_F(ToolTest, TypeNamesGoIntoTheSettingsFile) {
+  Write("pets", "Dogs\n%\nCats\n");
+  Write("work", "Boss\n");
+  Write("qwdesk.ini", "[QWDESK]\r\nNumTypes=2\r\nType0=Pun\r\nType1=work\r\n");
+  ASSERT_EQ(Run("--import " + Path("all.txt") + " --jsonl " + Path("all.jsonl") + " --settings " +
+                Path("qwdesk.ini") + " " + Path("pets") + " " + Path("work")),
+            0)
+      << Read("err");
+  EXPECT_EQ(Read("qwdesk.ini"), "[QWDESK]\r\nNumTypes=3\r\nType0=Pun\r\nType1=work\r\nType2=pets\r\n");
+  const std::string jsonl = Read("all.jsonl");
+  EXPECT_NE(jsonl.find("{\"NUMB\":2,\"TYPE\":2,"), std::string::npos) << jsonl;
+  EXPECT_NE(jsonl.find("{\"NUMB\":3,\"TYPE\":1,"), std::string::npos) << jsonl;
+  EXPECT_NE(Read("out").find("type names added to " + Path("qwdesk.ini") + " 1, already there 1"),
+            std::string::npos)
+      << Read("out");
+  EXPECT_FALSE(Exists("qwdesk.ini.part"));
+
+  // A table with no room left: a clear message, and nothing is written.
+  std::string full = "[QWDESK]\nNumTypes=1023\n";
+  for (int i = 0; i < 1023; ++i) full += "Type" + std::to_string(i) + "=n" + std::to_string(i) + "\n";
+  Write("full.ini", full);
+  EXPECT_NE(Run("--import " + Path("new.txt") + " --settings " + Path("full.ini") + " " + Path("pets")), 0);
+  EXPECT_NE(Read("err").find("type-name table is full"), std::string::npos) << Read("err");
+  EXPECT_EQ(Read("full.ini"), full);
+  EXPECT_FALSE(Exists("new.txt"));
+  // The numbers come from the file, so --first-type cannot go with it.
+  EXPECT_NE(Run("--import " + Path("new.txt") + " --first-type 3 --settings " + Path("qwdesk.ini") + " " +
+                Path("pets")),
+            0);
+  EXPECT_NE(Read("err").find("exclude each other"), std::string::npos) << Read("err");
 }
 
 }  // namespace

@@ -371,6 +371,24 @@ TEST(HelpFileReadBack, MatchesTheKnownTwoTopicFile) {
   EXPECT_EQ(Hex(system.substr(0, 12)), "6C 03 15 00 01 00 00 00 00 00 00 00");
 }
 
+// The viewer captions its main window with the caption of the window the
+// file defines as "main"; a title longer than the caption's 50 characters
+// gives its first 50.
+TEST(HelpFileStructure, DefinesTheMainWindowCaptionedWithTheTitle) {
+  const std::string longTitle(60, 'T');
+  struct Case {
+    std::string title, caption;
+  } cases[] = {{"Quipworks Help", "Quipworks Help"}, {longTitle, longTitle.substr(0, 50)}};
+  for (const Case &k : cases) {
+    Compiled c = CompileSource("@title " + k.title + "\n@topic a A\nText.\n");
+    ASSERT_EQ(c.file.windows.size(), 1u);
+    EXPECT_EQ(c.file.windows[0].flags, winhelp::kWindowHasName | winhelp::kWindowHasCaption);
+    EXPECT_EQ(c.file.windows[0].name, "main");
+    EXPECT_EQ(c.file.windows[0].caption, k.caption);
+    EXPECT_EQ(c.file.title, k.title);
+  }
+}
+
 TEST(HelpFileStructure, HoldsWhatTheViewersCheck) {
   for (const RoundTrip &rt : RoundTrips()) {
     SCOPED_TRACE(rt.name);

@@ -55,8 +55,9 @@ shot() {
   [ -s "$SHOTS/$1.png" ] || fail "no screenshot $1.png"
 }
 
-# viewer_shows NAME TEXT...: the viewer's window is up, its caption is the
-# viewer's, its page shows every TEXT; the screenshot is NAME.png.
+# viewer_shows NAME TEXT...: the viewer's window is up, captioned with the
+# help's own title (the main window the help file defines), its page shows
+# every TEXT; the screenshot is NAME.png.
 viewer_shows() {
   local name=$1 out caption rect text t
   shift
@@ -64,7 +65,7 @@ viewer_shows() {
   caption=$(echo "$out" | sed -n 1p)
   CAPTION=$caption
   rect=$(echo "$out" | sed -n 2p)
-  [[ $caption == *"Wine Help"* ]] || fail "$name: the viewer's caption is '$caption'"
+  [ "$caption" = "Quipworks Help" ] || fail "$name: the viewer's caption is '$caption'"
   text=$(drive text) || fail "$name: the viewer shows no page"
   for t in "$@"; do
     [[ $text == *"$t"* ]] || fail "$name: the page does not show '$t'; it shows: $(echo "$text" | head -5)"
@@ -79,6 +80,8 @@ cleanup  # nothing of an earlier run stays up
 # 1. Help > Index of the program, started in a folder without the help: the
 #    help file beside the program opens at its contents topic.
 export QWDESK_INI=$(winepath -w "$WORK" 2>/dev/null)'\qwdesk.ini'
+# The first run's copy of the sample goes into this run's own folder.
+export QWDESK_DOCUMENTS=$(winepath -w "$WORK" 2>/dev/null)'\documents'
 (cd "$WORK" && exec timeout 150 wine "$BIN/qwdesk.exe" >"$OUT/qwdesk.log" 2>&1 </dev/null) &
 QWPID=$!
 drive wait QWDESK 40 >/dev/null || fail "the main window did not appear"
@@ -99,7 +102,6 @@ QWPID=
 VIEWPID=$!
 viewer_shows help-import "Importing a text file" "The layout of the file" \
   "I used to be a banker," "but I lost interest."
-[[ $CAPTION == *"Quipworks Help"* ]] || fail "the viewer's caption lacks the help file's title: $CAPTION"
 pass "winhlp32 -i import_layout opens the import layout (screenshot $SHOTS/help-import.png)"
 
 # 3. The viewer's Index lists the keywords in the index's order (letters

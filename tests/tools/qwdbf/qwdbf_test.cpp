@@ -1,5 +1,7 @@
 // The qwdbf tool: its JSON and code page helpers, and the commands run as a
 // script would run them.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,9 @@
 #include <unistd.h>
 
 #include "tests/db/engine/engine_test_util.h"
+#include <map>
+
+#include "db/dbf_io.h"
 #include "tools/qwdbf/qwdbf_codepage.h"
 #include "tools/qwdbf/qwdbf_text.h"
 
@@ -264,6 +269,14 @@ TEST_F(Qwdbf, ABadLineAppendsNothing) {
   ExpectFailure(Run("load " + t, longMemo), "line 2: field TEXT is longer than");
   EXPECT_EQ(ReadBytes(t), dbf);
   EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt);
+  // Lines are checked as they are appended, a batch written at a time: a
+  // bad line after several batches went out takes all of them back.
+  std::string many;
+  for (int i = 0; i < 6000; ++i)
+    many += "{\"NUMB\": " + std::to_string(i + 10) + ", \"TEXT\": \"" + std::string(700, 'a' + i % 26) + "\"}\n";
+  ExpectFailure(Run("load " + t, many + "{\"NUMB\": \"x\"}\n"), "line 6001: field NUMB needs a number");
+  EXPECT_EQ(ReadBytes(t), dbf);
+  EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt);
 }
 
 TEST_F(Qwdbf, DumpTellsOfMemosItCouldNotRead) {
@@ -422,6 +435,44 @@ TEST_F(Qwdbf, FiltersAreConvertedLikeValues) {
   ExpectFailure(Run("count " + t + " --filter \"'\u4e2d' $ TEXT\""), "U+4E2D");
 }
 
+// UPPER and LOWER follow the letters of the table's code page: a filter
+// typed in UTF-8 finds the stored text only when the case mapping is the
+// table's own (Windows-1252's makes each of these miss).
+const struct {
+  const char *codepage;
+  const char *title;   // UTF-8, as python3-dbf stores it
+  const char *filter;  // UTF-8
+} kCaseCases[] = {
+    {"cp1251", "\u0447\u0430\u0439 \u0438 \u044f\u0431\u043b\u043e\u043a\u043e",
+     "'\u0427\u0410\u0419' $ UPPER(TITL)"},
+    {"cp1251", "\u0401\u0416\u0418\u041a", "LOWER(TITL) = '\u0451\u0436\u0438\u043a'"},
+    {"cp850", "\u00d3 and \u00f3", "UPPER(TITL) = '\u00d3 AND \u00d3'"},  // 850 keeps 0xE0 "\u00d3" upper
+    {"cp850", "\u00c9t\u00e9", "LOWER(TITL) = '\u00e9t\u00e9'"},
+    {"cp437", "caf\u00e9 \u00fcber", "'CAF\u00c9 \u00dcBER' $ UPPER(TITL)"},
+    {"cp866", "\u043f\u0440\u0438\u0432\u0435\u0442", "'\u041f\u0420\u0418\u0412\u0415\u0422' $ UPPER(TITL)"},
+    {"cp852", "\u017elu\u0165ou\u010dk\u00fd", "UPPER(TITL) = '\u017dLU\u0164OU\u010cK\u00dd'"},
+};
+
+TEST_F(Qwdbf, UpperAndLowerFollowTheTablesCodePage) {
+  int n = 0;
+  for (const auto &c : kCaseCases) {
+    const std::string t = Path("case" + std::to_string(n++) + ".dbf");
+    ASSERT_EQ(
+        std::system(("/usr/bin/python3 " QWDBF_PEER " write " + t + " " + c.codepage + " \"" + c.title + "\"")
+                        .c_str()),
+        0)
+        << c.codepage;
+    Outcome count = Run("count " + t + " --filter \"" + c.filter + "\"");
+    EXPECT_EQ(count.out, "1\n") << c.codepage << " " << c.filter << ": " << count.err;
+    // With the other function the literal, all of one case, cannot match.
+    std::string other = c.filter;
+    const size_t at = other.find("UPPER") != std::string::npos ? other.find("UPPER") : other.find("LOWER");
+    other.replace(at, 5, other.compare(at, 5, "UPPER") == 0 ? "LOWER" : "UPPER");
+    Outcome none = Run("count " + t + " --filter \"" + other + "\"");
+    EXPECT_EQ(none.out, "0\n") << c.codepage << " " << c.filter << ": " << none.err;
+  }
+}
+
 TEST_F(Qwdbf, AnUnknownLanguageDriverIsToldAndReadAsWindows1252) {
   const std::string t = Path("j.dbf");
   ASSERT_EQ(Run("create " + t).status, 0);
@@ -545,6 +596,10 @@ TEST_F(Qwdbf, LoadOnAFullDiskEndsWithAWholeTable) {
   Outcome dump = Run("dump " + t);
   EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), held);
   EXPECT_EQ(dump.out.find("memos cannot be read"), std::string::npos) << dump.err;
+  EXPECT_NE(text.find("cannot be written: the disk is full"), std::string::npos) << text;
+  // The memos of the batch that did not fit are cut off again: the memo
+  // file holds its header block and one block for each record's text.
+  EXPECT_LE(std::filesystem::file_size(Path("j.dbt")), 512u + 512u * held);
 }
 
 // Joke lines numbered from first, each with a memo of textBytes letters.
@@ -576,8 +631,8 @@ TEST_F(Qwdbf, ADiskThatFillsLeavesAWholeTable) {
     rlim_t limit;
     const char *words;
   } cases[] = {
-      {"load", 2500 * 1024, "cannot be written; "},  // the second batch's memos do not fit
-      {"load", 100 * 1024, "cannot be written; the table holds 50 records"},
+      {"load", 2500 * 1024, "cannot be written: the disk is full; "},  // the second batch's memos do not fit
+      {"load", 100 * 1024, "cannot be written: the disk is full; the table holds 50 records"},
       {"pack", 1000, "cannot be "},       // the packed table does not fit
       {"pack", 20 * 1024, "cannot be "},  // the packed table fits, its compressed memos do not
   };
@@ -683,6 +738,235 @@ TEST_F(Qwdbf, OtherKindsOfTableAreNamed) {
     std::filesystem::copy_file(Path("j.dbt"), Path("k.dbt"),
                                std::filesystem::copy_options::overwrite_existing);
     ExpectFailure(Run("info " + Path("k.dbf")), c.words);
+  }
+}
+
+// Runs a command of qwdbf that must end within seconds (a FIFO in the way
+// must not make it wait for ever).
+Outcome RunInTime(const std::string &args, int seconds = 10) {
+  Outcome o;
+  const std::string cmd = "timeout " + std::to_string(seconds) + " " + std::string(QWDBF_PATH) + " " + args +
+                          " </dev/null >/dev/null 2>" + args.substr(args.rfind(' ') + 1) + ".err";
+  const int raw = std::system(cmd.c_str());
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  auto err = ReadBytes(args.substr(args.rfind(' ') + 1) + ".err");
+  o.err.assign(err.begin(), err.end());
+  return o;
+}
+
+TEST_F(Qwdbf, AFifoOrFolderAtANameOfThePairIsRefusedAtOnce) {
+  const std::string t = Path("j.dbf");
+  ASSERT_EQ(Run("create " + t).status, 0);
+  ASSERT_EQ(Run("load " + t, kJokes).status, 0);
+  const std::vector<uint8_t> dbf = ReadBytes(t), dbt = ReadBytes(Path("j.dbt"));
+  const struct {
+    const char *name;
+    bool fifo;
+    const char *words;
+  } cases[] = {
+      {"j.dbf", true, "j.dbf is a FIFO, not a file"},
+      {"j.dbt", true, "j.dbt is a FIFO, not a file"},
+      {"j.dbf.pair", true, "j.dbf.pair is a FIFO"},
+      {"j.dbt", false, "j.dbt is a folder, not a file"},
+      {"j.dbt.new", true, "j.dbt.new is a FIFO, not a file"},
+      {"j.dbt.new", false, "j.dbt.new is a folder"},
+  };
+  for (const auto &c : cases) {
+    std::filesystem::remove(Path(c.name));
+    if (c.fifo)
+      ASSERT_EQ(mkfifo(Path(c.name).c_str(), 0600), 0);
+    else
+      std::filesystem::create_directory(Path(c.name));
+    const bool newName = std::string(c.name).find(".new") != std::string::npos;
+    for (const char *command : {"info ", "dump ", "count ", "load ", "pack "}) {
+      if (newName && std::string(command) != "pack ") continue;  // only a pack writes it
+      const Outcome o = RunInTime(command + t);
+      EXPECT_EQ(o.status, 1) << command << c.name << ": " << o.err;
+      EXPECT_NE(o.err.find(c.words), std::string::npos) << command << c.name << ": " << o.err;
+      // The file that is still a file is as it was.
+      const bool atDbf = std::string(c.name) == "j.dbf";
+      EXPECT_EQ(ReadBytes(atDbf ? Path("j.dbt") : t), atDbf ? dbt : dbf) << command << c.name;
+    }
+    std::filesystem::remove_all(Path(c.name));
+    WriteBytes(t, dbf);
+    WriteBytes(Path("j.dbt"), dbt);
+  }
+}
+
+// A memo file whose block size was changed: dump warns, and pack refuses
+// before it writes anything, saying how many memos it could not read; put
+// right again, the table holds every memo it held.
+TEST_F(Qwdbf, PackRefusesToLoseMemosItCannotRead) {
+  const std::string t = Path("j.dbf");
+  ASSERT_EQ(Run("create " + t).status, 0);
+  ASSERT_EQ(Run("load " + t, JokeLines(1, 60, 700)).status, 0);
+  const std::string before = Run("dump " + t + " --deleted").out;
+  const std::vector<uint8_t> dbf = ReadBytes(t), dbt = ReadBytes(Path("j.dbt"));
+  std::vector<uint8_t> damaged = dbt;
+  damaged[21] = 0x04;  // 1024
+  WriteBytes(Path("j.dbt"), damaged);
+  EXPECT_NE(Run("dump " + t).status, 0);
+  const Outcome pack = Run("pack " + t);
+  ExpectFailure(pack, "memos could not be read");
+  EXPECT_NE(pack.err.find("nothing was changed"), std::string::npos) << pack.err;
+  EXPECT_EQ(ReadBytes(t), dbf);
+  EXPECT_EQ(ReadBytes(Path("j.dbt")), damaged);
+  WriteBytes(Path("j.dbt"), dbt);
+  EXPECT_EQ(Run("dump " + t + " --deleted").out, before);
+}
+
+TEST_F(Qwdbf, JokeNumbersBeyond32BitsAreRefused) {
+  const std::string t = Path("j.dbf");
+  ASSERT_EQ(Run("create " + t).status, 0);
+  const std::vector<uint8_t> dbf = ReadBytes(t);
+  // NUMB is N(10): below -999999999 a number does not fit the field at all.
+  for (const char *n : {"2147483648", "9999999999"}) {
+    ExpectFailure(Run("load " + t, std::string("{\"NUMB\": ") + n + "}\n"),
+                  std::string("field NUMB: ") + n + " is outside the joke numbers -2147483648 to 2147483647");
+    EXPECT_EQ(ReadBytes(t), dbf) << n;
+  }
+  ExpectFailure(Run("load " + t, "{\"NUMB\": -2147483649}\n"), "does not fit NUMB");
+  ASSERT_EQ(Run("load " + t, "{\"NUMB\": 2147483647}\n{\"NUMB\": -999999999}\n").status, 0);
+  EXPECT_EQ(Run("count " + t).out, "2\n");
+  // Another table's NUMB field is no joke number and takes what fits.
+  const std::string other = Path("o.dbf");
+  const FieldDescriptor layout[] = {{"NUMB", 'N', 10, 0}, {nullptr, 0, 0, 0}};
+  {
+    EngineContext ctx;
+    ASSERT_NE(TableCreate(&ctx, other.c_str(), layout, nullptr), nullptr);
+    EngineShutdown(&ctx);
+  }
+  ASSERT_EQ(Run("load " + other, "{\"NUMB\": 9999999999}\n").status, 0);
+  EXPECT_EQ(Run("dump " + other).out, "{\"NUMB\":9999999999}\n");
+}
+
+TEST_F(Qwdbf, AnEncodedSurrogateIsNotUtf8) {
+  const std::string t = Path("j.dbf");
+  ASSERT_EQ(Run("create " + t).status, 0);
+  const std::vector<uint8_t> dbf = ReadBytes(t);
+  ExpectFailure(Run("load " + t, "{\"TITL\": \"a\xed\xa0\x80z\"}\n"), "line 1: not valid JSON");
+  EXPECT_EQ(ReadBytes(t), dbf);
+}
+
+int g_step = 0, g_killAt = 0;
+bool KillAt(IoStep, const std::string &, size_t) {
+  if (++g_step == g_killAt) _exit(42);
+  return true;
+}
+
+// The files of the table t.* in the test's folder, by name.
+std::map<std::string, std::vector<uint8_t>> TableFiles(const std::string &dir) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto &e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("t.", 0) == 0) files[name] = ReadBytes(e.path().string());
+  }
+  return files;
+}
+
+// A create killed at any step: every command first finishes or undoes what
+// the kill left, even with no .dbf in place, and leaves the table whole or
+// nothing at all; a create then succeeds.
+TEST_F(Qwdbf, EveryCommandRecoversAKilledCreate) {
+  const std::string t = Path("t.dbf");
+  int k = 1;
+  for (; k < 100; ++k) {
+    for (const auto &f : TableFiles(dir)) std::filesystem::remove(Path(f.first));
+    pid_t pid = fork();
+    if (pid == 0) {
+      EngineContext c;
+      EngineStart(&c);
+      c.safety = 1;
+      g_killAt = k;
+      SetIoProbe(KillAt);
+      TableHandle *h = CreateJokeTable(&c, t.c_str());
+      _exit(h && TableClose(h) == 0 ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 42)) << k;
+    const bool killed = WEXITSTATUS(status) == 42;
+    const auto left = TableFiles(dir);
+    for (const char *command : {"info", "dump", "count", "load", "pack", "create"}) {
+      // A create that finished made the table: creating it again is refused.
+      if (!killed && command == std::string("create")) {
+        ExpectFailure(Run("create " + t), "already exists; not overwritten");
+        continue;
+      }
+      for (const auto &f : TableFiles(dir)) std::filesystem::remove(Path(f.first));
+      for (const auto &f : left) WriteBytes(Path(f.first), f.second);
+      const Outcome o = Run(std::string(command) + " " + t);
+      const auto after = TableFiles(dir);
+      std::vector<std::string> names;
+      for (const auto &f : after) names.push_back(f.first);
+      const std::vector<std::string> pair = {"t.dbf", "t.dbt"};
+      if (command == std::string("create") || o.status == 0) {
+        EXPECT_EQ(o.status, 0) << command << ", killed at step " << k << ": " << o.err;
+        EXPECT_EQ(names, pair) << command << ", killed at step " << k;
+        EXPECT_EQ(Run("count " + t).out, "0\n") << command << ", killed at step " << k;
+      } else {
+        EXPECT_NE(o.err.find("t.dbf: no such file"), std::string::npos)
+            << command << ", killed at step " << k << ": " << o.err;
+        EXPECT_TRUE(names.empty()) << command << ", killed at step " << k << ": " << names.size();
+      }
+    }
+    if (!killed) break;
+  }
+  EXPECT_GT(k, 5);
+  EXPECT_LT(k, 100);
+}
+
+// A damaged marker is discarded only when the user asks; a whole one is
+// finished, never discarded.
+TEST_F(Qwdbf, ADamagedMarkerIsDiscardedOnRequest) {
+  const std::string t = Path("j.dbf");
+  ASSERT_EQ(Run("create " + t).status, 0);
+  ASSERT_EQ(Run("load " + t, kJokes).status, 0);
+  const std::string before = Run("dump " + t).out;
+  ExpectFailure(Run("discard-marker " + t), "there is no record of an unfinished replacement");
+  WriteBytes(t + ".pair", {'Q', 'W', 'P', 'A', 'I', 'R', '\n', 'x', '\n'});
+  WriteBytes(t + ".new", {'n', 'o', 't', ' ', 'a', ' ', 't', 'a', 'b', 'l', 'e'});
+  ExpectFailure(Run("dump " + t), "qwdbf discard-marker " + t + " removes it");
+  EXPECT_TRUE(std::filesystem::exists(t + ".pair"));
+  const Outcome discard = Run("discard-marker " + t);
+  ASSERT_EQ(discard.status, 0) << discard.err;
+  EXPECT_NE(discard.out.find("was removed"), std::string::npos) << discard.out;
+  EXPECT_FALSE(std::filesystem::exists(t + ".pair"));
+  EXPECT_FALSE(std::filesystem::exists(t + ".new"));
+  EXPECT_EQ(Run("dump " + t).out, before);
+  // A whole marker, naming a whole new table, is finished by any command.
+  WriteBytes(t + ".new", ReadBytes(t));
+  const std::string marker = "QWPAIR 1\nj.dbf.new\nj.dbf\nEND\n";
+  WriteBytes(t + ".pair", std::vector<uint8_t>(marker.begin(), marker.end()));
+  ExpectFailure(Run("discard-marker " + t), "is whole; it is finished, not discarded");
+  EXPECT_EQ(Run("dump " + t).out, before);
+  EXPECT_FALSE(std::filesystem::exists(t + ".pair"));
+}
+
+// A table another program cuts shorter while a dump reads it: the dump
+// ends with one line naming the file, not with SIGBUS.  The dump is held
+// up mid-way by a full pipe while the file is cut.
+TEST_F(Qwdbf, DumpOfAFileCutMeanwhileEndsWithAMessage) {
+  for (const char *cut : {"j.dbt", "j.dbf"}) {
+    const std::string t = Path("j.dbf");
+    std::filesystem::remove(t);
+    std::filesystem::remove(Path("j.dbt"));
+    ASSERT_EQ(Run("create " + t).status, 0);
+    ASSERT_EQ(Run("load " + t, JokeLines(1, 4000, 700)).status, 0);
+    FILE *p = popen((std::string(QWDBF_PATH) + " dump " + t + " 2>" + Path("err.txt")).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::vector<char> buf(256 * 1024);
+    size_t got = std::fread(buf.data(), 1, buf.size(), p);
+    ASSERT_EQ(got, buf.size()) << cut;
+    ASSERT_TRUE(CutFile(Path(cut), 4096)) << cut;
+    while (std::fread(buf.data(), 1, buf.size(), p) > 0) {
+    }
+    const int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << cut << ": status " << status;
+    const std::vector<uint8_t> e = ReadBytes(Path("err.txt"));
+    EXPECT_EQ(std::string(e.begin(), e.end()),
+              "qwdbf: " + Path(cut) + " changed by another program while being read\n")
+        << cut;
   }
 }
 
