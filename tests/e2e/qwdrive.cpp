@@ -20,7 +20,6 @@
 //   qwdrive owner CAPTION            the caption of the owner of that top-level window, a tab, and
 //                                    "centred" when its centre lies within 8 pixels of the owner's
 //                                    (else "off DX DY")
-//   qwdrive settext CAPTION ID TEXT  sets the text of the control with that id in a dialog
 //   qwdrive menumode                 "menu" while the main window's thread is in menu mode, else "none"
 //   qwdrive selection CAPTION ID     the selection of an edit control: start end
 //   qwdrive columns                  the jokes list's row area on the screen and its columns' starts:
@@ -311,14 +310,6 @@ int Owner(const char *caption) {
   return 0;
 }
 
-int SetText(const char *caption, int id, const char *text) {
-  HWND dialog = FindTop(caption);
-  HWND item = dialog ? GetDlgItem(dialog, id) : nullptr;
-  if (!item) return 1;
-  SendMessageA(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
-  return 0;
-}
-
 int MenuMode() {
   GUITHREADINFO info = ProgramThread();
   std::printf("%s\n", (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE)) ? "menu" : "none");
@@ -373,7 +364,6 @@ int main(int argc, char **argv) {
   if (cmd == "columns") return Columns();
   if (cmd == "active") return Active();
   if (cmd == "owner" && argc == 3) return Owner(argv[2]);
-  if (cmd == "settext" && argc == 5) return SetText(argv[2], std::atoi(argv[3]), argv[4]);
   if (cmd == "menumode") return MenuMode();
   if (cmd == "selection" && argc == 4) return Selection(argv[2], std::atoi(argv[3]));
   if (cmd == "press" && argc == 4) return Press(argv[2], std::atoi(argv[3]));
