@@ -46,9 +46,8 @@ BoxOwnerScope::~BoxOwnerScope() {
 
 HWND BoxOwnerWindow() {
   // A dialog destroyed while it handled the message (Save closes the
-  // editor) can own nothing, and one not shown yet (a display that finds
-  // no joke while it opens) would hide its box's place.
-  if (boxOwner && IsWindow(boxOwner) && IsWindowVisible(boxOwner)) return boxOwner;
+  // editor) can own nothing.
+  if (boxOwner && IsWindow(boxOwner)) return boxOwner;
   return hMainWnd;
 }
 

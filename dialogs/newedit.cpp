@@ -449,6 +449,9 @@ INT_PTR OnDisplayInit(HWND dlg, LPARAM lParam) {
     shownJoke = number;
     GetJokeByNum(WorkingTable, shownJoke);
   } else if (!WorkingTable || !PickRandomJoke()) {
+    // The display closes again without being shown: the box is the main
+    // window's.
+    BoxOwnerScope mainWindow(hMainWnd);
     WarningBox(LoadText(IDS_NO_JOKE_TO_DISPLAY));
     CloseDialog(dlg);
     return 1;

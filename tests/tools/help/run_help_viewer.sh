@@ -57,7 +57,8 @@ shot() {
 
 # viewer_shows NAME TEXT...: the viewer's window is up, captioned with the
 # help's own title (the main window the help file defines), its page shows
-# every TEXT; the screenshot is NAME.png.
+# every TEXT; the screenshot is NAME.png.  HELP_TITLE names another help's
+# title.
 viewer_shows() {
   local name=$1 out caption rect text t
   shift
@@ -65,7 +66,7 @@ viewer_shows() {
   caption=$(echo "$out" | sed -n 1p)
   CAPTION=$caption
   rect=$(echo "$out" | sed -n 2p)
-  [ "$caption" = "Quipworks Help" ] || fail "$name: the viewer's caption is '$caption'"
+  [ "$caption" = "${HELP_TITLE:-Quipworks Help}" ] || fail "$name: the viewer's caption is '$caption'"
   text=$(drive text) || fail "$name: the viewer shows no page"
   for t in "$@"; do
     [[ $text == *"$t"* ]] || fail "$name: the page does not show '$t'; it shows: $(echo "$text" | head -5)"
@@ -183,7 +184,7 @@ if [ -x "$QWHELPC" ]; then
   (exec timeout 60 wine winhlp32 -i step0 "$(winepath -w "$WORK/zero.hlp" 2>/dev/null)" \
     >"$OUT/winhlp32-zero.log" 2>&1 </dev/null) &
   VIEWPID=$!
-  viewer_shows help-zero "Step zero of ten" "The digit 0 in a context string."
+  HELP_TITLE="Zero Help" viewer_shows help-zero "Step zero of ten" "The digit 0 in a context string."
   pass "winhlp32 -i step0 opens the topic of the context step0"
   drive close MS_WINHELP 10 >/dev/null || fail "the viewer did not close"
   wait "$VIEWPID" 2>/dev/null
