@@ -9,11 +9,13 @@
 #include "common/common.h"
 #include "app/dialog_entries.h"
 #include "app/helpindex.h"
-#include "app/mainwnd.h"
+#include "app/mainstate.h"
 #include "common/prompts.h"
 #include "app/rows.h"
 #include "common/settings.h"
+#include "common/win.h"
 #include "app/shellrules.h"
+#include "jokedb/busy.h"
 #include "jokedb/dbstate.h"
 #include "db/joke_layout.h"
 #include "jokedb/jokequery.h"
@@ -24,10 +26,6 @@
 #include "rollx/dlgrollx.h"
 
 namespace {
-
-// The file dialogs' name buffer.
-constexpr DWORD kFileBufferSize = 295;
-const char kDatabaseFilter[] = "dBASE IV (*.dbf)\0*.dbf\0All Files (*.*)\0*.*\0";
 
 HWND List() {
   MainWindow *m = MainState();
@@ -56,53 +54,34 @@ enum class FileDialog { Create, Open, SaveAs };
 // `path` (MAX_PATH).  False when the user cancelled or, for a new name, gave
 // an extension other than .dbf (string 30 is shown).
 bool ChooseDatabase(HWND hwnd, FileDialog which, char *path) {
-  char file[kFileBufferSize];
-  char title[kFileBufferSize];
-  std::memset(file, 0, sizeof file);
-  std::memset(title, 0, sizeof title);
-  OPENFILENAMEA ofn;
-  std::memset(&ofn, 0, sizeof ofn);
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = hwnd;
-  ofn.lpstrFilter = kDatabaseFilter;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = kFileBufferSize;
-  // The bare name goes to a buffer of its own: sharing one buffer with the
-  // path would let the name overwrite the path.
-  ofn.lpstrFileTitle = title;
-  ofn.nMaxFileTitle = kFileBufferSize;
-
-  BOOL chosen;
+  const char *title;
+  DWORD flags;
+  FileDialogKind kind = FileDialogKind::Save;
   switch (which) {
     case FileDialog::Create:
-      ofn.lpstrTitle = "Create Joke Database";
-      ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
-      ofn.lpstrDefExt = "dbf";
-      chosen = PromptGetSaveFileName(&ofn);
+      title = "Create Joke Database";
+      flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
       break;
     case FileDialog::Open:
-      ofn.lpstrTitle = "Open Joke Database";
-      ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN;
-      chosen = PromptGetOpenFileName(&ofn);
+      title = "Open Joke Database";
+      flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN;
+      kind = FileDialogKind::Open;
       break;
     case FileDialog::SaveAs:
     default:
-      ofn.lpstrTitle = "Save Joke Database As";
-      ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
-      ofn.lpstrDefExt = "dbf";
-      chosen = PromptGetSaveFileName(&ofn);
+      title = "Save Joke Database As";
+      flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
       break;
   }
-  if (!chosen) return false;
-  file[kFileBufferSize - 1] = '\0';
-  std::string chosenPath = file;
+  std::string chosenPath;
+  DWORD returned = 0;
+  FileChoice choice = ChooseFile(hwnd, kind, title, kDatabaseFilter, flags, &chosenPath,
+                                 kind == FileDialogKind::Save ? "dbf" : nullptr, &returned);
+  if (choice == FileChoice::TooLong) ErrorBox(LoadText(IDS_PATH_TOO_LONG));
+  if (choice != FileChoice::Chosen) return false;
   if (which != FileDialog::Open &&
-      ((ofn.Flags & OFN_EXTENSIONDIFFERENT) || CheckNewDatabaseName(chosenPath) != NewDatabaseName::Ok)) {
+      ((returned & OFN_EXTENSIONDIFFERENT) || CheckNewDatabaseName(chosenPath) != NewDatabaseName::Ok)) {
     ErrorBox(LoadText(IDS_DBF_ONLY));
-    return false;
-  }
-  if (chosenPath.size() >= MAX_PATH) {
-    ErrorBox(LoadText(IDS_PATH_TOO_LONG));
     return false;
   }
   std::memcpy(path, chosenPath.c_str(), chosenPath.size() + 1);
@@ -173,44 +152,14 @@ void OnSort(int command) {
       SendMessageA(button, BM_SETSTATE, 0, 0);
     }
   }
+  // The new order is built while the list reloads; a kept one is there at
+  // once.
+  BusyScope busy("Sorting\x85", BusyScope::kWhenSlow);
   BuildQuery();
   ReloadList();
 }
 
 // ---- Databases ---------------------------------------------------------------
-
-}  // namespace
-
-int NewDatabaseCommand(HWND hwnd) {
-  ClearSearchRows();
-  DropQuery();
-  char path[MAX_PATH];
-  if (!ChooseDatabase(hwnd, FileDialog::Create, path)) return 0;
-  if (IsWorkingCopy(path)) {
-    // The name is in use by the open working copy: creating there would
-    // empty the table being worked on.
-    ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
-    return 0;
-  }
-
-  TableHandle *created = TableCreate(&CodeBase, path, JokeLayout, nullptr);
-  if (!created) {
-    ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
-    return 0;
-  }
-  int rc = TableClose(created);
-  QW_ASSERT(rc == 0, "qwdesk");
-  if (rc != 0) return 0;
-
-  if (!OpenDatabase(path)) return 0;
-  ResetRowPosition();
-  ShowRecordCount();
-  ReloadList();
-  SetSaved(1);
-  return 1;
-}
-
-namespace {
 
 void OnOpenDatabase(HWND hwnd) {
   ClearSearchRows();
@@ -268,6 +217,35 @@ bool ReplacesWorkingTable(int id) {
 }
 
 }  // namespace
+
+int NewDatabaseCommand(HWND hwnd) {
+  ClearSearchRows();
+  DropQuery();
+  char path[MAX_PATH];
+  if (!ChooseDatabase(hwnd, FileDialog::Create, path)) return 0;
+  if (IsWorkingCopy(path)) {
+    // The name is in use by the open working copy: creating there would
+    // empty the table being worked on.
+    ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
+    return 0;
+  }
+
+  TableHandle *created = TableCreate(&CodeBase, path, JokeLayout, nullptr);
+  if (!created) {
+    ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
+    return 0;
+  }
+  int rc = TableClose(created);
+  QW_ASSERT(rc == 0, "qwdesk");
+  if (rc != 0) return 0;
+
+  if (!OpenDatabase(path)) return 0;
+  ResetRowPosition();
+  ShowRecordCount();
+  ReloadList();
+  SetSaved(1);
+  return 1;
+}
 
 void HelpFilePath(char *out) {
   OFSTRUCT of;

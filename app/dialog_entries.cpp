@@ -1,11 +1,11 @@
-// The program's dialog entries.  The dialogs below come with their own
-// modules; until a module is part of the program its command opens nothing
-// (the entry returns "none opened"), so the menu item is wired but inert.
+// The program's dialog entries: the main window's commands open the dialogs
+// and run the output commands through these, and the in-process tests link
+// recording entries in their place (tests/app/jokefixture.cpp).
 #include "app/dialog_entries.h"
 
 #include <string>
 
-#include "app/mainwnd.h"
+#include "app/mainstate.h"
 #include "app/rows.h"
 #include "output/exchange.h"
 #include "output/import.h"

@@ -29,9 +29,8 @@
 
 namespace {
 
-MainWindow *state = nullptr;
-
 constexpr const char *kListLibrary = "rollx.dll";
+constexpr const char *kWidestCount = "1000000 of 1000000 recs";
 constexpr const char *kHeaderTexts[3] = {"&Num", "T&ype", "&Title"};
 constexpr DWORD kListStyles =
     VLBS_NOTIFY | VLBS_USETABSTOPS | VLBS_NOINTEGRALHEIGHT | VLBS_WANTKEYBOARDINPUT | VLBS_SUNKEN;  // 0x4581
@@ -39,19 +38,25 @@ constexpr DWORD kListStyles =
 // The status panes of the main window's bar, for the database modules.
 struct MainStatusPanes : StatusPanes {
   HWND wnd = nullptr;
-  void SetPaneText(int pane, const char *text) override { StatusBarSetPaneText(wnd, text, pane); }
+  // Painted at once: a word such as "Searching…" is written while the
+  // program is busy and no paint message would be handled.
+  void SetPaneText(int pane, const char *text) override {
+    StatusBarSetPaneText(wnd, text, pane);
+    if (HWND bar = StatusBarFind(wnd)) UpdateWindow(bar);
+  }
 };
 MainStatusPanes mainPanes;
 
 void RefreshList() {
-  if (!state || !state->list) return;
+  if (!MainState() || !MainState()->list) return;
   FitNumberColumn();
-  SendMessageA(state->list, VLM_REFRESH, 0, 0);
+  SendMessageA(MainState()->list, VLM_REFRESH, 0, 0);
 }
 
 void PressSortButton(int sort) {
   int pressed = HeaderIndexOfSort(sort);
-  if (pressed >= 0 && state->header[pressed]) SendMessageA(state->header[pressed], BM_SETSTATE, 1, 0);
+  if (pressed >= 0 && MainState()->header[pressed])
+    SendMessageA(MainState()->header[pressed], BM_SETSTATE, 1, 0);
 }
 
 // ---- The list's font and columns --------------------------------------------
@@ -88,40 +93,6 @@ NumberGlyphs MeasureGlyphs(HWND hwnd, HFONT font) {
   return g;
 }
 
-// Distance from the list's left edge to its rows' text area (the control's
-// frame and the row window's border): tab stops count from there.
-int RowsInset(HWND hwnd) {
-  if (!state->list) return 0;
-  HWND rows = GetWindow(state->list, GW_CHILD);
-  POINT origin = {0, 0};
-  MapWindowPoints(rows ? rows : state->list, hwnd, &origin, 1);
-  RECT list;
-  GetWindowRect(state->list, &list);
-  MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT *>(&list), 2);
-  return origin.x - list.left;
-}
-
-MainLayout CurrentLayout(HWND hwnd, int clientWidth, int clientHeight) {
-  return ComputeMainLayout(clientWidth, clientHeight, StatusBarHeight(hwnd), state->glyphs.avg, state->tabs,
-                           RowsInset(hwnd));
-}
-
-void PlaceHeaders(HWND hwnd, int clientWidth, int clientHeight) {
-  MainLayout layout = CurrentLayout(hwnd, clientWidth, clientHeight);
-  for (int i = 0; i < 3; ++i) {
-    const LayoutRect &b = layout.header[i];
-    if (state->header[i])
-      SetWindowPos(state->header[i], nullptr, b.x, b.y, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-}
-
-void SendTabStops() {
-  // Handed through to LB_SETTABSTOPS, which on Win32 takes an array of int
-  // and copies it.
-  INT tabs[3] = {state->tabs.units[0], state->tabs.units[1], state->tabs.units[2]};
-  SendMessageA(state->list, VLM_SETTABS, 3, reinterpret_cast<LPARAM>(tabs));
-}
-
 // ---- Header buttons -----------------------------------------------------------
 
 WNDPROC buttonProc = nullptr;
@@ -133,16 +104,16 @@ WNDPROC buttonProc = nullptr;
 // after a click and no button keeps a focus rectangle.
 LRESULT CALLBACK HEADERBUTTONPROC(HWND button, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = CallWindowProcA(buttonProc, button, msg, wParam, lParam);
-  if (!state) return result;
+  if (!MainState()) return result;
   switch (msg) {
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED: {
       int pressed = HeaderIndexOfSort(SortCmd);
-      if (pressed >= 0 && state->header[pressed] == button &&
+      if (pressed >= 0 && MainState()->header[pressed] == button &&
           !(SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED))
         SendMessageA(button, BM_SETSTATE, 1, 0);
-      if (msg == WM_LBUTTONUP && state->list && GetFocus() == button) SetFocus(state->list);
+      if (msg == WM_LBUTTONUP && MainState()->list && GetFocus() == button) SetFocus(MainState()->list);
       break;
     }
     default: break;
@@ -182,8 +153,8 @@ void FetchDefaultPrinter(HWND hwnd) {
 // ---- Creation -------------------------------------------------------------
 
 LRESULT OnCreate(HWND hwnd) {
-  state = new MainWindow();
-  state->wnd = hwnd;
+  SetMainState(new MainWindow());
+  MainState()->wnd = hwnd;
   hMainWnd = hwnd;
   hJokeDlg = nullptr;
   jokeDlgKind = JokeDlgKind::None;
@@ -193,8 +164,8 @@ LRESULT OnCreate(HWND hwnd) {
   LoadTypeNames();
   RemoveOldWorkingCopies();
 
-  state->listLibrary = LoadListLibrary();
-  if (!state->listLibrary) {
+  MainState()->listLibrary = LoadListLibrary();
+  if (!MainState()->listLibrary) {
     ErrorBox(LoadText(IDS_CANT_LOAD_ROLLX));
     PostQuitMessage(0);
   }
@@ -228,7 +199,10 @@ void CreateStatusBar(HWND hwnd) {
   StatusBarAddPane(hwnd, nullptr, 300, -1);
   StatusBarAddPane(hwnd, nullptr, 60, -1);
   StatusBarSetPaneAlign(hwnd, 1, STATUSBAR_ALIGNCENTER);
-  StatusBarAddPane(hwnd, nullptr, 120, -1);
+  // The count pane is made as wide as the widest count it is to show, a
+  // million of a million, in the bar's own font, and then emptied.
+  StatusBarAddPane(hwnd, kWidestCount, -1, -1);
+  StatusBarSetPaneText(hwnd, nullptr, 2);
   StatusBarSetPaneAlign(hwnd, 2, STATUSBAR_ALIGNCENTER);
   mainPanes.wnd = hwnd;
   statusPanes = &mainPanes;
@@ -241,32 +215,32 @@ void CreateChildren(HWND hwnd) {
   int height = client.bottom - client.top;
   // The list and the header buttons share one font, so the columns and the
   // buttons are measured alike; the status bar keeps its own.
-  state->font = CreateListFont();
-  state->glyphs = MeasureGlyphs(hwnd, state->font);
-  state->tabs = TabStopsFor(kMinNumberUnits);
+  MainState()->font = CreateListFont();
+  MainState()->glyphs = MeasureGlyphs(hwnd, MainState()->font);
+  MainState()->tabs = TabStopsFor(kMinNumberUnits);
 
   const LayoutRect l = ListRect(width, height, StatusBarHeight(hwnd));
-  state->list = CreateWindowExA(0, ROLLX_CLASSNAME, "Jokes List",
-                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | kListStyles, l.x, l.y,
-                                l.width, l.height, hwnd,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_JOKES_LIST)), hInst, nullptr);
-  if (state->list) {
+  MainState()->list = CreateWindowExA(
+      0, ROLLX_CLASSNAME, "Jokes List", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | kListStyles, l.x,
+      l.y, l.width, l.height, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_JOKES_LIST)), hInst,
+      nullptr);
+  if (MainState()->list) {
     RefreshJokeList = RefreshList;
     // Before the first rows: the row height and the tab stops' pixels come
     // from the font.
-    SendMessageA(state->list, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
-    SendMessageA(state->list, VLM_START, 0, 0);
+    SendMessageA(MainState()->list, WM_SETFONT, reinterpret_cast<WPARAM>(MainState()->font), FALSE);
+    SendMessageA(MainState()->list, VLM_START, 0, 0);
     SendTabStops();
   }
 
   for (int i = 0; i < 3; ++i) {
-    state->header[i] = CreateWindowExA(
+    MainState()->header[i] = CreateWindowExA(
         0, "BUTTON", kHeaderTexts[i], WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, hwnd,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(CMD_SORT_NUMBER + i)), hInst, nullptr);
-    if (!state->header[i]) continue;
-    SendMessageA(state->header[i], WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
-    WNDPROC previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(state->header[i], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HEADERBUTTONPROC)));
+    if (!MainState()->header[i]) continue;
+    SendMessageA(MainState()->header[i], WM_SETFONT, reinterpret_cast<WPARAM>(MainState()->font), FALSE);
+    WNDPROC previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        MainState()->header[i], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HEADERBUTTONPROC)));
     if (!buttonProc) buttonProc = previous;
   }
   PlaceHeaders(hwnd, width, height);
@@ -274,7 +248,7 @@ void CreateChildren(HWND hwnd) {
 }
 
 void FirstPaintSetUp(HWND hwnd) {
-  state->setUp = true;
+  MainState()->setUp = true;
   CreateStatusBar(hwnd);
   CreateChildren(hwnd);
   SetSaved(1);
@@ -285,7 +259,7 @@ void FirstPaintSetUp(HWND hwnd) {
 
 LRESULT OnPaint(HWND hwnd) {
   // The first paint is the one that finds the children not made yet.
-  if (!state->setUp) FirstPaintSetUp(hwnd);
+  if (!MainState()->setUp) FirstPaintSetUp(hwnd);
   PAINTSTRUCT ps;
   BeginPaint(hwnd, &ps);
   // Every paint refreshes the list; with a table open ShowRecordCount does
@@ -302,11 +276,11 @@ LRESULT OnPaint(HWND hwnd) {
 
 LRESULT OnSize(HWND hwnd, WPARAM sizeType, int width, int height) {
   if (sizeType == SIZE_MINIMIZED) return 0;
-  if (state->list) {
+  if (MainState()->list) {
     LayoutRect l = ListRect(width, height, StatusBarHeight(hwnd));
-    SetWindowPos(state->list, nullptr, l.x, l.y, l.width, l.height, SWP_NOZORDER);
+    SetWindowPos(MainState()->list, nullptr, l.x, l.y, l.width, l.height, SWP_NOZORDER);
   }
-  if (state->header[2]) {
+  if (MainState()->header[2]) {
     // Only the title button's width follows the window; the other two keep
     // the places the columns give them.
     PlaceHeaders(hwnd, width, height);
@@ -344,7 +318,7 @@ bool OnKeyDown(WPARAM key) {
     case VK_DOWN: code = SB_LINEDOWN; break;
     default: return false;
   }
-  if (state->list) SendMessageA(state->list, WM_VSCROLL, MAKEWPARAM(code, 0), 0);
+  if (MainState()->list) SendMessageA(MainState()->list, WM_VSCROLL, MAKEWPARAM(code, 0), 0);
   return true;
 }
 
@@ -355,9 +329,9 @@ bool OnKeyDown(WPARAM key) {
 // the list as they do when they reach the main window.  Enter does what a
 // double-click does.
 LRESULT OnListKey(WPARAM wParam, HWND from) {
-  if (!state->list || from != state->list) return -1;
+  if (!MainState()->list || from != MainState()->list) return -1;
   if (LOWORD(wParam) == VK_RETURN) {
-    SendMessageA(state->wnd, WM_COMMAND, MAKEWPARAM(ID_JOKES_LIST, LBN_DBLCLK),
+    SendMessageA(MainState()->wnd, WM_COMMAND, MAKEWPARAM(ID_JOKES_LIST, LBN_DBLCLK),
                  reinterpret_cast<LPARAM>(from));
     return -2;
   }
@@ -368,7 +342,7 @@ LRESULT OnListKey(WPARAM wParam, HWND from) {
     case VK_DOWN: break;
     default: return -1;
   }
-  if (static_cast<LONG>(SendMessageA(state->list, VLM_GETSELECTION, 0, 0)) != -1) return -1;
+  if (static_cast<LONG>(SendMessageA(MainState()->list, VLM_GETSELECTION, 0, 0)) != -1) return -1;
   OnKeyDown(LOWORD(wParam));
   return -2;
 }
@@ -387,7 +361,7 @@ LRESULT OnInitMenu(HWND hwnd, HMENU menu) {
   for (UINT id : needTable) EnableMenuItem(menu, id, MF_BYCOMMAND | (open ? MF_ENABLED : MF_GRAYED));
   EnableMenuItem(menu, CMD_FULL_DATABASE,
                  MF_BYCOMMAND | (open && QueryIsFiltered() ? MF_ENABLED : MF_GRAYED));
-  if (state->list && static_cast<LONG>(SendMessageA(state->list, VLM_GETSELECTION, 0, 0)) == -1)
+  if (MainState()->list && static_cast<LONG>(SendMessageA(MainState()->list, VLM_GETSELECTION, 0, 0)) == -1)
     EnableMenuItem(menu, CMD_EDIT_JOKE, MF_BYCOMMAND | MF_GRAYED);
   return 0;
 }
@@ -436,13 +410,13 @@ LRESULT OnDestroy(HWND hwnd) {
   // The list is destroyed before its library goes, so no window is left
   // whose procedure has been unloaded.
   RefreshJokeList = nullptr;
-  if (state->list) {
-    DestroyWindow(state->list);
-    state->list = nullptr;
+  if (MainState()->list) {
+    DestroyWindow(MainState()->list);
+    MainState()->list = nullptr;
   }
-  if (state->listLibrary) {
-    FreeLibrary(state->listLibrary);
-    state->listLibrary = nullptr;
+  if (MainState()->listLibrary) {
+    FreeLibrary(MainState()->listLibrary);
+    MainState()->listLibrary = nullptr;
   }
   statusPanes = nullptr;
   PostQuitMessage(0);
@@ -453,47 +427,6 @@ LRESULT OnDestroy(HWND hwnd) {
 
 // ---- Public ------------------------------------------------------------------
 
-MainWindow *MainState() {
-  return state;
-}
-
-bool ProgramFolderFile(const char *fileName, char *out) {
-  char exe[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return false;
-  size_t folder = paths::NameStart(exe);
-  size_t name = std::strlen(fileName);
-  if (folder + name + 1 > MAX_PATH) return false;
-  std::memcpy(out, exe, folder);
-  std::memcpy(out + folder, fileName, name + 1);
-  return true;
-}
-
-void FitNumberColumn() {
-  if (!state || !state->list) return;
-  const void *table = WorkingTable;
-  int32_t count = WorkingTable ? TableRecordCount(WorkingTable) : 0;
-  // The range is the whole table's, so a new query (a search, a sort) does
-  // not need another pass; a change of the records does.
-  const uint64_t changes = WorkingTable ? TableChangeCount(WorkingTable) : 0;
-  if (table == state->fittedTable && count == state->fittedCount && changes == state->fittedChanges) return;
-  state->fittedTable = table;
-  state->fittedCount = count;
-  state->fittedChanges = changes;
-
-  int32_t lowest = 0, highest = 0;
-  int units = kMinNumberUnits;
-  if (JokeNumberRange(&lowest, &highest)) units = NumberColumnUnits(lowest, highest, state->glyphs);
-  if (units == state->tabs.units[0]) return;
-  state->tabs = TabStopsFor(units);
-  SendTabStops();
-  // Rows on show were drawn with the old stops.
-  RedrawWindow(state->list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-  RECT client;
-  GetClientRect(state->wnd, &client);
-  PlaceHeaders(state->wnd, client.right - client.left, client.bottom - client.top);
-}
-
 void StartJokeTimer(HWND hwnd) {
   KillTimer(hwnd, kJokeTimerId);
   SetTimer(hwnd, kJokeTimerId, kJokeTimerPeriod, nullptr);
@@ -503,16 +436,6 @@ void StartJokesAfterShow(HWND hwnd) {
   if (!WorkingTable) return;
   if (ReadSetting(Key::OptGenRand) == "1") SendMessageA(hwnd, WM_COMMAND, CMD_TELL_JOKE, 0);
   if (ReadSetting(Key::OptAutoRand) != "0") SetTimer(hwnd, kJokeTimerId, kJokeTimerPeriod, nullptr);
-}
-
-void OpenJokeDialog(HWND owner, JokeDlgKind kind, const JokeDlgParam *joke) {
-  HWND dlg = kind == JokeDlgKind::Editor ? OpenJokeEditor(owner, joke) : OpenJokeDisplay(owner, joke);
-  // A dialog that closes itself during its initialisation (the display of an
-  // empty database) leaves no window behind.
-  if (dlg && IsWindow(dlg)) {
-    hJokeDlg = dlg;
-    jokeDlgKind = kind;
-  }
 }
 
 ATOM RegisterMainWindowClass(HINSTANCE instance) {
@@ -577,7 +500,7 @@ int RunMessageLoop(HACCEL accelerators) {
 
 LRESULT CALLBACK QWDESKWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) return OnCreate(hwnd);
-  if (!state || state->wnd != hwnd) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  if (!MainState() || MainState()->wnd != hwnd) return DefWindowProcA(hwnd, msg, wParam, lParam);
 
   switch (msg) {
     case WM_PAINT: return OnPaint(hwnd);
@@ -594,9 +517,9 @@ LRESULT CALLBACK QWDESKWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_DESTROY: return OnDestroy(hwnd);
     case WM_NCDESTROY:
       // The children are gone by now, so none draws with the font any more.
-      if (state->font) DeleteObject(state->font);
-      delete state;
-      state = nullptr;
+      if (MainState()->font) DeleteObject(MainState()->font);
+      delete MainState();
+      SetMainState(nullptr);
       if (hMainWnd == hwnd) hMainWnd = nullptr;
       break;
     case WM_COMMAND: {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/paths.h"
+#include "resources/qwdesk_res.h"
 
 int32_t LeadingNumber(const char *text) {
   if (!text) return 0;
@@ -15,7 +16,7 @@ int32_t LeadingNumber(const char *text) {
 }
 
 int HeaderIndexOfSort(int sort) {
-  return (sort >= 109 && sort <= 111) ? sort - 109 : -1;
+  return (sort >= CMD_SORT_NUMBER && sort <= CMD_SORT_TITLE) ? sort - CMD_SORT_NUMBER : -1;
 }
 
 JokeTimerStep JokeTimerTick(int16_t *hits, const char *autoRand) {

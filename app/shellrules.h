@@ -7,7 +7,7 @@
 #include <string>
 
 // The header button (0, 1, 2) shown pressed for a "Sort" value, -1 for a
-// value outside 109 to 111.
+// value outside CMD_SORT_NUMBER to CMD_SORT_TITLE.
 int HeaderIndexOfSort(int sort);
 
 // One minute of the joke timer.  hits counts the ticks since the last timed

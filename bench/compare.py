@@ -147,6 +147,13 @@ def write_inputs(work, tsv, qwdbf, table):
 # target ratio).  The dump prints every field of every row; so does sqlite3
 # with -json.
 WHOLE = [
+    # One title in eight is "A ... walks into a ...": about 12,500 rows of
+    # 100,000, so most of the time goes to formatting what is printed.
+    ("dump --filter \"'WALKS' $ UPPER(TITL)\" --sort \"TITL + STR(NUMB, 10, 0)\"",
+     ["dump", "--filter", "'WALKS' $ UPPER(TITL)", "--sort", "TITL + STR(NUMB, 10, 0)"],
+     "SELECT numb, type, subj, titl, text, memo FROM jokes WHERE instr(upper(titl), 'WALKS') > 0 "
+     "ORDER BY titl, numb", 0.5),
+    # About 1,300 rows: mostly the scan of the titles.
     ("dump --filter \"'DOG' $ UPPER(TITL)\" --sort \"TITL + STR(NUMB, 10, 0)\"",
      ["dump", "--filter", "'DOG' $ UPPER(TITL)", "--sort", "TITL + STR(NUMB, 10, 0)"],
      "SELECT numb, type, subj, titl, text, memo FROM jokes WHERE instr(upper(titl), 'DOG') > 0 "

@@ -66,4 +66,10 @@ if(WIN32 AND NOT QW_WINE_FIXTURE_DEFINED)
   set_tests_properties(cups_setup PROPERTIES FIXTURES_SETUP cups TIMEOUT 60)
   set_tests_properties(cups_cleanup PROPERTIES FIXTURES_CLEANUP cups TIMEOUT 30)
   set_tests_properties(wine_setup PROPERTIES FIXTURES_REQUIRED cups)
+  # The launcher refuses, saying why, in a tree whose display is not set up.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/no-display-tree)
+  add_test(NAME wine_run_needs_display
+    COMMAND bash -c [=[out=$("$@" 2>&1); rc=$?; echo "$out"; [ $rc -ne 0 ] && [[ $out == *"wine-run: no display"* ]]]=]
+      wine-run ${QW_WINE_RUN} ${CMAKE_BINARY_DIR}/no-display-tree 20 cmd /c exit 0)
+  set_tests_properties(wine_run_needs_display PROPERTIES TIMEOUT 60)
 endif()

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "common/scoped.h"
+
 // The main window; owner of the program's message boxes.  Null until the
 // main window exists (and in tests).
 extern HWND hMainWnd;
@@ -61,9 +63,10 @@ void FatalCheckFailed(const char *condition, const char *module, int line);
 
 // Tests: instead of the box and the end of the program, the hook receives
 // the message and the program goes on.  Null restores the real behaviour.
-// Returns the previous hook.
+// Returns the previous hook.  Installed with ScopedFatalCheckHook.
 typedef void (*FatalCheckHook)(const char *message);
 FatalCheckHook SetFatalCheckHook(FatalCheckHook hook);
+using ScopedFatalCheckHook = ScopedInstall<void(const char *), SetFatalCheckHook>;
 
 // Trace points: a fixed text with printf arguments handed to an empty hook.
 // Nothing is formatted unless a hook is installed (tests may install one).

@@ -292,6 +292,8 @@ int SpinButtonRegister(HINSTANCE hInstance) {
   return RegisterClassA(&wc) != 0 ? 1 : 0;
 }
 
-void SpinButtonSetBeepHook(void (*hook)(UINT type)) {
+SpinButtonBeepHook SpinButtonSetBeepHook(SpinButtonBeepHook hook) {
+  SpinButtonBeepHook previous = g_beepHook;
   g_beepHook = hook;
+  return previous;
 }

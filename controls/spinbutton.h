@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include "common/scoped.h"
+
 #define SPINBUTTON_CLASS "SpinButton"
 #define SPINBUTTON_BITMAP "SpinButton"
 #define SPINBUTTON_TIMER 100
@@ -25,5 +27,8 @@ int SpinButtonRegister(HINSTANCE hInstance);
 LRESULT CALLBACK SPINBUTTONWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Replaces MessageBeep for a number the buddy cannot take (null restores
-// MessageBeep). For tests.
-void SpinButtonSetBeepHook(void (*hook)(UINT type));
+// MessageBeep) and returns the previous hook.  Tests install theirs with
+// ScopedSpinButtonBeepHook.
+typedef void (*SpinButtonBeepHook)(UINT type);
+SpinButtonBeepHook SpinButtonSetBeepHook(SpinButtonBeepHook hook);
+using ScopedSpinButtonBeepHook = ScopedInstall<void(UINT), SpinButtonSetBeepHook>;

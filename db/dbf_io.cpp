@@ -28,7 +28,8 @@ struct GuardSlot {
   std::atomic<int> faulted{0};
   std::atomic<int> anonymous{0};  // the view was replaced by zero pages
 };
-const int kGuardSlots = 128;
+// Room for every window of several tables and memo files at once.
+const int kGuardSlots = sizeof(void *) >= 8 ? 512 : 128;
 GuardSlot g_guard[kGuardSlots];
 
 int GuardFind(uintptr_t address) {

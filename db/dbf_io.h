@@ -116,9 +116,15 @@ class FileView {
 // itself (the engine holds rewritten records in memory).
 class FileWindows {
  public:
-  static const uint64_t kStep = uint64_t(8) << 20;
+  // A 32-bit process keeps four windows of 8 MB.  A 64-bit one has the
+  // room to keep the whole of the largest file the format allows (2 GB)
+  // mapped, in 32 windows of 64 MB, so that reading in any order (the rows
+  // of a sort) never maps the same part twice; only the pages looked at
+  // cost anything.
+  static const bool kWide = sizeof(void *) >= 8;
+  static const uint64_t kStep = kWide ? uint64_t(64) << 20 : uint64_t(8) << 20;
   static const size_t kReach = size_t(64) << 10;
-  static const int kCount = 4;
+  static const int kCount = kWide ? 32 : 4;
 
   FileWindows() = default;
   FileWindows(const FileWindows &) = delete;

@@ -92,6 +92,18 @@ int EngineStart(EngineContext *ctx) {
   return StateOf(ctx) ? 0 : Result(ctx, e4memory);
 }
 
+void EngineSetProgress(EngineContext *ctx, EngineProgress progress, void *user) {
+  EngineState *state = ctx ? StateOf(ctx) : nullptr;
+  if (!state) return;
+  state->progress = progress;
+  state->progressUser = user;
+}
+
+bool ProgressStops(EngineContext *ctx, uint32_t tick, uint32_t done, uint32_t total) {
+  if (tick % kProgressStep != 0 || !ctx || !ctx->state || !ctx->state->progress) return false;
+  return ctx->state->progress(ctx->state->progressUser, done, total) != 0;
+}
+
 int EngineStartFinish(EngineContext *ctx) {
   if (!ctx) return e4param;
   ctx->error_code = 0;
@@ -116,6 +128,10 @@ int EngineShutdown(EngineContext *ctx) {
 }
 
 void EngineCleanup() {}
+
+void EngineClearError(EngineContext *ctx) {
+  if (ctx) ctx->error_code = 0;
+}
 
 const char *EngineErrorText(EngineContext *ctx) {
   if (!ctx || !ctx->state || ctx->error_code == e4ok) return "";

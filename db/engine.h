@@ -65,6 +65,19 @@ void EngineCleanup();
 // pack could not replace the files); "" otherwise.  Valid until the next
 // engine call on the context.
 const char *EngineErrorText(EngineContext *ctx);
+// Clears the context's error code, which keeps a failure's code until an
+// engine call replaces it: for a caller that has handled (or reported) a
+// failure and goes on.  Null is ignored.
+void EngineClearError(EngineContext *ctx);
+
+// Long passes (a query's build over many records) report how far they are
+// to a function of the caller: done of total records, now and then (every
+// few thousand records), with the user's pointer.  A non-zero return stops
+// the pass; the operation then fails with e4stopped and leaves nothing half
+// done (a stopped query has no rows until it is built again).  Null: no
+// reports.
+using EngineProgress = int (*)(void *user, uint32_t done, uint32_t total);
+void EngineSetProgress(EngineContext *ctx, EngineProgress progress, void *user);
 
 // Tables.
 TableHandle *TableOpen(EngineContext *ctx, const char *path);
@@ -167,6 +180,10 @@ int QueryFree(QueryHandle *q, int closeTable);
 // constant time afterwards.
 int32_t QueryCount(QueryHandle *q);           // rows the query yields
 int QueryGoRow(QueryHandle *q, int32_t row);  // 0-based; non-zero: no such row
+// The record number of row (0-based) without moving the table: 0 when
+// there is no such row or the result cannot be built.  A reader of many
+// rows can so visit them in record order, the order of the files.
+int32_t QueryRowRecord(QueryHandle *q, int32_t row);
 
 // More about a table, for tools that look into files.
 int TableVersion(TableHandle *t);         // header byte 0 (0x8B, 0x03, 0x83 ...)

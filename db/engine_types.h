@@ -23,6 +23,7 @@ enum EngineError {
   e4value = -105,   // a value the table cannot store (0x1A in a dBASE III memo)
   e4record = -110,  // no current record / record out of range
   e4changed = -120,  // another program cut the file shorter while it was read
+  e4stopped = -130,  // stopped by the caller's progress function
 };
 
 // One row of a table layout handed to TableCreate; the list ends with a row

@@ -89,6 +89,28 @@ struct MemoSlot {
 
 // ---------------------------------------------------------------- evaluation
 
+// STR(field, width, 0) of a numeric field whose stored text is a whole
+// number in plain digits: blanks, an optional minus sign, then digits to the
+// end without a leading zero (at most 15, so the value is exact).  Writes
+// the result and returns true then; false for any other text, which takes
+// the general way.
+bool PlainIntegerStr(std::string_view bytes, int width, std::string *out) {
+  size_t i = 0;
+  while (i < bytes.size() && bytes[i] == ' ') ++i;
+  const bool minus = i < bytes.size() && bytes[i] == '-';
+  const size_t from = minus ? i + 1 : i;
+  const size_t digits = bytes.size() - from;
+  if (digits == 0 || digits > 15) return false;
+  for (size_t k = from; k < bytes.size(); ++k)
+    if (bytes[k] < '0' || bytes[k] > '9') return false;
+  if (bytes[from] == '0' && (digits > 1 || minus)) return false;
+  const size_t length = digits + (minus ? 1 : 0);
+  if (length > static_cast<size_t>(width)) return false;
+  out->assign(static_cast<size_t>(width) - length, ' ');
+  out->append(bytes.data() + (minus ? i : from), length);
+  return true;
+}
+
 class NullRecord : public ExprRecord {
  public:
   std::string_view FieldBytes(int) override { return {}; }
@@ -352,9 +374,15 @@ class Evaluator {
         return v.substr(i);
       }
       case Op::Str: {
-        double v = Num(*n.kids[0]);
         int width = n.kids.size() > 1 ? ClampInt(Num(*n.kids[1]), 1, 255) : 10;
         int dec = n.kids.size() > 2 ? ClampInt(Num(*n.kids[2]), 0, 18) : 0;
+        // A whole number stored as plain digits (the usual N field of a
+        // sort key such as STR(NUMB, 10, 0)) is its own text: it is padded,
+        // not parsed and formatted again.
+        if (dec == 0 && n.kids[0]->op == Op::FieldNum &&
+            PlainIntegerStr(rec_.FieldBytes(n.kids[0]->field), width, &n.buf))
+          return n.buf;
+        double v = Num(*n.kids[0]);
         ExprFormatStr(v, width, dec, &n.buf);
         return n.buf;
       }

@@ -71,6 +71,7 @@ struct QueryImpl {
   QueryHandle handle{};
   TableImpl *table = nullptr;
   std::unique_ptr<Expr> filter, sort;
+  std::string sortText;    // the key expression as given
   bool badFilter = false;  // the filter or the key was refused: no rows
   bool badSort = false;
   bool withDeleted = false;
@@ -134,16 +135,411 @@ int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
     return e4ok;
   }
   out->reserve(t.count);
-  for (uint32_t n = 1; n <= t.count; ++n) {
-    ++q->examined;
-    const uint8_t *r = t.Record(n);
-    if (r[0] == kDeletedFlag && !q->withDeleted) continue;
-    if (q->filter) {
-      rec.Set(r);
-      if (!q->filter->IsTrue(rec)) continue;
-    }
-    out->push_back(n);
+  if (!q->filter && q->withDeleted) {
+    // Every record is a row; none needs to be read.
+    for (uint32_t n = 1; n <= t.count; ++n) out->push_back(n);
+    q->examined = t.count;
+    return e4ok;
   }
+  // The records are looked at a run at a time, as they lie in the file.
+  // With a sort to follow, the pass is reported as the first half.
+  const uint32_t total = q->sort ? t.count * 2 : t.count;
+  const size_t rl = t.layout.recordLength;
+  for (uint32_t n = 1; n <= t.count;) {
+    uint32_t k = t.count - n + 1;
+    const uint8_t *run = t.StoredRun(n, &k);
+    if (!run) {
+      k = 1;
+      run = t.Record(n);
+    }
+    for (uint32_t i = 0; i < k; ++i, ++n) {
+      if (ProgressStops(t.ctx, n, n, total)) return e4stopped;
+      ++q->examined;
+      const uint8_t *r = run + i * rl;
+#if defined(__GNUC__)
+      // A record is a cache line or more apart from the last: asking ahead
+      // keeps the memory busy while this one is looked at.
+      if (i + 8 < k) __builtin_prefetch(r + 8 * rl);
+#endif
+      if (r[0] == kDeletedFlag && !q->withDeleted) continue;
+      if (q->filter) {
+        rec.Set(r);
+        if (!q->filter->IsTrue(rec)) continue;
+      }
+      out->push_back(n);
+    }
+  }
+  return e4ok;
+}
+
+uint64_t BigEndianWord(const unsigned char *p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+// memcmp's order of two byte strings, a shorter one first when it is the
+// other's beginning.  Eight bytes at a time: keys of the program's sorts
+// share long runs of title padding, and the C runtime's memcmp of a 32-bit
+// Windows program goes a byte at a time.
+int CompareKeys(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t x = BigEndianWord(reinterpret_cast<const unsigned char *>(a.data() + i));
+    const uint64_t y = BigEndianWord(reinterpret_cast<const unsigned char *>(b.data() + i));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  for (; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Puts record numbers in the order of key, ties in record order.  recs
+// comes in record order.
+// e4stopped when the context's progress function stopped it.
+int SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
+  std::vector<uint32_t> &found = *recs;
+  if (found.size() < 2) return e4ok;
+  // Every row keeps the first kPrefix bytes of its key (zeros past its end)
+  // as big-endian words, beside its position and its key's length, in the
+  // item that is sorted; a key longer than that is built again from its
+  // record only where two prefixes are equal.  A sort so holds kPrefix bytes
+  // a row rather than the whole key, which for TITL + STR(NUMB, 10, 0) is
+  // 264, and compares words that lie in the items themselves.  The position
+  // breaks ties, so records with equal keys stay in record order.
+  constexpr size_t kWords = 4, kPrefix = kWords * 8;
+  StoredRecord rec(t);
+  std::string key;
+  std::vector<uint32_t> lengths(found.size());
+  struct Item {
+    uint64_t words[kWords];
+    uint32_t index;
+    uint32_t length;  // the key's length, kPrefix + 1 for any longer one
+  };
+  std::vector<Item> items(found.size());
+  unsigned char bytes[kPrefix];
+  const uint32_t count = t.count;
+  for (size_t i = 0; i < found.size(); ++i) {
+    const uint32_t tick = static_cast<uint32_t>(i) + 1;
+    if (ProgressStops(t.ctx, tick, count + static_cast<uint32_t>(uint64_t(tick) * count / found.size()),
+                      count * 2))
+      return e4stopped;
+    rec.Set(t.Record(found[i]));
+    sortKey.BuildKey(rec, &key);
+    lengths[i] = static_cast<uint32_t>(key.size());
+    std::memset(bytes, 0, kPrefix);
+    std::memcpy(bytes, key.data(), key.size() < kPrefix ? key.size() : kPrefix);
+    Item &item = items[i];
+    for (size_t w = 0; w < kWords; ++w) item.words[w] = BigEndianWord(bytes + w * 8);
+    item.index = static_cast<uint32_t>(i);
+    item.length = key.size() > kPrefix ? uint32_t(kPrefix + 1) : static_cast<uint32_t>(key.size());
+  }
+  // First by prefix, a key that ends inside it before the longer ones that
+  // share it; rows whose keys both go on past equal prefixes stay in record
+  // order here and are put in order run by run below.
+  const auto byItem = [](const Item &x, const Item &y) {
+    for (size_t w = 0; w < kWords; ++w)
+      if (x.words[w] != y.words[w]) return x.words[w] < y.words[w];
+    if (x.length != y.length) return x.length < y.length;
+    return x.index < y.index;
+  };
+  std::sort(items.begin(), items.end(), byItem);
+  // Rows whose prefixes are equal and whose keys go on past them form runs;
+  // a run is put in order by the next kPrefix bytes of its keys after what
+  // all of them share, round by round, until no two rows of a run are equal
+  // that far with more to come.  The keys are built again in record order,
+  // one pass a round, since the records are read through a few mapped views
+  // of the file and a walk in key order would map them again and again.
+  struct Run {
+    size_t begin, end;  // positions in items
+    size_t offset;      // key bytes every row of the run shares
+  };
+  const auto tiedOn = [&](size_t j, size_t k) {
+    if (items[j].length <= kPrefix || items[k].length <= kPrefix) return false;
+    for (size_t w = 0; w < kWords; ++w)
+      if (items[j].words[w] != items[k].words[w]) return false;
+    return true;
+  };
+  std::vector<Run> runs;
+  const auto findRuns = [&](size_t begin, size_t end, size_t offset, std::vector<Run> *out) {
+    for (size_t k = begin; k < end;) {
+      size_t e = k + 1;
+      while (e < end && tiedOn(k, e)) ++e;
+      if (e - k > 1) out->push_back({k, e, offset});
+      k = e;
+    }
+  };
+  findRuns(0, items.size(), kPrefix, &runs);
+  std::vector<int32_t> runOf;
+  std::vector<uint32_t> at;  // position in items of each row
+  std::vector<std::string> first;
+  std::vector<size_t> shared;
+  while (!runs.empty()) {
+    if (runOf.empty()) {
+      runOf.assign(found.size(), -1);
+      at.resize(found.size());
+    }
+    for (size_t r = 0; r < runs.size(); ++r)
+      for (size_t k = runs[r].begin; k < runs[r].end; ++k) {
+        runOf[items[k].index] = static_cast<int32_t>(r);
+        at[items[k].index] = static_cast<uint32_t>(k);
+      }
+    // What all the keys of a run share: compared with its first key met.
+    first.assign(runs.size(), std::string());
+    shared.assign(runs.size(), std::string::npos);
+    for (size_t i = 0; i < found.size(); ++i) {
+      const int32_t r = runOf[i];
+      if (r < 0) continue;
+      rec.Set(t.Record(found[i]));
+      sortKey.BuildKey(rec, &key);
+      if (shared[r] == std::string::npos) {
+        first[r] = key;
+        shared[r] = key.size();
+        continue;
+      }
+      const std::string &f = first[r];
+      size_t n = std::min(shared[r], key.size()), c = runs[r].offset;
+      while (c + 8 <= n && BigEndianWord(reinterpret_cast<const unsigned char *>(f.data() + c)) ==
+                               BigEndianWord(reinterpret_cast<const unsigned char *>(key.data() + c)))
+        c += 8;
+      while (c < n && f[c] == key[c]) ++c;
+      shared[r] = c;
+    }
+    // The next kPrefix bytes after that, in each row's item.
+    for (size_t i = 0; i < found.size(); ++i) {
+      const int32_t r = runOf[i];
+      if (r < 0) continue;
+      rec.Set(t.Record(found[i]));
+      sortKey.BuildKey(rec, &key);
+      const size_t from = std::max(shared[r], runs[r].offset);
+      const size_t left = key.size() > from ? key.size() - from : 0;
+      std::memset(bytes, 0, kPrefix);
+      std::memcpy(bytes, key.data() + from, left < kPrefix ? left : kPrefix);
+      Item &item = items[at[i]];
+      for (size_t w = 0; w < kWords; ++w) item.words[w] = BigEndianWord(bytes + w * 8);
+      item.length = left > kPrefix ? uint32_t(kPrefix + 1) : static_cast<uint32_t>(left);
+    }
+    std::vector<Run> next;
+    for (size_t r = 0; r < runs.size(); ++r) {
+      const Run &run = runs[r];
+      std::sort(items.begin() + run.begin, items.begin() + run.end, byItem);
+      for (size_t k = run.begin; k < run.end; ++k) runOf[items[k].index] = -1;
+      findRuns(run.begin, run.end, std::max(shared[r], run.offset) + kPrefix, &next);
+    }
+    runs.swap(next);
+  }
+  std::vector<uint32_t> order(found.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = items[i].index;
+  std::vector<uint32_t> sorted(found.size());
+  for (size_t i = 0; i < order.size(); ++i) sorted[i] = found[order[i]];
+  found.swap(sorted);
+  return e4ok;
+}
+
+}  // namespace
+
+// Every record not deleted, in the order of one sort key, as the last build
+// with that key and no filter made it; later builds with the key, with or
+// without a filter, take their rows from it instead of sorting again.
+struct OrderEntry {
+  std::string key;              // the key expression as given
+  std::vector<uint32_t> order;  // record numbers in key order, ties in record order
+  // The table generation the order stands for once the records in pending
+  // are put back in their places.
+  uint64_t generation = 0;
+  std::vector<uint32_t> pending;  // records changed or appended since
+  uint64_t lastUse = 0;
+};
+
+struct OrderCache {
+  std::vector<OrderEntry> entries;
+  uint64_t useClock = 0;
+};
+
+namespace {
+
+// Orders kept per table (each a record number per record: 4 MB at a
+// million jokes), and the changes noted before an order is rather built
+// again than mended.
+constexpr size_t kKeptOrders = 3;
+constexpr size_t kMendLimit = 256;
+
+// The kept order for key, mended to the table as it is now; null when there
+// is none or it cannot be mended.
+OrderEntry *KeptOrder(TableImpl &t, const std::string &keyText, Expr &sortKey) {
+  if (!t.orders) return nullptr;
+  auto &entries = t.orders->entries;
+  auto it =
+      std::find_if(entries.begin(), entries.end(), [&](const OrderEntry &e) { return e.key == keyText; });
+  if (it == entries.end()) return nullptr;
+  if (it->generation != t.generation) {  // changed in a way that was not noted
+    entries.erase(it);
+    return nullptr;
+  }
+  OrderEntry &e = *it;
+  e.lastUse = ++t.orders->useClock;
+  if (e.pending.empty()) return &e;
+  std::vector<uint32_t> changed(e.pending);
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  e.pending.clear();
+  e.order.erase(
+      std::remove_if(e.order.begin(), e.order.end(),
+                     [&](uint32_t n) { return std::binary_search(changed.begin(), changed.end(), n); }),
+      e.order.end());
+  StoredRecord rec(t), probe(t);
+  std::string key, other;
+  for (uint32_t n : changed) {
+    if (n < 1 || n > t.count || t.Record(n)[0] == kDeletedFlag) continue;
+    rec.Set(t.Record(n));
+    sortKey.BuildKey(rec, &key);
+    auto at = std::lower_bound(e.order.begin(), e.order.end(), n, [&](uint32_t m, uint32_t) {
+      probe.Set(t.Record(m));
+      sortKey.BuildKey(probe, &other);
+      int c = CompareKeys(other, key);
+      if (c != 0) return c < 0;
+      return m < n;
+    });
+    e.order.insert(at, n);
+  }
+  return &e;
+}
+
+OrderEntry *KeepOrder(TableImpl &t, const std::string &keyText, std::vector<uint32_t> order) {
+  if (!t.orders) t.orders = std::make_shared<OrderCache>();
+  auto &entries = t.orders->entries;
+  entries.erase(
+      std::remove_if(entries.begin(), entries.end(),
+                     [&](const OrderEntry &e) { return e.key == keyText || e.generation != t.generation; }),
+      entries.end());
+  if (entries.size() >= kKeptOrders) {
+    auto oldest =
+        std::min_element(entries.begin(), entries.end(),
+                         [](const OrderEntry &a, const OrderEntry &b) { return a.lastUse < b.lastUse; });
+    entries.erase(oldest);
+  }
+  OrderEntry e;
+  e.key = keyText;
+  e.order = std::move(order);
+  e.generation = t.generation;
+  e.lastUse = ++t.orders->useClock;
+  entries.push_back(std::move(e));
+  return &entries.back();
+}
+
+// A key written FRONT + REST, where FRONT is a text of one width for every
+// record (STR(TYPE, 4, 0)): its order is REST's order put in FRONT's order
+// by a stable sort, ties keeping REST's order.  Splits at the first + outside
+// parentheses and quotes; false when the text has none.
+bool SplitFront(const std::string &text, std::string *front, std::string *rest) {
+  int depth = 0;
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == '+' && depth == 0) {
+      // Trimmed, so REST names the order of the same key written alone.
+      const auto trim = [](std::string part) {
+        const size_t from = part.find_first_not_of(" \t\r\n");
+        if (from == std::string::npos) return std::string();
+        return part.substr(from, part.find_last_not_of(" \t\r\n") - from + 1);
+      };
+      *front = trim(text.substr(0, i));
+      *rest = trim(text.substr(i + 1));
+      return !front->empty() && !rest->empty();
+    }
+  }
+  return false;
+}
+
+int OrderFor(TableImpl &t, const std::string &keyText, Expr &sortKey, int depth,
+             const std::vector<uint32_t> **out);
+
+// The order for keyText made from a kept (or built) order of its REST, or
+// null (nothing done) when the key is not of that form or FRONT's width
+// varies.
+int DerivedOrder(TableImpl &t, const std::string &keyText, int depth, std::vector<uint32_t> *out,
+                 bool *done) {
+  *done = false;
+  std::string frontText, restText;
+  if (depth > 0 || !SplitFront(keyText, &frontText, &restText)) return e4ok;
+  TableSchema schema(t);
+  int error = 0;
+  std::unique_ptr<Expr> front = Expr::Compile(frontText, schema, &error);
+  std::unique_ptr<Expr> rest = front ? Expr::Compile(restText, schema, &error) : nullptr;
+  if (!front || !rest || front->ResultType() != ExprType::Char || rest->ResultType() != ExprType::Char)
+    return e4ok;
+  const std::vector<uint32_t> *restOrder = nullptr;
+  int rc = OrderFor(t, restText, *rest, depth + 1, &restOrder);
+  if (rc != e4ok || !restOrder) return rc;
+  // FRONT's bytes as a number that compares as they do (at most 8 of
+  // them), for every record, made in record order: the records are read
+  // through a few mapped views, which a walk in REST's order would map again
+  // and again.
+  std::vector<uint64_t> fronts(size_t(t.count) + 1, 0);
+  StoredRecord rec(t);
+  std::string key;
+  size_t width = std::string::npos;
+  for (uint32_t n = 1; n <= t.count; ++n) {
+    const uint8_t *r = t.Record(n);
+    if (r[0] == kDeletedFlag) continue;
+    rec.Set(r);
+    front->BuildKey(rec, &key);
+    if (width == std::string::npos) width = key.size();
+    if (key.size() != width || width > 8) return e4ok;
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, key.data(), key.size());
+    fronts[n] = BigEndianWord(bytes);
+  }
+  struct Item {
+    uint64_t front;
+    uint32_t record;
+  };
+  std::vector<Item> items(restOrder->size());
+  for (size_t i = 0; i < restOrder->size(); ++i) items[i] = {fronts[(*restOrder)[i]], (*restOrder)[i]};
+  std::vector<uint64_t>().swap(fronts);
+  std::stable_sort(items.begin(), items.end(),
+                   [](const Item &a, const Item &b) { return a.front < b.front; });
+  out->resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i) (*out)[i] = items[i].record;
+  *done = true;
+  return e4ok;
+}
+
+// Every record not deleted in the order of keyText: kept, derived from the
+// order of its REST, or sorted; kept for later in each case.
+int OrderFor(TableImpl &t, const std::string &keyText, Expr &sortKey, int depth,
+             const std::vector<uint32_t> **out) {
+  *out = nullptr;
+  if (OrderEntry *kept = KeptOrder(t, keyText, sortKey)) {
+    *out = &kept->order;
+    return e4ok;
+  }
+  std::vector<uint32_t> order;
+  bool derived = false;
+  int rc = DerivedOrder(t, keyText, depth, &order, &derived);
+  if (rc != e4ok) return rc;
+  if (!derived) {
+    order.reserve(t.count);
+    for (uint32_t n = 1; n <= t.count; ++n)
+      if (t.Record(n)[0] != kDeletedFlag) order.push_back(n);
+    rc = SortRecords(t, sortKey, &order);
+    if (rc != e4ok) return rc;
+  }
+  *out = &KeepOrder(t, keyText, std::move(order))->order;
   return e4ok;
 }
 
@@ -167,91 +563,36 @@ int Build(QueryImpl *q) {
   int rc = t.WriteBulk();  // memos of held records are read from the file
   if (rc != e4ok) return rc;
   std::vector<uint32_t> found;
-  {
-    rc = Candidates(q, &found);
-    if (rc != e4ok) return rc;
-    if (q->sort && found.size() > 1) {
-      // Every row keeps the first kPrefix bytes of its key (zeros past its
-      // end) and the key's length; a key longer than that is built again
-      // from its record only where two prefixes are equal.  A sort so holds
-      // kPrefix bytes a row rather than the whole key, which for TITL +
-      // STR(NUMB, 10, 0) is 264.  The position breaks ties, so records with
-      // equal keys stay in record order.
-      constexpr size_t kPrefix = 32;
-      StoredRecord rec(t);
-      std::string key;
-      std::vector<unsigned char> prefixes(found.size() * kPrefix);
-      std::vector<uint32_t> lengths(found.size());
-      for (size_t i = 0; i < found.size(); ++i) {
-        rec.Set(t.Record(found[i]));
-        q->sort->BuildKey(rec, &key);
-        lengths[i] = static_cast<uint32_t>(key.size());
-        std::memcpy(&prefixes[i * kPrefix], key.data(), key.size() < kPrefix ? key.size() : kPrefix);
+  rc = Candidates(q, &found);
+  if (rc != e4ok) return rc;
+  if (q->sort && found.size() > 1) {
+    // Without a filter the whole order is made (and kept); with one, a kept
+    // or derivable order is filtered, and otherwise only the rows found are
+    // sorted, which for a narrow search is far less work.
+    const std::vector<uint32_t> *order = nullptr;
+    if (!q->withDeleted) {
+      if (!q->filter) {
+        rc = OrderFor(t, q->sortText, *q->sort, 0, &order);
+        if (rc != e4ok) return rc;
+      } else if (OrderEntry *kept = KeptOrder(t, q->sortText, *q->sort)) {
+        order = &kept->order;
       }
-      // First by prefix, a key that ends inside it before the longer ones
-      // that share it; rows whose keys both go on past equal prefixes stay
-      // in record order here and are put in order run by run below.
-      const auto pastPrefix = [&](uint32_t i) { return lengths[i] > kPrefix; };
-      std::vector<uint32_t> order(found.size());
-      for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-      std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        int c = std::memcmp(&prefixes[a * kPrefix], &prefixes[b * kPrefix], kPrefix);
-        if (c != 0) return c < 0;
-        const uint32_t la = pastPrefix(a) ? kPrefix + 1 : lengths[a];
-        const uint32_t lb = pastPrefix(b) ? kPrefix + 1 : lengths[b];
-        if (la != lb) return la < lb;
-        return a < b;
-      });
-      // A run of rows with equal prefixes and longer keys: their whole keys
-      // are built, a run at a time (at most kRunBytes of keys at once; a
-      // longer run builds two keys per comparison instead).
-      constexpr size_t kRunBytes = size_t(16) << 20;
-      std::vector<std::string> runKeys;
-      std::string other;
-      for (size_t begin = 0; begin < order.size();) {
-        size_t end = begin + 1;
-        if (pastPrefix(order[begin]))
-          while (end < order.size() && pastPrefix(order[end]) &&
-                 std::memcmp(&prefixes[order[begin] * kPrefix], &prefixes[order[end] * kPrefix], kPrefix) ==
-                     0)
-            ++end;
-        if (end - begin > 1) {
-          size_t bytes = 0;
-          for (size_t k = begin; k < end; ++k) bytes += lengths[order[k]];
-          if (bytes <= kRunBytes) {
-            runKeys.assign(end - begin, std::string());
-            std::vector<uint32_t> slots(end - begin);
-            for (size_t k = begin; k < end; ++k) {
-              rec.Set(t.Record(found[order[k]]));
-              q->sort->BuildKey(rec, &runKeys[k - begin]);
-              slots[k - begin] = static_cast<uint32_t>(k - begin);
-            }
-            std::vector<uint32_t> rows(order.begin() + begin, order.begin() + end);
-            std::sort(slots.begin(), slots.end(), [&](uint32_t a, uint32_t b) {
-              int c = runKeys[a].compare(runKeys[b]);
-              if (c != 0) return c < 0;
-              return rows[a] < rows[b];
-            });
-            for (size_t k = begin; k < end; ++k) order[k] = rows[slots[k - begin]];
-          } else {
-            std::sort(order.begin() + begin, order.begin() + end, [&](uint32_t a, uint32_t b) {
-              rec.Set(t.Record(found[a]));
-              q->sort->BuildKey(rec, &key);
-              rec.Set(t.Record(found[b]));
-              q->sort->BuildKey(rec, &other);
-              int c = key.compare(other);
-              if (c != 0) return c < 0;
-              return a < b;
-            });
-          }
-        }
-        begin = end;
-      }
-      q->rows.resize(found.size());
-      for (size_t i = 0; i < order.size(); ++i) q->rows[i] = found[order[i]];
+    }
+    if (order && order->size() == found.size()) {
+      q->rows = *order;  // no filter left anything out
+    } else if (order) {
+      std::vector<uint8_t> in(size_t(t.count) + 1, 0);
+      for (uint32_t n : found) in[n] = 1;
+      q->rows.reserve(found.size());
+      for (uint32_t n : *order)
+        if (in[n]) q->rows.push_back(n);
     } else {
+      rc = SortRecords(t, *q->sort, &found);
+      if (rc != e4ok) return rc;
       q->rows.swap(found);
     }
+  } else {
+    q->rows.swap(found);
   }
   rc = t.ReadTrouble();
   if (rc != e4ok) {
@@ -340,6 +681,7 @@ static int QuerySetSortBody(QueryHandle *h, const char *keyExpression) {
   if (!q->table) return Result(q, e4param);
   int rc = Compile(q, keyExpression, false, &q->sort);
   q->badSort = rc != e4ok;
+  q->sortText = keyExpression ? keyExpression : "";
   return Result(q, rc);
 }
 
@@ -423,6 +765,18 @@ int32_t QueryCount(QueryHandle *h) {
   return static_cast<int32_t>(q->rows.size());
 }
 
+int32_t QueryRowRecord(QueryHandle *h, int32_t row) {
+  QueryImpl *q = Impl(h);
+  if (!q || !q->table) return 0;
+  int rc = Guarded(h->code_base, [&] { return Build(q); });
+  if (rc != e4ok) {
+    SetError(h->code_base, rc);
+    return 0;
+  }
+  if (row < 0 || row >= static_cast<int64_t>(q->rows.size())) return 0;
+  return static_cast<int32_t>(q->rows[static_cast<size_t>(row)]);
+}
+
 static int QueryGoRowBody(QueryHandle *h, int32_t row) {
   QueryImpl *q = Impl(h);
   if (!q) return e4param;
@@ -453,4 +807,44 @@ const char *QueryErrorText(QueryHandle *h) {
 uint32_t QueryRecordsExamined(QueryHandle *h) {
   QueryImpl *q = Impl(h);
   return q ? q->examined : 0;
+}
+
+void OrdersNoteChange(TableImpl *t, uint32_t n) {
+  if (!t->orders) return;
+  auto &entries = t->orders->entries;
+  // An order that is current, or was mended by notes up to now, takes the
+  // change as a note for the generation the change is about to give the
+  // table; any other is stale, and so is one with too many notes.
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&](const OrderEntry &e) {
+                                 return e.generation != t->generation || e.pending.size() >= kMendLimit;
+                               }),
+                entries.end());
+  const uint64_t next = UpcomingChange();
+  for (OrderEntry &e : entries) {
+    e.pending.push_back(n);
+    e.generation = next;
+  }
+}
+
+void OrdersRenumber(TableImpl *t, uint64_t before, const std::vector<uint32_t> &renumbered) {
+  if (!t->orders) return;
+  auto &entries = t->orders->entries;
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&](const OrderEntry &e) { return e.generation != before; }),
+                entries.end());
+  for (OrderEntry &e : entries) {
+    e.generation = t->generation;
+    if (renumbered.empty()) continue;
+    // The numbering keeps the records' order, so the order and its ties
+    // stay; removed records (all of them marked, so noted) drop out.
+    const auto map = [&](std::vector<uint32_t> *v) {
+      size_t to = 0;
+      for (uint32_t n : *v)
+        if (n < renumbered.size() && renumbered[n] != 0) (*v)[to++] = renumbered[n];
+      v->resize(to);
+    };
+    map(&e.order);
+    map(&e.pending);
+  }
 }

@@ -112,9 +112,16 @@ class NewDbf {
 
 // What opening and creating share: the paths, and a replacement of the pair
 // that a killed process left unfinished brought to an end first.
+namespace {
+std::atomic<uint64_t> changeClock{0};
+}  // namespace
+
 uint64_t NextChange() {
-  static std::atomic<uint64_t> clock{0};
-  return ++clock;
+  return ++changeClock;
+}
+
+uint64_t UpcomingChange() {
+  return changeClock.load() + 1;
 }
 
 int TableImpl::Begin(const std::string &path) {
@@ -433,6 +440,7 @@ NumericIndex *TableImpl::IndexOf(int fieldIndex) {
 }
 
 void TableImpl::IndexUpdate(uint32_t n, const uint8_t *oldRecord, const uint8_t *newRecord) {
+  if (orders) OrdersNoteChange(this, n);
   for (auto &entry : indexes) {
     const DbfField &f = layout.fields[entry.first];
     NumericIndex &index = *entry.second;
@@ -794,8 +802,13 @@ int TableImpl::Pack() {
   uint32_t keptCount = 0;
   int64_t packedWaste = 0;
   bool packedMemos = false;
+  // Each record's number after the pack (0: removed), for the kept sort
+  // orders to follow the pack rather than be built again.
+  const uint64_t before = generation;
+  std::vector<uint32_t> renumbered(orders ? size_t(count) + 1 : 0, 0);
   for (uint32_t n = 1; n <= count && rc == e4ok; ++n) {
     const uint8_t *r = Record(n);
+    if (orders && r[0] != kDeletedFlag) renumbered[n] = keptCount + 1;
     if (r[0] == kDeletedFlag) {
       // Its memos stay in the memo file, unused, until it is compressed.
       for (const DbfField &f : layout.fields)
@@ -827,6 +840,7 @@ int TableImpl::Pack() {
   layout.count = count;
   indexes.clear();
   generation = NextChange();
+  if (orders) OrdersRenumber(this, before, renumbered);
   recno = 0;
   handle.rec_num = 0;
   std::fill(cur.begin(), cur.end(), ' ');
@@ -933,7 +947,11 @@ int TableImpl::CompressMemo() {
   ForgetRecords();
   wasteBlocks = 0;
   memoOwed = false;
+  // The records keep their numbers and their memos their texts: the kept
+  // sort orders still hold.
+  const uint64_t before = generation;
   generation = NextChange();
+  if (orders) OrdersRenumber(this, before, {});
   if (recno >= 1 && recno <= count) {
     std::memcpy(cur.data(), Record(recno), layout.recordLength);
     ResetFieldState();

@@ -2,6 +2,7 @@
 // The public operations in engine.h are thin wrappers over TableImpl.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -39,10 +40,16 @@ struct NumericIndex {
 
 struct QueryImpl;
 
+// The sort orders built over a table, kept for the next query with the
+// same key (query.cpp).
+struct OrderCache;
+
 struct EngineState {
   std::vector<TableImpl *> tables;
-  std::vector<QueryImpl *> orphans;  // queries whose table was closed
-  std::string errorText;             // see EngineErrorText
+  std::vector<QueryImpl *> orphans;   // queries whose table was closed
+  std::string errorText;              // see EngineErrorText
+  EngineProgress progress = nullptr;  // see EngineSetProgress
+  void *progressUser = nullptr;
 };
 
 struct TableImpl {
@@ -100,6 +107,10 @@ struct TableImpl {
   std::vector<std::unique_ptr<FieldHandle>> fields;
   std::unordered_map<int, std::unique_ptr<NumericIndex>> indexes;
   std::vector<QueryImpl *> queries;
+  // Every record in key order, for the last few sort keys used; a change of
+  // a record is noted and mended at the next build, any other change of the
+  // table (a pack, a rewrite) makes them stale.
+  std::shared_ptr<OrderCache> orders;
 
   // Opening and creating.  Return 0 or a negative EngineError.
   int Open(const std::string &path);
@@ -120,6 +131,20 @@ struct TableImpl {
     return p ? p : Missing();
   }
   uint64_t Settled() const { return layout.headerLength + uint64_t(onDisk) * layout.recordLength; }
+  // Records first .. first + *n - 1 as stored, side by side, for a pass
+  // over many: *n is cut to those that lie in one view (at least one).
+  // Null when they cannot be had so (records held or edited in memory, a
+  // read that failed): the caller then asks Record for each.  Valid until
+  // the next call of Record or StoredRun.
+  const uint8_t *StoredRun(uint32_t first, uint32_t *n) {
+    const size_t rl = layout.recordLength;
+    if (first < 1 || first > onDisk || !editedAt.empty() || *n == 0) return nullptr;
+    uint32_t k = std::min<uint32_t>(*n, onDisk - first + 1);
+    k = std::max<uint32_t>(1, std::min<uint32_t>(k, static_cast<uint32_t>(FileWindows::kReach / rl)));
+    const uint8_t *p = dbfWindows.At(layout.headerLength + uint64_t(first - 1) * rl, k * rl, Settled());
+    if (p) *n = k;
+    return p;
+  }
   // e4changed when another program cut the .dbf or the .dbt shorter while
   // it was read (the engine's error text then names the file), e4read when
   // a record could not be read; else 0.
@@ -196,8 +221,25 @@ bool PutMemoBlock(uint8_t *p, size_t width, uint32_t block);
 
 void SetError(EngineContext *ctx, int code);
 
+// Reports done of total to the context's progress function, when it has
+// one and tick (the records a pass has looked at) is a multiple of
+// kProgressStep; true when that asks to stop.
+constexpr uint32_t kProgressStep = 4096;
+bool ProgressStops(EngineContext *ctx, uint32_t tick, uint32_t done, uint32_t total);
+
 // The next value of the clock behind TableImpl::generation.
 uint64_t NextChange();
+// The value the next NextChange will give.
+uint64_t UpcomingChange();
+
+// Notes that record n of the table was changed or appended (called before
+// the table's generation moves on for that change).
+void OrdersNoteChange(TableImpl *t, uint32_t n);
+// After a rewrite of the table that moved its generation on from `before`:
+// record n is now record renumbered[n] (0: removed), or, with renumbered
+// empty, every record kept its number and its key.  Kept orders that stood
+// for `before` follow.
+void OrdersRenumber(TableImpl *t, uint64_t before, const std::vector<uint32_t> &renumbered);
 
 // Out of memory is met in one place, the engine's public operations: a
 // failure to get memory ends the operation there with e4memory, and no

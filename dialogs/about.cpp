@@ -8,6 +8,7 @@
 
 #include "common/appstate.h"
 #include "common/common.h"
+#include "common/win.h"
 #include "resources/dialogs_res.h"
 
 namespace {
@@ -25,10 +26,6 @@ void ShowLicences(HWND dlg) {
     std::snprintf(text, sizeof text, LoadText(IDS_CANT_SHOW_LICENCES), folder);
     ErrorBox(text);
   }
-}
-
-HINSTANCE Instance() {
-  return hInst ? hInst : GetModuleHandleA(nullptr);
 }
 
 // The version text in a centred static under the program name, 15 dialog

@@ -11,6 +11,8 @@
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/settings.h"
+#include "common/win.h"
+#include "jokedb/busy.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
 #include "jokedb/tabletext.h"
@@ -30,6 +32,8 @@ int16_t newJokeFlag = 0;
 // The joke in the editor holds characters the program cannot show: it is
 // shown read-only, and Save is refused.
 bool editorReadOnly = false;
+// The read-only joke's fields as the table stores them, for Export.
+static std::string editorStored[3];
 int32_t shownJoke = -1;
 
 namespace {
@@ -47,20 +51,9 @@ struct EditorSnapshot {
   std::string type, title, text, memo;
 };
 EditorSnapshot editorOpened;
-
-HINSTANCE Instance() {
-  return hInst ? hInst : GetModuleHandleA(nullptr);
-}
-
-std::string ItemText(HWND dlg, int id) {
-  HWND item = GetDlgItem(dlg, id);
-  if (!item) return std::string();
-  int length = GetWindowTextLengthA(item);
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  int got = GetWindowTextA(item, &text[0], length + 1);
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
-}
+// The number of the joke the editor holds (the one a new joke is given), which
+// Save and Delete act on; the number label only shows it.
+int32_t editorNumber = 0;
 
 EditorSnapshot EditorContents(HWND dlg) {
   return {ItemText(dlg, IDC_JOKE_TYPE), ItemText(dlg, IDC_JOKE_TITLE), ItemText(dlg, IDC_JOKE_TEXT),
@@ -151,6 +144,7 @@ INT_PTR OnEditorInit(HWND dlg, LPARAM lParam) {
     editorReadOnly = false;
     int32_t n = NextFreeJokeNumber(TableRecordCount(WorkingTable), JokeExistsInWorkingTable);
     Trace("Inserting joke #%ld", static_cast<long>(n));
+    editorNumber = n;
     std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(n));
     SetDlgItemTextA(dlg, IDC_JOKE_NUMBER, digits);
   } else {
@@ -164,7 +158,8 @@ INT_PTR OnEditorInit(HWND dlg, LPARAM lParam) {
       CloseDialog(dlg);
       return 1;
     }
-    std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(FieldLong(Jokes.numb)));
+    editorNumber = FieldLong(Jokes.numb);
+    std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(editorNumber));
     SetDlgItemTextA(dlg, IDC_JOKE_NUMBER, digits);
     SetDlgItemTextA(dlg, IDC_JOKE_TYPE, TypeName(FieldInt(Jokes.type)));
     const std::string title = TrimTrailingBlanks(FieldString(Jokes.titl));
@@ -175,6 +170,11 @@ INT_PTR OnEditorInit(HWND dlg, LPARAM lParam) {
     ShowWindow(GetDlgItem(dlg, IDC_DELETE_JOKE), SW_SHOW);
     editorReadOnly =
         !WorkingText.ShowsWhole(title) || !WorkingText.ShowsWhole(text) || !WorkingText.ShowsWhole(memo);
+    if (editorReadOnly) {
+      editorStored[0] = title;
+      editorStored[1] = text;
+      editorStored[2] = memo;
+    }
   }
   if (editorReadOnly) {
     // Characters shown as "?" would be stored as "?": the fields and the
@@ -196,10 +196,6 @@ INT_PTR OnEditorInit(HWND dlg, LPARAM lParam) {
   return 1;
 }
 
-int32_t EditorNumber(HWND dlg) {
-  return static_cast<int32_t>(std::strtol(ItemText(dlg, IDC_JOKE_NUMBER).c_str(), nullptr, 10));
-}
-
 INT_PTR OnEditorSave(HWND dlg) {
   if (!WorkingTable || editorReadOnly) return 1;
   // The type is checked before the table is touched, so a refused save
@@ -211,7 +207,7 @@ INT_PTR OnEditorSave(HWND dlg) {
     return 1;
   }
   JokeEntry entry;
-  entry.number = EditorNumber(dlg);
+  entry.number = editorNumber;
   entry.type = type;
   entry.title = ItemText(dlg, IDC_JOKE_TITLE);
   entry.text = ItemText(dlg, IDC_JOKE_TEXT);
@@ -271,7 +267,10 @@ INT_PTR OnEditorSave(HWND dlg) {
 
 INT_PTR OnEditorDelete(HWND dlg) {
   if (!WorkingTable) return 1;
-  DeleteResult result = DeleteJoke(WorkingTable, EditorNumber(dlg));
+  // The pack rewrites the working copy and the list's order is built
+  // again: with a large database that takes a while.
+  BusyScope busy("Packing\x85", BusyScope::kAtOnce);
+  DeleteResult result = DeleteJoke(WorkingTable, editorNumber);
   switch (result) {
     case DeleteResult::NotFound:
       ErrorBox(LoadText(IDS_JOKE_NOT_FOUND));
@@ -321,10 +320,16 @@ INT_PTR OnEditorCommand(HWND dlg, int id, int code) {
       return 1;
     case CMD_EXPORT: {
       // What the editor shows, typed changes included, goes to the other
-      // database; the working copy is not touched.
+      // database; the working copy is not touched.  A read-only joke shows
+      // "?" for some characters: its stored text goes instead, so the copy
+      // gets the characters themselves (or is refused).
       const std::string type = ItemText(dlg, IDC_JOKE_TYPE), title = ItemText(dlg, IDC_JOKE_TITLE),
                         text = ItemText(dlg, IDC_JOKE_TEXT), memo = ItemText(dlg, IDC_JOKE_MEMO);
-      ExportJoke(dlg, ExportedJoke{type.c_str(), title.c_str(), text.c_str(), memo.c_str()});
+      if (editorReadOnly)
+        ExportJoke(dlg, ExportedJoke{type.c_str(), editorStored[0].c_str(), editorStored[1].c_str(),
+                                     editorStored[2].c_str(), true});
+      else
+        ExportJoke(dlg, ExportedJoke{type.c_str(), title.c_str(), text.c_str(), memo.c_str()});
       return 1;
     }
     case CMD_CHECK_SPELLING: CheckSpelling(dlg); return 1;

@@ -11,6 +11,7 @@
 #include "common/common.h"
 #include "common/prompts.h"
 #include "common/settings.h"
+#include "common/win.h"
 #include "jokedb/typenames.h"
 #include "jokedb/workingcopy.h"
 #include "dialogs/optionlogic.h"
@@ -23,17 +24,6 @@ namespace {
 constexpr int kWidthMax = 159;
 constexpr int kMinutesMax = 15;
 constexpr int kTypeNameMax = 159;
-
-HINSTANCE Instance() {
-  return hInst ? hInst : GetModuleHandleA(nullptr);
-}
-
-std::string ItemText(HWND dlg, int id, int maxChars) {
-  std::string text(static_cast<size_t>(maxChars) + 1, '\0');
-  int n = GetDlgItemTextA(dlg, id, &text[0], maxChars + 1);
-  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return text;
-}
 
 // One "Misformed number, please re-type." box when `text` holds a
 // character that is not a digit, however many there are: one box says it.
@@ -119,22 +109,16 @@ BOOL OnStartupInit(HWND dlg) {
 }
 
 void OnStartupBrowse(HWND dlg) {
-  char file[MAX_PATH];
-  std::memset(file, 0, sizeof file);
-  OPENFILENAMEA ofn;
-  std::memset(&ofn, 0, sizeof ofn);
-  ofn.lStructSize = sizeof ofn;
+  std::string file;
   // Owned by this dialog: the file dialog then comes back to it.
-  ofn.hwndOwner = dlg;
-  ofn.lpstrFilter = "dBASE IV (*.dbf)\0*.dbf\0All Files (*.*)\0*.*\0";
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrTitle = "Startup Database";
-  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN;
-  if (!PromptGetOpenFileName(&ofn)) return;
-  file[sizeof file - 1] = '\0';
+  FileChoice choice =
+      ChooseFile(dlg, FileDialogKind::Open, "Startup Database", kDatabaseFilter,
+                 OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN, &file);
+  if (choice == FileChoice::TooLong)
+    PromptMessageBox(dlg, LoadText(IDS_STARTUP_PATH_TOO_LONG), "Error", MB_OK);
+  if (choice != FileChoice::Chosen) return;
   char qualified[MAX_PATH];
-  if (!QualifyPath(file, qualified)) {
+  if (!QualifyPath(file.c_str(), qualified)) {
     OwnedMessageBox(dlg, nullptr, LoadText(IDS_STARTUP_PATH_TOO_LONG), "Error", MB_OK);
     return;
   }

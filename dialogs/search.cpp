@@ -6,6 +6,7 @@
 
 #include "common/appstate.h"
 #include "common/common.h"
+#include "common/win.h"
 #include "jokedb/jokequery.h"
 #include "jokedb/typenames.h"
 #include "dialogs/searchlogic.h"
@@ -19,13 +20,6 @@ SearchCriteria editing;
 
 HWND Item(HWND dlg, int id) {
   return GetDlgItem(dlg, id);
-}
-
-std::string ItemText(HWND dlg, int id, int maxChars) {
-  std::string text(static_cast<size_t>(maxChars) + 1, '\0');
-  int n = GetDlgItemTextA(dlg, id, &text[0], maxChars + 1);
-  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return text;
 }
 
 // The text of a combo box's selected item, "" when none is selected.
@@ -114,8 +108,9 @@ void OnSearch(HWND dlg) {
     int type = ChosenType(Item(dlg, IDC_SEARCH_TYPE0 + j));
     if (type >= 0) editing.SearchTypes[j] = type;
   }
-  searchCriteria = editing;
-  BuildQuery();
+  // Esc during a long search stops it: the list stays as it was and the
+  // dialog stays up with what was typed, to be changed or searched again.
+  if (!SearchNow(editing)) return;
   // The main window writes the count pane when it paints; the closing
   // dialog need not leave it anything to paint (the screen may keep what
   // was under the dialog), so it is asked to.
@@ -155,5 +150,5 @@ INT_PTR CALLBACK SEARCHDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
 }
 
 INT_PTR RunSearchDialog(HWND owner) {
-  return DialogBoxParamA(hInst ? hInst : GetModuleHandleA(nullptr), "JOKE_SRCH", owner, SEARCHDLGPROC, 0);
+  return DialogBoxParamA(Instance(), "JOKE_SRCH", owner, SEARCHDLGPROC, 0);
 }

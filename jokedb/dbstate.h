@@ -16,7 +16,7 @@ extern QueryHandle *relation;        // the one query over the working table
 // Counts every discard and build of `relation`: a new query may get the
 // address of the one it replaces, so its readers compare this instead.
 extern unsigned relationGeneration;
-extern int SortCmd;    // 109 number, 110 type, 111 title
+extern int SortCmd;    // CMD_SORT_NUMBER, CMD_SORT_TYPE or CMD_SORT_TITLE (resources/qwdesk_res.h)
 extern HWND hMainWnd;  // defined with the shared helpers (common.h)
 
 // The status bar's panes: 0 database path, 1 "Modified", 2 record count.
@@ -28,6 +28,12 @@ struct StatusPanes {
   ~StatusPanes() = default;
 };
 extern StatusPanes *statusPanes;
+
+// Writes a pane through statusPanes (when there is one) and remembers the
+// text, so what stood there can be put back after a passing word.
+void SetStatusPane(int pane, const char *text);
+// The text last written with SetStatusPane ("" for none).
+const char *StatusPaneText(int pane);
 
 // Set by the main window: refreshes the jokes list (VLM_REFRESH); called by
 // ShowRecordCount before it writes the count.  Null: no list.

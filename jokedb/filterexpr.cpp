@@ -2,6 +2,7 @@
 #include "jokedb/filterexpr.h"
 
 #include "db/expr.h"
+#include "resources/qwdesk_res.h"
 
 #include <cstdio>
 
@@ -110,8 +111,8 @@ std::string BuildFilterExpression(SearchCriteria &criteria, bool *anyTerm, const
 
 const char *SortExpression(int sortCmd) {
   switch (sortCmd) {
-    case 110: return "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)";
-    case 111: return "TITL + STR(NUMB, 10, 0)";
+    case CMD_SORT_TYPE: return "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)";
+    case CMD_SORT_TITLE: return "TITL + STR(NUMB, 10, 0)";
     default: return "NUMB";
   }
 }

@@ -53,7 +53,8 @@ struct SearchText {
 // table's page lacks cannot be in the table, so its term is .F.
 std::string BuildFilterExpression(SearchCriteria &criteria, bool *anyTerm, const SearchText &text = {});
 
-// Sort expression of a sort command: 110 type, 111 title, else number.
+// Sort expression of a sort command: CMD_SORT_TYPE, CMD_SORT_TITLE, else by
+// number.
 const char *SortExpression(int sortCmd);
 
 // "NUMB = <n>" with all 32 bits and a minus sign for negative numbers.

@@ -14,6 +14,13 @@ extern SearchCriteria searchCriteria;  // kept across databases
 // consistency checks (module "qwdesk").
 void BuildQuery();
 
+// The search dialog's Search: searchCriteria := wanted and `relation` built
+// for it, with the rows found at once.  When that takes a while the wait
+// cursor and "Searching…" with the share done show; Esc stops it, and then
+// `relation`, searchCriteria and so the list stay as they were.  False when
+// stopped.
+bool SearchNow(const SearchCriteria &wanted);
+
 // True when the last query built restricts the jokes by a search term (the
 // main window then offers Full Database).
 bool QueryIsFiltered();

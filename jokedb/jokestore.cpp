@@ -30,7 +30,7 @@ bool FindJoke(TableHandle *table, int32_t number) {
   int rc = QueryFirst(q);
   QueryRelease(q);
   QueryFree(q, 0);
-  if (table->code_base && table->code_base->error_code < 0) table->code_base->error_code = 0;
+  EngineClearError(table->code_base);
   return rc == 0;
 }
 

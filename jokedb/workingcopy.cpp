@@ -12,6 +12,7 @@
 #include "common/prompts.h"
 #include "db/dbf_io.h"
 #include "jokedb/ansipage.h"
+#include "jokedb/busy.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
 #include "db/pair_replace.h"
@@ -42,7 +43,7 @@ bool CopyPath(char *out, const char *in) {
 // The engine keeps its last error in the context; once a failure has been
 // reported here it must not make later, unrelated operations look failed.
 void ForgetEngineError() {
-  if (CodeBase.error_code < 0) CodeBase.error_code = 0;
+  EngineClearError(&CodeBase);
 }
 
 // Copies the file `from` to `to` 1024 bytes at a time through the engine.
@@ -67,7 +68,13 @@ int CopyFileBlocks(const char *from, const char *to) {
     failure = IDS_NO_COPY_MEMORY;
   } else {
     int32_t position = 0;
+    // The share copied, for the word in the status bar while it takes long.
+    WIN32_FILE_ATTRIBUTE_DATA about;
+    const uint64_t size = GetFileAttributesExA(from, GetFileExInfoStandard, &about)
+                              ? (uint64_t(about.nFileSizeHigh) << 32) | about.nFileSizeLow
+                              : 0;
     for (;;) {
+      if (BusyScope *busy = CurrentBusy()) busy->Step(static_cast<uint64_t>(position), size);
       uint32_t k = FileRead(&source, position, block, kCopyBlock);
       if (k == 0) {
         if (source.error) failure = IDS_CANT_READ_FILE;
@@ -150,7 +157,7 @@ void ClearFields() {
 }
 
 void SetPane(int pane, const char *text) {
-  if (statusPanes) statusPanes->SetPaneText(pane, text);
+  SetStatusPane(pane, text);
 }
 
 void WriteRecordCount() {
@@ -496,12 +503,22 @@ int OpenDatabase(const char *path) {
   // A save that an earlier run could not finish is finished (or undone)
   // first, so what is copied is one whole pair.
   if (!RecoverDatabase(qualified)) return 0;
+  for (const char *ext : {"dbf", "dbt"}) {
+    WIN32_FILE_ATTRIBUTE_DATA about;
+    const std::string file = paths::PairFile(qualified, ext);
+    if (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &about) &&
+        ((uint64_t(about.nFileSizeHigh) << 32) | about.nFileSizeLow) > kMaxTableFileBytes) {
+      ErrorBox(LoadText(IDS_DATABASE_TOO_LARGE));
+      return 0;
+    }
+  }
 
   if (WorkingTable) {
     if (!savedFlag && WarningBox(LoadText(IDS_UNSAVED_CHANGES)) != IDOK) return 0;
     CloseWorkingTable();
     RemoveWorkingCopy();
   }
+  BusyScope busy("Opening\x85", BusyScope::kWhenSlow);
   if (!MakeWorkingName(workingName)) {
     workingName[0] = '\0';
     EnterNoDatabase();
@@ -555,6 +572,7 @@ int SaveDatabase() {
   if (!MayReplaceDatabase()) return 0;
   // A working copy that could not be written out completely is not copied
   // over the user's database.
+  BusyScope busy("Saving\x85", BusyScope::kWhenSlow);
   int written = 0;
   bool ours = false;
   CompressOwedMemos();

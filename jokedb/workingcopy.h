@@ -86,6 +86,12 @@ bool SameFile(const char *a, const char *b);
 // million of 1024 bytes.
 constexpr uint32_t kCopyBlock = 1024 * 1024;
 
+// The largest table file a database may have: the engine addresses its files
+// with 32-bit signed positions, and a copy goes on a block at a time below
+// that.  Open Database refuses a larger one before anything is closed or
+// copied.
+constexpr uint64_t kMaxTableFileBytes = 0x80000000ull - kCopyBlock;
+
 // The file operations of the copies, the write-back and the reopening of the
 // working copy.  The program uses the engine's; tests install a replacement
 // that passes them on and makes one of them fail, or ends the process at a

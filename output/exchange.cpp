@@ -9,6 +9,7 @@
 
 #include "common/common.h"
 #include "common/prompts.h"
+#include "common/win.h"
 #include "jokedb/ansipage.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
@@ -20,35 +21,16 @@
 
 namespace {
 
-constexpr DWORD kNameBufferSize = 295;
-const char kDatabaseFilter[] = "dBASE IV (*.dbf)\0*.dbf\0All Files (*.*)\0*.*\0";
-
 // Shows the open dialog for an existing database; the path goes to `path`
 // (MAX_PATH).  False when cancelled or the path is too long (reported).
 bool ChooseExistingDatabase(HWND owner, int titleText, char *path) {
-  char file[kNameBufferSize];
-  char title[kNameBufferSize];
-  std::memset(file, 0, sizeof file);
-  std::memset(title, 0, sizeof title);
-  std::string caption = LoadText(titleText);
-  OPENFILENAMEA ofn;
-  std::memset(&ofn, 0, sizeof ofn);
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = kDatabaseFilter;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = kNameBufferSize;
-  ofn.lpstrFileTitle = title;
-  ofn.nMaxFileTitle = kNameBufferSize;
-  ofn.lpstrTitle = caption.c_str();
-  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN;
-  if (!PromptGetOpenFileName(&ofn)) return false;
-  file[kNameBufferSize - 1] = '\0';
-  if (std::strlen(file) >= MAX_PATH) {
-    ErrorBox(LoadText(IDS_OUT_TOO_LONG));
-    return false;
-  }
-  std::strcpy(path, file);
+  std::string caption = LoadText(titleText), chosen;
+  FileChoice choice =
+      ChooseFile(owner, FileDialogKind::Open, caption.c_str(), kDatabaseFilter,
+                 OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN, &chosen);
+  if (choice == FileChoice::TooLong) ErrorBox(LoadText(IDS_OUT_TOO_LONG));
+  if (choice != FileChoice::Chosen) return false;
+  std::memcpy(path, chosen.c_str(), chosen.size() + 1);
   return true;
 }
 
@@ -71,7 +53,7 @@ void ReportOpenFailure(const char *path) {
 
 // The engine's last error is handled here; later calls start clean.
 void ClearEngineError() {
-  CodeBase.error_code = 0;
+  EngineClearError(&CodeBase);
 }
 
 struct WaitCursor {
@@ -167,13 +149,18 @@ bool ExportJoke(HWND owner, const ExportedJoke &joke) {
     return false;
   }
 
-  // The joke, as the editor shows it, in the other database's code page; a
-  // character that page lacks is refused rather than stored as "?".
+  // The joke, as the editor shows it (or as the working table stores it),
+  // in the other database's code page; a character that page lacks is
+  // refused rather than stored as "?".
   const TableText target = TextOfTable(exportDb);
+  const TextBridge fromWorking = BridgeBetween(WorkingText, target);
+  auto into = [&](const char *in, std::string *out) {
+    return joke.inWorkingPage ? fromWorking.ToShown(in, out) : target.Stored(in, out);
+  };
   std::string title, storedText, storedMemo;
-  const bool titleWhole = target.Stored(joke.title ? joke.title : "", &title);
-  const bool textWhole = target.Stored(text, &storedText);
-  if (!titleWhole || !textWhole || !target.Stored(memo, &storedMemo)) {
+  const bool titleWhole = into(joke.title ? joke.title : "", &title);
+  const bool textWhole = into(text, &storedText);
+  if (!titleWhole || !textWhole || !into(memo, &storedMemo)) {
     TableClose(exportDb);
     ClearEngineError();
     char why[512];
@@ -243,16 +230,28 @@ bool AppendFromDatabase(HWND owner) {
   // The other table's text in the working copy's code page (its "shown"
   // side here).
   const TextBridge convert = BridgeBetween(TextOfTable(importDb), WorkingText);
-  std::string titl, memoText;
+  std::string titl, textText, memoText;
   std::unordered_set<int32_t> used = JokeNumbers(WorkingTable, Jokes.numb);
   int32_t n = TableRecordCount(WorkingTable);
   AddSteps &steps = CurrentAddSteps();
   bool ok = true;
+  int leftOut = 0;
   int rc = TableGoFirst(importDb);
   while (rc == 0) {
     if (TableDeleted(importDb)) {
       rc = TableSkip(importDb, 1);
       continue;
+    }
+    // A joke with a character the working copy's page lacks would be
+    // stored with "?" for it: it is left out, and the user told.
+    if (convert.Converts()) {
+      const bool titleWhole = convert.ToShown(FieldString(f.titl1), &titl);
+      const bool textWhole = convert.ToShown(MemoData(f.text1), &textText);
+      if (!convert.ToShown(MemoData(f.memo1), &memoText) || !titleWhole || !textWhole) {
+        ++leftOut;
+        rc = TableSkip(importDb, 1);
+        continue;
+      }
     }
     do {
       ++n;
@@ -273,12 +272,9 @@ bool AppendFromDatabase(HWND owner) {
       stored = steps.AssignMemo(Jokes.text, MemoData(f.text1)) == 0 &&
                steps.AssignMemo(Jokes.memo, MemoData(f.memo1)) == 0;
     } else {
-      convert.ToShown(FieldString(f.titl1), &titl);
       FieldAssignString(Jokes.titl, titl.c_str());
-      convert.ToShown(MemoData(f.text1), &memoText);
-      stored = steps.AssignMemo(Jokes.text, memoText.c_str()) == 0;
-      convert.ToShown(MemoData(f.memo1), &memoText);
-      stored = stored && steps.AssignMemo(Jokes.memo, memoText.c_str()) == 0;
+      stored = steps.AssignMemo(Jokes.text, textText.c_str()) == 0 &&
+               steps.AssignMemo(Jokes.memo, memoText.c_str()) == 0;
     }
     if (!stored || steps.Append(WorkingTable) != 0) {
       ok = false;
@@ -295,5 +291,10 @@ bool AppendFromDatabase(HWND owner) {
   SetSaved(0);
   ShowRecordCount();
   if (!ok) ErrorBox(LoadText(IDS_APPEND_FAILED));
+  if (leftOut > 0) {
+    char why[512];
+    std::snprintf(why, sizeof why, LoadText(IDS_APPEND_NOT_IN_CODE_PAGE), leftOut, WorkingText.storedPage);
+    ErrorBox(why);
+  }
   return ok;
 }

@@ -15,6 +15,10 @@ struct ExportedJoke {
   const char *title;     // 146
   const char *text;      // 148
   const char *memo;      // 150
+  // True when title, text and memo are the working table's own bytes (a
+  // joke the editor shows read-only, with "?" for characters the ANSI
+  // page lacks) rather than text as shown.
+  bool inWorkingPage = false;
 };
 
 // Command 119 of the joke editor: adds `joke` to a database the user

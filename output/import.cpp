@@ -10,6 +10,7 @@
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/prompts.h"
+#include "common/win.h"
 #include "jokedb/dbstate.h"
 #include "db/joke_layout.h"
 #include "jokedb/jokequery.h"
@@ -24,17 +25,12 @@
 namespace {
 
 const char kTextFilter[] = "Text Files (*.txt)\0*.txt\0All Files (*.*)\0*.*\0";
-const char kDatabaseFilter[] = "dBASE IV (*.dbf)\0*.dbf\0All Files (*.*)\0*.*\0";
 
 struct WaitCursor {
   WaitCursor() : previous(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
   ~WaitCursor() { SetCursor(previous); }
   HCURSOR previous;
 };
-
-HINSTANCE Instance() {
-  return hInst ? hInst : GetModuleHandleA(nullptr);
-}
 
 bool HasDbfExtension(const std::string &path) {
   return path.size() >= 4 && lstrcmpiA(path.c_str() + path.size() - 4, ".dbf") == 0;
@@ -110,27 +106,15 @@ INT_PTR CALLBACK ImportDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 }
 
 bool CreateAndOpenDatabase(HWND owner) {
-  char file[MAX_PATH + 1];
-  char title[MAX_PATH + 1];
-  std::memset(file, 0, sizeof file);
-  std::memset(title, 0, sizeof title);
-  std::string caption = LoadText(IDS_IMPORT_CREATE_TITLE);
-  OPENFILENAMEA ofn;
-  std::memset(&ofn, 0, sizeof ofn);
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = kDatabaseFilter;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrFileTitle = title;
-  ofn.nMaxFileTitle = sizeof title;
-  ofn.lpstrTitle = caption.c_str();
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
-  ofn.lpstrDefExt = "dbf";
-  if (!PromptGetSaveFileName(&ofn)) return false;
-  file[sizeof file - 1] = '\0';
-  std::string path = file;
-  if ((ofn.Flags & OFN_EXTENSIONDIFFERENT) || !NewDatabaseNameOk(&path)) {
+  std::string caption = LoadText(IDS_IMPORT_CREATE_TITLE), path;
+  DWORD returned = 0;
+  FileChoice choice =
+      ChooseFile(owner, FileDialogKind::Save, caption.c_str(), kDatabaseFilter,
+                 OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN, &path,
+                 "dbf", &returned);
+  if (choice == FileChoice::TooLong) ErrorBox(LoadText(IDS_OUT_TOO_LONG));
+  if (choice != FileChoice::Chosen) return false;
+  if ((returned & OFN_EXTENSIONDIFFERENT) || !NewDatabaseNameOk(&path)) {
     ErrorBox(LoadText(IDS_DBF_ONLY));
     return false;
   }
@@ -147,12 +131,12 @@ bool CreateAndOpenDatabase(HWND owner) {
   DiscardQuery();
   TableHandle *created = TableCreate(&CodeBase, path.c_str(), JokeLayout, nullptr);
   if (!created) {
-    CodeBase.error_code = 0;
+    EngineClearError(&CodeBase);
     ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
     return false;
   }
   if (TableClose(created) != 0) {
-    CodeBase.error_code = 0;
+    EngineClearError(&CodeBase);
     ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
     return false;
   }
@@ -192,7 +176,7 @@ bool ImportTextFileInto(const char *path) {
     ++added;
   }
   std::fclose(f);
-  CodeBase.error_code = 0;
+  EngineClearError(&CodeBase);
 
   // Jokes that were added are in the working copy: the database is
   // modified and the list shows them, also after an error.
@@ -218,21 +202,11 @@ bool ImportFromTextFile(HWND owner) {
   if (DialogBoxParamA(Instance(), "IMPORT", owner, ImportDlgProc, 0) != 1) return false;
   if (!CreateAndOpenDatabase(owner)) return false;
 
-  std::vector<char> file(kImportBlockSize, '\0');
-  std::vector<char> title(kImportBlockSize, '\0');
-  std::string caption = LoadText(IDS_IMPORT_TITLE);
-  OPENFILENAMEA ofn;
-  std::memset(&ofn, 0, sizeof ofn);
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = hMainWnd ? hMainWnd : owner;
-  ofn.lpstrFilter = kTextFilter;
-  ofn.lpstrFile = file.data();
-  ofn.nMaxFile = static_cast<DWORD>(file.size());
-  ofn.lpstrFileTitle = title.data();
-  ofn.nMaxFileTitle = static_cast<DWORD>(title.size());
-  ofn.lpstrTitle = caption.c_str();
-  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN;
-  if (!PromptGetOpenFileName(&ofn)) return false;
-  file.back() = '\0';
-  return ImportTextFileInto(file.data());
+  std::string caption = LoadText(IDS_IMPORT_TITLE), path;
+  FileChoice choice =
+      ChooseFile(hMainWnd ? hMainWnd : owner, FileDialogKind::Open, caption.c_str(), kTextFilter,
+                 OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN, &path);
+  if (choice == FileChoice::TooLong) ErrorBox(LoadText(IDS_OUT_TOO_LONG));
+  if (choice != FileChoice::Chosen) return false;
+  return ImportTextFileInto(path.c_str());
 }

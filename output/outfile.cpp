@@ -8,12 +8,12 @@
 #include "common/common.h"
 #include "common/prompts.h"
 #include "common/settings.h"
+#include "common/win.h"
 #include "output/fold.h"
 #include "resources/output_res.h"
 
 namespace {
 
-constexpr DWORD kNameBufferSize = 1024;
 const char kTextFilter[] = "Text (*.txt)\0*.txt\0All Files (*.*)\0*.*\0";
 
 OutputFileIo systemIo;
@@ -75,30 +75,11 @@ bool WriteFoldedText(HANDLE file, const char *text, int32_t length, uint16_t wid
 }
 
 bool OutputToFile(HWND owner, const char *text) {
-  char file[kNameBufferSize];
-  char title[kNameBufferSize];
-  std::memset(file, 0, sizeof file);
-  std::memset(title, 0, sizeof title);
-  OPENFILENAMEA ofn;
-  std::memset(&ofn, 0, sizeof ofn);
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = kTextFilter;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = kNameBufferSize;
-  // The bare name in a buffer of its own, so it cannot overwrite the path.
-  ofn.lpstrFileTitle = title;
-  ofn.nMaxFileTitle = kNameBufferSize;
-  std::string caption = LoadText(IDS_OUTPUT_TITLE);
-  ofn.lpstrTitle = caption.c_str();
-  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
-  if (!PromptGetOpenFileName(&ofn)) return false;
-  file[kNameBufferSize - 1] = '\0';
-  std::string path = file;
-  if (path.size() >= MAX_PATH) {
-    ErrorBox(LoadText(IDS_OUT_TOO_LONG));
-    return false;
-  }
+  std::string caption = LoadText(IDS_OUTPUT_TITLE), path;
+  FileChoice choice = ChooseFile(owner, FileDialogKind::Open, caption.c_str(), kTextFilter,
+                                 OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN, &path);
+  if (choice == FileChoice::TooLong) ErrorBox(LoadText(IDS_OUT_TOO_LONG));
+  if (choice != FileChoice::Chosen) return false;
 
   if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
     std::string question = LoadText(IDS_OVERWRITE_FILE);

@@ -10,6 +10,7 @@
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/prompts.h"
+#include "common/win.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
 #include "jokedb/tabletext.h"
@@ -53,10 +54,6 @@ const char *const kSpoolerTexts[] = {
     "Unknown general error", "Abort by application", "User abort by Print Manager",
     "Out of disk",           "Out of memory",
 };
-
-HINSTANCE Instance() {
-  return hInst ? hInst : GetModuleHandleA(nullptr);
-}
 
 // Ends what a job holds: the abort dialog, the DC; the next call starts anew.
 void ResetJob() {

@@ -6,6 +6,8 @@
 #ifndef NEWEDIT_RES_H
 #define NEWEDIT_RES_H
 
+#include "output_res.h"
+
 /* "JOKE_DLG" */
 #define IDC_JOKE_NUMBER 140
 #define IDC_TYPE_LABEL 141
@@ -25,7 +27,8 @@
 
 /* Texts of the string table. */
 #define IDS_UPDATING_JOKE 13
-#define IDS_ENTER_TYPE 26
+/* IDS_ENTER_TYPE (26), which the export of output/ asks with too, is
+   defined in output_res.h. */
 #define IDS_NO_JOKE_TO_DISPLAY 27
 /* Texts of this program's own beyond the numbered ones. */
 #define IDS_JOKE_NOT_SAVED 420

@@ -21,7 +21,7 @@
 #define IDS_IMPORT_EARLY_END 15
 #define IDS_IMPORT_FORMAT 16
 #define IDS_APPEND_TITLE 17 /* "Append from Database" */
-#define IDS_ENTER_TYPE 26   /* "Please enter a type for this joke." (the editor's) */
+#define IDS_ENTER_TYPE 26   /* "Please enter a type for this joke.", the editor's too (strings_newedit.rc) */
 #define IDS_PRINT_HEADER_WEB 32
 #define IDS_PRINT_HEADER_PHONE 33
 
@@ -38,9 +38,10 @@
 #define IDS_IMPORT_CREATE_TITLE 409
 #define IDS_OUT_TOO_LONG 410
 #define IDS_NO_MEMORY 411
-#define IDS_EXPORT_WORKING_COPY 412
-#define IDS_EXPORTED 413
-#define IDS_NOT_A_DATABASE 414
-#define IDS_CANT_OPEN_DATABASE 415
+#define IDS_APPEND_NOT_IN_CODE_PAGE 412
+#define IDS_EXPORT_WORKING_COPY 413
+#define IDS_EXPORTED 414
+#define IDS_NOT_A_DATABASE 415
+#define IDS_CANT_OPEN_DATABASE 416
 
 #endif

@@ -6,4 +6,4 @@
 #define IDS_SPELL_NO_CHECKEDIT 11
 #define IDS_SPELL_NO_SETUPBOX 12
 /* Said when Check Spelling is through. */
-#define IDS_SPELL_COMPLETE 416
+#define IDS_SPELL_COMPLETE 417

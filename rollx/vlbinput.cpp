@@ -1,5 +1,7 @@
 // Keys, focus, enabling, redraw and the sunken frame of the Rollx list
 // control.
+#include <cstdint>
+
 #include "rollx/vlbinst.h"
 
 static void NotifySelectionMoved(VLBINSTANCE *v) {
@@ -223,22 +225,34 @@ LRESULT OnAutoScrollTimer(VLBINSTANCE *v) {
 
 // The row window holds only the rows in view, so the list box's own wheel
 // handling has nothing to scroll; the wheel steps the list instead, by the
-// user's lines per notch, or by a page when that is set.
+// user's lines per notch, or by a page when that is set.  A turn of less
+// than a window steps row by row, each step moving the pixels; a longer
+// turn (one message may carry many notches) scrolls as a page does, with
+// one repaint, as far as a client's scroll of that many rows goes.
 LRESULT OnMouseWheel(VLBINSTANCE *v, WPARAM wParam) {
   UINT lines = 3;
   SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
   if (lines == 0) return 0;
   v->wheelDelta += (short)HIWORD(wParam);
-  while (v->wheelDelta >= WHEEL_DELTA || v->wheelDelta <= -WHEEL_DELTA) {
-    bool up = v->wheelDelta > 0;
-    v->wheelDelta += up ? -WHEEL_DELTA : WHEEL_DELTA;
-    if (lines == WHEEL_PAGESCROLL) {
-      OnVScroll(v, up ? SB_PAGEUP : SB_PAGEDOWN);
-      continue;
-    }
-    for (UINT i = 0; i < lines && !Gone(v); ++i) OnVScroll(v, up ? SB_LINEUP : SB_LINEDOWN);
-    if (Gone(v)) break;
+  int notches = v->wheelDelta / WHEEL_DELTA;
+  v->wheelDelta -= notches * WHEEL_DELTA;
+  if (notches == 0) return 0;
+  bool up = notches > 0;
+  int64_t perNotch = lines == WHEEL_PAGESCROLL ? v->nVisible : (int64_t)lines;
+  int64_t rows = (up ? notches : -(int64_t)notches) * perNotch;
+  if (rows <= 0) return 0;
+  if (rows < v->nVisible) {
+    for (int64_t i = 0; i < rows && !Gone(v); ++i) OnVScroll(v, up ? SB_LINEUP : SB_LINEDOWN);
+    return 0;
   }
+  // Beyond a window by n rows: the page operations take the rows beyond.
+  int64_t beyond = rows - v->nVisible;
+  int n = beyond > 0x7FFFFFFF ? 0x7FFFFFFF : (int)beyond;
+  if (up)
+    ScrollUpBy(v, n);
+  else
+    ScrollDownBy(v, n);
+  if (!Gone(v)) SyncSelection(v);
   return 0;
 }
 

@@ -59,6 +59,10 @@ struct VLBINSTANCE {
   int nCalls;            // calls into the control running now, nested (window and subclass procedures)
   BOOL fGone;            // the control is destroyed; the record lives on until the outermost call
                          // returns, and every operation stops at its next step
+  int nListCalls;        // calls of the row window's procedure running now, nested
+  BOOL fCreatingList;    // the row window is being created (its procedure runs, not yet subclassed)
+  HWND hwndOrphan;       // the row window, taken out of the destroyed frame while its procedure ran;
+                         // destroyed when the outermost of those calls returns
 };
 
 // True once the control has been destroyed, perhaps by its parent from
@@ -100,9 +104,10 @@ DWORD RowData(VLBINSTANCE *v, int pos);
 LONG KeyAt(VLBINSTANCE *v, int pos);
 
 // The filling and scrolling operations (vlbrows.cpp).
-void GoFirst(VLBINSTANCE *v);
-bool GoLast(VLBINSTANCE *v);  // false when the parent refused the last row
+bool GoFirst(VLBINSTANCE *v);  // false when the parent refused the first row
+bool GoLast(VLBINSTANCE *v);   // false when the parent refused the last row
 bool RefillAt(VLBINSTANCE *v, LONG key, bool newPosition);
+bool RefillAtTop(VLBINSTANCE *v);
 bool RefillAtPercent(VLBINSTANCE *v, LONG p);
 bool StepDown(VLBINSTANCE *v);
 bool StepUp(VLBINSTANCE *v);

@@ -238,9 +238,11 @@ static void SetRequestRow(VLBINSTANCE *v, LONG key) {
   v->req.dwRowData = (DWORD)key;
 }
 
-void GoFirst(VLBINSTANCE *v) {
+bool GoFirst(VLBINSTANCE *v) {
   SetRequestRow(v, 0);
-  if (!Refill(v, {VLQ_FIRSTROW, true, 0, true, false})) UpdateThumb(v);
+  if (Refill(v, {VLQ_FIRSTROW, true, 0, true, false})) return true;
+  if (!Gone(v)) UpdateThumb(v);
+  return false;
 }
 
 bool GoLast(VLBINSTANCE *v) {
@@ -253,6 +255,15 @@ bool GoLast(VLBINSTANCE *v) {
 bool RefillAt(VLBINSTANCE *v, LONG key, bool newPosition) {
   SetRequestRow(v, key);
   return Refill(v, {VLQ_ROWAT, newPosition, v->lTotal / 2, true, true});
+}
+
+// INDEX keying: refills from the top row, without moving it, where that
+// row is still in the list; a list that has shrunk to end above it shows
+// its end instead, and no row beyond its total is asked.
+bool RefillAtTop(VLBINSTANCE *v) {
+  if (v->lTotal >= 0 && v->lTop >= v->lTotal) return GoLast(v);
+  if (RefillAt(v, v->lTop, false)) return true;
+  return !Gone(v) && v->lTop >= v->lTotal && GoLast(v);
 }
 
 // No rows are filled in above: near the end of the list the window may
@@ -271,10 +282,32 @@ static RECT ItemRect(VLBINSTANCE *v, int pos) {
   return rc;
 }
 
+// How a one-row step shows itself.  While drawing is off nothing is
+// painted: turning it on repaints the whole window.  A window still waiting
+// for a repaint (after a refill or page, which only invalidate it, or a
+// client's invalidation) shows pixels that are not its rows any more:
+// moving them, and validating the window to do so, would keep stale rows on
+// show and throw the pending repaint away, so such a window is repainted
+// whole, at once.  Otherwise the pixels move by a row and only the row that
+// came in is painted.  Whether a repaint is pending is seen before the step
+// changes any row, for the list box invalidates what it changes.
+enum class StepPaint { None, Whole, Move };
+
+static StepPaint PaintForStep(VLBINSTANCE *v) {
+  if (v->nRedraw <= 0) return StepPaint::None;
+  return GetUpdateRect(v->hwndList, nullptr, FALSE) ? StepPaint::Whole : StepPaint::Move;
+}
+
+static void RepaintWhole(VLBINSTANCE *v) {
+  InvalidateRect(v->hwndList, nullptr, TRUE);
+  UpdateWindow(v->hwndList);
+}
+
 bool StepDown(VLBINSTANCE *v) {
   bool full = v->nRows >= v->nVisible;
   LONG leaving = KeyAt(v, 0);
   if (!AskBeyond(v, Edge::Bottom)) return false;
+  StepPaint paint = PaintForStep(v);
   int mark = SelectedPosition(v);
   if (!full) {
     // A short window grows by the new row instead of scrolling.
@@ -297,11 +330,15 @@ bool StepDown(VLBINSTANCE *v) {
   v->lTop++;
   UpdateThumb(v);
 
-  ValidateRect(v->hwndList, nullptr);
-  ScrollWindow(v->hwndList, 0, -v->cyRow, nullptr, nullptr);
-  RECT bottom = ItemRect(v, v->nVisible - 1);
-  InvalidateRect(v->hwndList, &bottom, TRUE);
-  UpdateWindow(v->hwndList);
+  if (paint == StepPaint::Whole) {
+    RepaintWhole(v);
+  } else if (paint == StepPaint::Move) {
+    ValidateRect(v->hwndList, nullptr);
+    ScrollWindow(v->hwndList, 0, -v->cyRow, nullptr, nullptr);
+    RECT bottom = ItemRect(v, v->nVisible - 1);
+    InvalidateRect(v->hwndList, &bottom, TRUE);
+    UpdateWindow(v->hwndList);
+  }
   if (Gone(v)) return false;
 
   if (MatchesSelection(v)) {
@@ -317,6 +354,7 @@ bool StepUp(VLBINSTANCE *v) {
   bool full = v->nRows >= v->nVisible;
   LONG leaving = ByValue(v) ? (LONG)RowData(v, v->nRows - 1) : v->lTop + v->nVisible - 1;
   if (!AskBeyond(v, Edge::Top)) return false;
+  StepPaint paint = PaintForStep(v);
   int mark = SelectedPosition(v);
   if (full) {
     if (mark == v->nVisible - 1) {
@@ -332,24 +370,32 @@ bool StepUp(VLBINSTANCE *v) {
   v->lTop--;
   UpdateThumb(v);
 
-  ValidateRect(v->hwndList, nullptr);
-  RECT client;
-  GetClientRect(v->hwndList, &client);
-  RECT last = ItemRect(v, v->nVisible - 1);
-  if (v->fHScroll || last.bottom != client.bottom) {
-    // Only the rows above the bottom one move, so nothing is pushed into
-    // the strip below it; the row that moves down is drawn into the bottom
-    // row (the clip is the whole client area), else that row would keep
-    // the text of the row that left.
-    RECT above = client;
-    above.bottom = last.top;
-    ScrollWindow(v->hwndList, 0, v->cyRow, &above, nullptr);
-  } else {
-    ScrollWindow(v->hwndList, 0, v->cyRow, nullptr, nullptr);
+  if (paint == StepPaint::Whole) {
+    RepaintWhole(v);
+  } else if (paint == StepPaint::Move) {
+    ValidateRect(v->hwndList, nullptr);
+    RECT client;
+    GetClientRect(v->hwndList, &client);
+    RECT last = ItemRect(v, v->nVisible - 1);
+    if (!full) {
+      // A window that was not full has room below its rows: they all move
+      // down, and only blank background is pushed off.
+      ScrollWindow(v->hwndList, 0, v->cyRow, nullptr, nullptr);
+    } else if (v->fHScroll || last.bottom != client.bottom) {
+      // Only the rows above the bottom one move, so nothing is pushed into
+      // the strip below it; the row that moves down is drawn into the bottom
+      // row (the clip is the whole client area), else that row would keep
+      // the text of the row that left.
+      RECT above = client;
+      above.bottom = last.top;
+      ScrollWindow(v->hwndList, 0, v->cyRow, &above, nullptr);
+    } else {
+      ScrollWindow(v->hwndList, 0, v->cyRow, nullptr, nullptr);
+    }
+    RECT top = ItemRect(v, 0);
+    InvalidateRect(v->hwndList, &top, TRUE);
+    UpdateWindow(v->hwndList);
   }
-  RECT top = ItemRect(v, 0);
-  InvalidateRect(v->hwndList, &top, TRUE);
-  UpdateWindow(v->hwndList);
   if (Gone(v)) return false;
 
   if (MatchesSelection(v)) {
@@ -362,6 +408,10 @@ bool StepUp(VLBINSTANCE *v) {
 }
 
 // --------------------------------------------------------------- pages --
+
+// Farthest a VALUE-keyed list is scrolled row by row in one operation, in
+// windows.
+static const int kFarWindows = 4;
 
 // Scrolls nVisible + n rows towards the edge, one row per request: each
 // answered step drops the row at the far side and adds the new one.  The
@@ -379,6 +429,14 @@ static bool ScrollBy(VLBINSTANCE *v, Edge edge, int n) {
     if (target < 0) target = 0;
     if (target == v->lTop) return false;  // already at that end
     return RefillAt(v, (LONG)target, true);
+  }
+  if (ByValue(v) && (int64_t)v->nVisible + n > (int64_t)kFarWindows * v->nVisible) {
+    // In VALUE keying no request names the row so many rows on: it is
+    // reached only by asking every row between.  So that one message costs
+    // a few windows of requests, however long the list, a scroll farther
+    // than that goes to the end of the list, the one far place a refill
+    // reaches at once.
+    return down ? GoLast(v) : GoFirst(v);
   }
   int mark = SelectedPosition(v);
   if (mark < 0) mark = -10000;
@@ -481,8 +539,9 @@ void FitWindow(VLBINSTANCE *v) {
     // other, not sent back to its first one.
     if ((v->lTotal >= 0 && v->lTotal <= v->nVisible) || (ByValue(v) && m == 0))
       GoFirst(v);
-    else if (!RefillAt(v, ByValue(v) ? (LONG)RowData(v, 0) : v->lTop, false) && !Gone(v) &&
-             (ByValue(v) || v->lTop >= v->lTotal))
+    else if (!ByValue(v))
+      RefillAtTop(v);
+    else if (!RefillAt(v, (LONG)RowData(v, 0), false) && !Gone(v))
       GoLast(v);
   }
 }
@@ -510,6 +569,8 @@ LRESULT OnVScroll(VLBINSTANCE *v, WPARAM wParam) {
       SyncSelection(v);
       break;
     case SB_THUMBPOSITION: {
+      // A list known to be empty has no row at any position.
+      if (v->lTotal == 0) return 1;
       if (p == 0) {
         GoFirst(v);
         return 1;

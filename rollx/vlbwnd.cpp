@@ -40,6 +40,30 @@ static void LeaveCall(VLBINSTANCE *v) {
   delete v;
 }
 
+// Calls of the row window's own procedure count themselves too: a parent
+// may destroy the control from inside a notification the row window sends
+// from its procedure (a click's selection change or double click, a row's
+// drawing or deletion), and the list box's state must outlive that call.
+static void EnterRows(VLBINSTANCE *v) {
+  ++v->nListCalls;
+}
+
+static void LeaveRows(VLBINSTANCE *v) {
+  if (--v->nListCalls > 0 || !v->hwndOrphan) return;
+  HWND orphan = v->hwndOrphan;
+  v->hwndOrphan = nullptr;
+  DestroyWindow(orphan);
+}
+
+// The row window's own procedure, called directly.
+static LRESULT CallRows(VLBINSTANCE *v, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!v->lpfnListProc) return 0;
+  EnterRows(v);
+  LRESULT result = CallWindowProcA(v->lpfnListProc, v->hwndList, msg, wParam, lParam);
+  LeaveRows(v);
+  return result;
+}
+
 static LONG ClientKey(VLBINSTANCE *v, const VLBREQUEST *c) {
   return ByValue(v) ? (LONG)c->dwRowData : c->lIndex;
 }
@@ -118,10 +142,18 @@ static LRESULT OnCreate(VLBINSTANCE *v, HWND hwnd, const CREATESTRUCTA *cs) {
   GetClientRect(hwnd, &client);
   v->nVisible = v->cyRow > 0 ? client.bottom / v->cyRow : 0;
 
+  v->fCreatingList = TRUE;
   HWND list = CreateWindowExA(0, "LISTBOX", "", rollx::RowWindowStyle(v->dwStyle), 0, 0, client.right,
                               client.bottom, hwnd, (HMENU)(UINT_PTR)VLB_ROWWINDOW_ID, v->hinstOwner, nullptr);
+  v->fCreatingList = FALSE;
   // A parent that destroyed the control while the row window was being
-  // created (from its WM_MEASUREITEM) ends the creation.
+  // created (from its WM_MEASUREITEM) ends the creation; the row window,
+  // kept alive while it finished its own creation, goes now.
+  if (v->hwndOrphan) {
+    HWND orphan = v->hwndOrphan;
+    v->hwndOrphan = nullptr;
+    DestroyWindow(orphan);
+  }
   if (Gone(v)) return -1;
   if (!list) return -1;
   v->hwndList = list;
@@ -143,6 +175,26 @@ static LRESULT OnCreate(VLBINSTANCE *v, HWND hwnd, const CREATESTRUCTA *cs) {
       SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LBSUBCLASSPROC)));
   if (!g_listBoxProc) g_listBoxProc = v->lpfnListProc;
   return 0;
+}
+
+// The frame is destroyed before its children.  When that happens inside
+// the row window's own procedure, destroying the row window with the frame
+// would free the list box's state under the procedure still running: it is
+// taken out of the frame instead, without its subclass procedure, hidden
+// without moving the focus, and destroyed when that procedure returns.  The
+// list box goes on speaking only to the frame, which is gone by then.
+static LRESULT OnDestroy(VLBINSTANCE *v, HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  HWND list = v->hwndList;
+  if (!list && v->fCreatingList) list = GetDlgItem(hwnd, VLB_ROWWINDOW_ID);
+  if (list && (v->nListCalls > 0 || v->fCreatingList)) {
+    if (v->lpfnListProc &&
+        GetWindowLongPtrA(list, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(LBSUBCLASSPROC))
+      SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(v->lpfnListProc));
+    SetWindowLongA(list, GWL_STYLE, GetWindowLongA(list, GWL_STYLE) & ~WS_VISIBLE);
+    SetParent(list, HWND_MESSAGE);
+    v->hwndOrphan = list;
+  }
+  return DefWindowProcA(hwnd, WM_DESTROY, wParam, lParam);
 }
 
 static LRESULT OnNcDestroy(HWND hwnd, VLBINSTANCE *v, WPARAM wParam, LPARAM lParam) {
@@ -215,9 +267,12 @@ static LRESULT OnOwnerDraw(VLBINSTANCE *v, UINT msg, LPARAM lParam) {
 
 // --------------------------------------------------------- control messages --
 
-// False when the parent destroyed the control meanwhile.
+// False when the parent destroyed the control meanwhile.  A negative count
+// is no count: the control takes it as a total that cannot be told, as a
+// refusal, for INDEX keying without a known end would scroll far by asking
+// every row between, and -1 is the mark of VALUE keying's unknown total.
 static bool AskTotal(VLBINSTANCE *v) {
-  if (AskParent(v, VLQ_TOTAL)) {
+  if (AskParent(v, VLQ_TOTAL) && v->req.lIndex >= 0) {
     v->lTotal = v->req.lIndex;
   } else if (!Gone(v)) {
     v->lTotal = -1;
@@ -241,10 +296,15 @@ static LRESULT OnStart(VLBINSTANCE *v) {
   if (!AskTotal(v)) return 0;
   if (v->dwStyle & VLBS_BYVALUE) v->wFlags |= VLF_BYVALUE;
   v->lSelection = -1;
-  if (v->lTotal != 0 && v->nVisible != 0)
-    GoFirst(v);
-  else
-    UpdateThumb(v);
+  if (v->lTotal != 0 && v->nVisible != 0 && GoFirst(v)) return 0;
+  if (Gone(v)) return 0;
+  // A second start that shows no row (the list is empty now, its first row
+  // is refused, or no row fits) keeps none of the rows of the first.
+  if (SendMessageA(v->hwndList, LB_GETCOUNT, 0, 0) > 0) {
+    if (!DropAll(v)) return 0;
+    v->lTop = 0;
+  }
+  UpdateThumb(v);
   return 0;
 }
 
@@ -261,6 +321,9 @@ static LRESULT OnReload(VLBINSTANCE *v) {
 
 static LRESULT OnRefresh(VLBINSTANCE *v) {
   if (!AskTotal(v)) return -1;
+  // A list that has shrunk below the selected row keeps its last row
+  // selected, so that the selection names a row of the list.
+  if (!ByValue(v) && v->lTotal >= 0 && v->lSelection >= v->lTotal) v->lSelection = v->lTotal - 1;
   if (v->lTotal == 0) {
     // The list is empty now, whichever the keying: no row stays on show.
     if (!DropAll(v)) return -1;
@@ -272,16 +335,28 @@ static LRESULT OnRefresh(VLBINSTANCE *v) {
       GoFirst(v);
       return 1;
     }
-    // The top row is gone (the list shrank below it): show its end.
-    if (!RefillAt(v, (LONG)RowData(v, 0), false)) return GoLast(v) ? 1 : -1;
-    return 1;
+    // The top row is gone (the list shrank below it): show its end.  A list
+    // without a last row is empty now: no row stays on show.
+    if (RefillAt(v, (LONG)RowData(v, 0), false)) return 1;
+    if (Gone(v)) return -1;
+    if (GoLast(v)) return 1;
+    if (!Gone(v) && DropAll(v)) v->lSelection = -1;
+    return -1;
   }
-  if (v->lTotal <= v->nVisible) {
-    GoFirst(v);
-  } else if (!RefillAt(v, v->lTop, false)) {
-    // The list has shrunk below the top row: show its end instead.
-    if (v->lTop < v->lTotal) return -1;
-    GoLast(v);
+  bool shorter = v->lTotal <= v->nVisible;
+  bool ok = shorter ? GoFirst(v) : RefillAtTop(v);
+  if (Gone(v)) return -1;
+  if (!ok) {
+    // The refill was refused.  Rows the list no longer has do not stay on
+    // show: when the held rows reach beyond its new end, they all go.
+    LRESULT held = SendMessageA(v->hwndList, LB_GETCOUNT, 0, 0);
+    if (held > 0 && (int64_t)v->lTop + held > v->lTotal) {
+      if (!DropAll(v)) return -1;
+      UpdateThumb(v);
+    }
+    // The top row is still in the list but was refused.  (A list that has
+    // shrunk below it shows its end instead, or nothing when that is refused.)
+    if (!shorter && v->lTop < v->lTotal) return -1;
   }
   return 1;
 }
@@ -493,8 +568,7 @@ static void SetHorizontalPos(VLBINSTANCE *v, int pos) {
   if (pos < 0) pos = 0;
   if (pos > 0xFFFF) pos = 0xFFFF;
   v->xScroll = pos;
-  if (v->lpfnListProc)
-    CallWindowProcA(v->lpfnListProc, v->hwndList, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
+  CallRows(v, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
   SetScrollPos(v->hwndList, SB_HORZ, pos, TRUE);
 }
 
@@ -618,6 +692,7 @@ extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, 
 static LRESULT OnMessage(VLBINSTANCE *v, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: return OnCreate(v, hwnd, reinterpret_cast<const CREATESTRUCTA *>(lParam));
+    case WM_DESTROY: return OnDestroy(v, hwnd, wParam, lParam);
     case WM_NCDESTROY: return OnNcDestroy(hwnd, v, wParam, lParam);
     case WM_SIZE: return OnSize(v, lParam);
     case WM_SETFONT: return OnSetFont(v, wParam, lParam);
@@ -654,8 +729,7 @@ static LRESULT OnMessage(VLBINSTANCE *v, HWND hwnd, UINT msg, WPARAM wParam, LPA
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
       // The row window's own default colours; the parent is not asked.
-      if (v->hwndList && v->lpfnListProc)
-        return CallWindowProcA(v->lpfnListProc, v->hwndList, msg, wParam, lParam);
+      if (v->hwndList && v->lpfnListProc) return CallRows(v, msg, wParam, lParam);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
   if (msg >= WM_USER) return OnControlMessage(v, msg, wParam, lParam);
@@ -707,7 +781,9 @@ extern "C" LRESULT CALLBACK LBSUBCLASSPROC(HWND hwnd, UINT msg, WPARAM wParam, L
     return next ? CallWindowProcA(next, hwnd, msg, wParam, lParam)
                 : DefWindowProcA(hwnd, msg, wParam, lParam);
   EnterCall(v);
+  EnterRows(v);
   LRESULT result = OnRowWindowMessage(v, frame, next, hwnd, msg, wParam, lParam);
+  LeaveRows(v);
   LeaveCall(v);
   return result;
 }

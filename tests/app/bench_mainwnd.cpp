@@ -25,19 +25,11 @@
 #include "tests/app/jokefixture.h"
 #include "resources/qwdesk_res.h"
 #include "rollx/dlgrollx.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/clock.h"
+#include "tests/support/mainwindow.h"
 
 namespace {
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 struct Figures {
   double mean, max;
@@ -48,9 +40,9 @@ Figures Repaints(HWND hwnd, int count) {
   std::vector<double> times;
   for (int i = 0; i < count; ++i) {
     InvalidateRect(hwnd, nullptr, TRUE);
-    double t0 = Now();
+    double t0 = NowMs();
     UpdateWindow(hwnd);
-    times.push_back(Now() - t0);
+    times.push_back(NowMs() - t0);
   }
   double sum = 0;
   for (double t : times) sum += t;
@@ -69,13 +61,13 @@ double PeakWorkingSetMB() {
 void TimedSearch(HWND hwnd, HWND list, int field, const std::string &word) {
   searchCriteria.rows[0].field = field;
   searchCriteria.rows[0].text = word;
-  double t0 = Now();
+  double t0 = NowMs();
   BuildQuery();
   SendMessageA(list, VLM_RELOAD, 0, 0);
   ShowRecordCount();
   InvalidateRect(hwnd, nullptr, TRUE);
   UpdateWindow(hwnd);
-  double took = Now() - t0;
+  double took = NowMs() - t0;
   Figures f = Repaints(hwnd, 20);
   std::printf("search %s for %s (%ld rows): %.1f ms; repaint mean %.2f ms, max %.2f ms\n",
               field == 2 ? "titles" : "texts", word.c_str(),
@@ -92,14 +84,12 @@ int main(int argc, char **argv) {
   int jokes = !given && argc > 1 ? std::atoi(argv[1]) : 100000;
   const std::string word = given && argc > 3 ? argv[3] : "DOG";
   ScratchFolder folder;
-  SetEnvironmentVariableA("QWDESK_INI", folder.File("qwdesk.ini").c_str());
-  SetEnvironmentVariableA("TEMP", folder.path.c_str());
-  SetEnvironmentVariableA("TMP", folder.path.c_str());
+  UseForSettingsAndTemp(folder);
   ScriptedPrompts prompts;
   ScopedPromptResponder responder(&prompts);
 
   std::string path = folder.File("big.dbf");
-  double t0 = Now();
+  double t0 = NowMs();
   if (given) {
     path = argv[2];
   } else {
@@ -112,7 +102,7 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "could not write %s\n", path.c_str());
       return 1;
     }
-    std::printf("wrote %d jokes in %.0f ms\n", jokes, Now() - t0);
+    std::printf("wrote %d jokes in %.0f ms\n", jokes, NowMs() - t0);
   }
   std::printf("peak working set before the open: %.1f MB\n", PeakWorkingSetMB());
 
@@ -133,7 +123,7 @@ int main(int argc, char **argv) {
   // the count pane, as the Open command does it.
   double best = 1e9;
   for (int i = 0; i < 3; ++i) {
-    t0 = Now();
+    t0 = NowMs();
     if (!OpenDatabase(path.c_str())) {
       std::fprintf(stderr, "could not open %s\n", path.c_str());
       return 1;
@@ -141,7 +131,7 @@ int main(int argc, char **argv) {
     SendMessageA(list, VLM_RELOAD, 0, 0);
     InvalidateRect(hwnd, nullptr, TRUE);
     UpdateWindow(hwnd);
-    double t = Now() - t0;
+    double t = NowMs() - t0;
     best = std::min(best, t);
     std::printf("open %d: %.1f ms\n", i + 1, t);
   }
@@ -152,10 +142,10 @@ int main(int argc, char **argv) {
   TimedSearch(hwnd, list, 0, word);
 
   for (int sort : {CMD_SORT_NUMBER, CMD_SORT_TYPE, CMD_SORT_TITLE}) {
-    t0 = Now();
+    t0 = NowMs();
     SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(sort, 0), 0);
     UpdateWindow(hwnd);
-    double change = Now() - t0;
+    double change = NowMs() - t0;
     SendMessageA(hwnd, WM_KEYDOWN, VK_END, 0);  // the rows at the end of the list
     Figures f = Repaints(hwnd, 50);
     std::printf("sort %d: change %.1f ms; repaint mean %.2f ms, max %.2f ms  [target < 16 ms]\n", sort,
@@ -166,10 +156,10 @@ int main(int argc, char **argv) {
   {
     searchCriteria.SearchTypes[0] = 1;
     searchCriteria.SearchTypes[1] = 4;
-    t0 = Now();
+    t0 = NowMs();
     BuildQuery();
     SendMessageA(list, VLM_RELOAD, 0, 0);
-    double build = Now() - t0;
+    double build = NowMs() - t0;
     SendMessageA(hwnd, WM_KEYDOWN, VK_END, 0);
     Figures f = Repaints(hwnd, 50);
     std::printf("search (%ld rows): build %.1f ms; repaint mean %.2f ms, max %.2f ms\n",
@@ -182,44 +172,42 @@ int main(int argc, char **argv) {
   // Where a repaint's time goes.
   {
     VLBREQUEST r = {};
-    t0 = Now();
+    t0 = NowMs();
     for (int i = 0; i < 1000; ++i) {
       r.dwRowData = static_cast<DWORD>(jokes - 20 + (i % 10));
       SendMessageA(hwnd, VLQ_ROWAT, 0, reinterpret_cast<LPARAM>(&r));
     }
-    std::printf("row at (from the first row): %.3f ms each\n", (Now() - t0) / 1000);
-    t0 = Now();
+    std::printf("row at (from the first row): %.3f ms each\n", (NowMs() - t0) / 1000);
+    t0 = NowMs();
     for (int i = 0; i < 1000; ++i) SendMessageA(hwnd, VLQ_TOTAL, 0, (LPARAM)&r);
-    std::printf("total: %.3f ms each\n", (Now() - t0) / 1000);
-    t0 = Now();
+    std::printf("total: %.3f ms each\n", (NowMs() - t0) / 1000);
+    t0 = NowMs();
     for (int i = 0; i < 100; ++i) SendMessageA(list, VLM_REFRESH, 0, 0);
-    std::printf("list refresh: %.3f ms each\n", (Now() - t0) / 100);
-    t0 = Now();
+    std::printf("list refresh: %.3f ms each\n", (NowMs() - t0) / 100);
+    t0 = NowMs();
     for (int i = 0; i < 100; ++i) ShowRecordCount();
-    std::printf("show record count: %.3f ms each\n", (Now() - t0) / 100);
-    t0 = Now();
+    std::printf("show record count: %.3f ms each\n", (NowMs() - t0) / 100);
+    t0 = NowMs();
     for (int i = 0; i < 100; ++i) {
       InvalidateRect(list, nullptr, TRUE);
       UpdateWindow(list);
     }
-    std::printf("list paint only: %.3f ms each\n", (Now() - t0) / 100);
+    std::printf("list paint only: %.3f ms each\n", (NowMs() - t0) / 100);
   }
   // The number column: one pass over the table for the lowest and highest
   // number when the table, its count or the query changed; otherwise only
   // that comparison.
   {
     int32_t lowest = 0, highest = 0;
-    t0 = Now();
+    t0 = NowMs();
     for (int i = 0; i < 10; ++i) JokeNumberRange(&lowest, &highest);
-    std::printf("number range pass: %.2f ms each (%ld .. %ld)\n", (Now() - t0) / 10,
+    std::printf("number range pass: %.2f ms each (%ld .. %ld)\n", (NowMs() - t0) / 10,
                 static_cast<long>(lowest), static_cast<long>(highest));
-    t0 = Now();
+    t0 = NowMs();
     for (int i = 0; i < 1000; ++i) FitNumberColumn();
-    std::printf("number column fit, nothing changed: %.4f ms each\n", (Now() - t0) / 1000);
+    std::printf("number column fit, nothing changed: %.4f ms each\n", (NowMs() - t0) / 1000);
   }
   std::printf("peak working set: %.1f MB  [target < 400 MB]\n", PeakWorkingSetMB());
-  savedFlag = 1;
-  DestroyWindow(hwnd);
-  Pump();
+  CloseMainWindow(hwnd);
   return 0;
 }

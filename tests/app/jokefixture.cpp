@@ -1,10 +1,7 @@
 #include "tests/app/jokefixture.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
-#include "common/paths.h"
 #include "app/dialog_entries.h"
 #include "app/mainwnd.h"
 #include "db/engine.h"
@@ -12,32 +9,6 @@
 std::vector<DialogCall> dialogCalls;
 std::vector<int> fakeDialogCommands;
 INT_PTR searchDialogResult = 0;
-
-bool WriteJokeDatabase(const std::string &path, const std::vector<JokeRecord> &jokes) {
-  EngineContext ctx;
-  EngineStart(&ctx);
-  EngineStartFinish(&ctx);
-  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
-  if (!t) return false;
-  JokeFields f;
-  bool ok = BindJokeFields(t, &f) == 1;
-  for (const JokeRecord &j : jokes) {
-    if (!ok) break;
-    ok = TableAppendStart(t, 0) == 0;
-    if (!ok) break;
-    TableBlank(t);
-    FieldAssignLong(f.numb, j.numb);
-    FieldAssignInt(f.type, j.type);
-    FieldAssignInt(f.subj, j.subj);
-    FieldAssignString(f.titl, j.titl.c_str());
-    MemoAssign(f.text, j.text.c_str());
-    MemoAssign(f.memo, j.memo.c_str());
-    ok = TableAppend(t) == 0;
-  }
-  if (TableClose(t) != 0) ok = false;
-  EngineShutdown(&ctx);
-  return ok;
-}
 
 std::vector<JokeRecord> NumberedJokes(int n) {
   std::vector<JokeRecord> jokes;
@@ -52,65 +23,6 @@ std::vector<JokeRecord> NumberedJokes(int n) {
     jokes.push_back(j);
   }
   return jokes;
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-bool PathExists(const std::string &path) {
-  return paths::FileExists(path.c_str());
-}
-
-std::string ReadFileBytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-ScratchFolder::ScratchFolder() {
-  static int counter = 0;
-  // Tests point TEMP at their own folder, so the system's folder is taken
-  // once, before any test has changed it.
-  static std::string base = [] {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    return std::string(temp);
-  }();
-  path = base + "qwapp" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
-  CreateDirectoryA(path.c_str(), nullptr);
-}
-
-namespace {
-
-// Removes a folder with everything in it.
-void RemoveTree(const std::string &path) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = fd.cFileName;
-      if (name == "." || name == "..") continue;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(path + "\\" + name);
-      else
-        DeleteFileA((path + "\\" + name).c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryA(path.c_str());
-}
-
-}  // namespace
-
-ScratchFolder::~ScratchFolder() {
-  RemoveTree(path);
 }
 
 // ---- The recording dialog entries ------------------------------------------

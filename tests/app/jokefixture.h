@@ -9,28 +9,10 @@
 #include <vector>
 
 #include "db/joke_layout.h"
-
-// Writes a joke table pair at `path` (.dbf with its .dbt).  True when written.
-bool WriteJokeDatabase(const std::string &path, const std::vector<JokeRecord> &jokes);
+#include "tests/support/scratch.h"
 
 // Jokes 1 ... n with types 0, 1, 2 ... (mod 8) and titles "Joke <n>".
 std::vector<JokeRecord> NumberedJokes(int n);
-
-bool PathExists(const std::string &path);
-
-// Dispatches every message waiting for this thread (a quit message is
-// dropped).
-void Pump();
-std::string ReadFileBytes(const std::string &path);
-
-// A fresh folder under the temporary folder, removed with its files at the
-// end of the test.
-struct ScratchFolder {
-  ScratchFolder();
-  ~ScratchFolder();
-  std::string path;
-  std::string File(const std::string &name) const { return path + "\\" + name; }
-};
 
 // What the dialog entries were asked to do.
 struct DialogCall {

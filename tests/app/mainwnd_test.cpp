@@ -21,6 +21,7 @@
 #include "app/rows.h"
 #include "common/settings.h"
 #include "controls/statusbar.h"
+#include "jokedb/busy.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
 #include "jokedb/workingcopy.h"
@@ -28,6 +29,8 @@
 #include "resources/qwdesk_res.h"
 #include "resources/strings.h"
 #include "rollx/dlgrollx.h"
+#include "tests/support/mainwindow.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 
@@ -45,22 +48,14 @@ class MainWindowTest : public ::testing::Test {
  protected:
   ScratchFolder folder;
   ScriptedPrompts prompts;
+  ScopedFatalCheckHook fatalHook{RecordFatal};
   std::unique_ptr<ScopedPromptResponder> responder;
   HWND hwnd = nullptr;
 
-  static void SetUpTestSuite() {
-    // Keep the list library loaded for the whole run, so the "Rollx" class
-    // stays valid while main windows come and go.
-    char path[MAX_PATH];
-    if (ProgramFolderFile("rollx.dll", path)) LoadLibraryA(path);
-    RegisterMainWindowClass(GetModuleHandleA(nullptr));
-    SetFatalCheckHook(RecordFatal);
-  }
+  static void SetUpTestSuite() { PrepareMainWindowClass(); }
 
   void SetUp() override {
-    SetEnvironmentVariableA("QWDESK_INI", folder.File("qwdesk.ini").c_str());
-    SetEnvironmentVariableA("TEMP", folder.path.c_str());
-    SetEnvironmentVariableA("TMP", folder.path.c_str());
+    UseForSettingsAndTemp(folder);
     dialogCalls.clear();
     fakeDialogCommands.clear();
     fatalChecks.clear();
@@ -71,11 +66,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (hwnd && IsWindow(hwnd)) {
-      savedFlag = 1;
-      DestroyWindow(hwnd);
-    }
-    Pump();
+    CloseMainWindow(hwnd);
     responder.reset();
     EXPECT_TRUE(fatalChecks.empty()) << fatalChecks.front();
   }
@@ -1132,6 +1123,26 @@ TEST_F(FirstRunTest, AFolderThatCannotTakeTheCopyIsNamed) {
   EXPECT_EQ(ReadFileBytes(mine), "not a folder");
 }
 
+// A sample whose table cannot be read (another program holds it) after its
+// memo file was copied: the copy fails as a whole, and the memo file it had
+// put in the user's folder goes again, so no lone jokes.dbt is left there to
+// push the next run's copy to jokes2.
+TEST_F(FirstRunTest, ACopyThatFailsHalfWayLeavesNothingInTheUsersFolder) {
+  HANDLE held = CreateFileA(sample.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const FirstRun result = CopySampleOnFirstRun(sample, nullptr);
+  CloseHandle(held);
+  EXPECT_EQ(result, FirstRun::Failed);
+  EXPECT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(ReadSetting(Key::OptDefDB), "");
+  EXPECT_EQ(Listing(), "");
+  // With the sample free again, the next run copies it under the first name.
+  std::string named;
+  EXPECT_EQ(CopySampleOnFirstRun(sample, &named), FirstRun::Copied);
+  EXPECT_EQ(named, mine + "\\jokes.dbf");
+  EXPECT_EQ(Listing(), "jokes.dbf;jokes.dbt");
+}
+
 // A default database that is gone at start-up: the box names the missing
 // file, and the program runs without a database.
 TEST_F(MainWindowTest, AMissingDefaultDatabaseIsNamedAtStartUp) {
@@ -1534,3 +1545,128 @@ TEST_F(MainWindowTest, TheSortButtonStaysPressedWhenTheMouseDragsOffIt) {
 }
 
 }  // namespace
+
+// ---- Long operations ---------------------------------------------------------
+
+// Esc typed while a search runs stops it: the query, the criteria, the list
+// and the count stay as they were, whether the list showed every joke or an
+// earlier search's rows, and the Esc is used up.  The same search without
+// Esc then finds its rows.
+TEST_F(MainWindowTest, EscStopsALongSearchAndLeavesTheListAsItWas) {
+  std::vector<JokeRecord> jokes = NumberedJokes(12000);
+  for (size_t i = 0; i < jokes.size(); i += 3) jokes[i].text = "A dog walks into a bar.";
+  StartWith(jokes);
+  const struct {
+    const char *titleBefore;  // an earlier search of the titles, or none
+    long rowsBefore;
+  } cases[] = {{nullptr, 12000}, {"JOKE 11", 1111}};
+  for (const auto &c : cases) {
+    SearchCriteria earlier = searchCriteria;
+    ClearSearchRows(earlier);
+    if (c.titleBefore) {
+      earlier.rows[0].field = 2;
+      earlier.rows[0].text = c.titleBefore;
+    }
+    ASSERT_TRUE(SearchNow(earlier));
+    SendMessageA(List(), VLM_RELOAD, 0, 0);
+    ShowRecordCount();
+    ASSERT_EQ(SendMessageA(List(), VLM_GETTOTAL, 0, 0), c.rowsBefore);
+    const unsigned generation = relationGeneration;
+    const std::string pane = Pane(2);
+
+    SearchCriteria wanted = earlier;
+    wanted.rows[1].field = 0;
+    wanted.rows[1].text = "dog";
+    PostMessageA(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(SearchNow(wanted));
+    EXPECT_EQ(relationGeneration, generation) << "the query is the one before";
+    EXPECT_EQ(searchCriteria.rows[1].text, "");
+    EXPECT_EQ(searchCriteria.rows[0].text, c.titleBefore ? c.titleBefore : "");
+    ShowRecordCount();
+    EXPECT_EQ(SendMessageA(List(), VLM_GETTOTAL, 0, 0), c.rowsBefore);
+    EXPECT_EQ(Pane(2), pane);
+    MSG left;
+    EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) << "the Esc is used up";
+
+    EXPECT_TRUE(SearchNow(wanted));
+    EXPECT_NE(relationGeneration, generation);
+    EXPECT_EQ(searchCriteria.rows[1].text, "DOG");
+    SendMessageA(List(), VLM_RELOAD, 0, 0);
+    ShowRecordCount();
+    EXPECT_EQ(SendMessageA(List(), VLM_GETTOTAL, 0, 0), c.titleBefore ? 4742 : 4000);
+  }
+}
+
+// The count pane holds "1000000 of 1000000 recs" whole, in the bar's font,
+// inside the pane's frame and its margins.
+TEST_F(MainWindowTest, TheCountPaneFitsAMillionOfAMillion) {
+  Start();
+  RECT frame;
+  ASSERT_EQ(StatusBarGetPaneRect(hwnd, 2, &frame), 1);
+  HFONT font = StatusBarMakeFont();
+  ASSERT_NE(font, nullptr);
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size = {};
+  ASSERT_TRUE(GetTextExtentPoint32A(dc, "1000000 of 1000000 recs", 23, &size));
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  DeleteObject(font);
+  const int gap = (GetSystemMetrics(SM_CXFRAME) + 1) / 2;
+  EXPECT_GE((frame.right - frame.left + 1) - 2 * gap, size.cx);
+}
+
+// A busy operation's word: at once, or only once the work has run for a
+// while; with the share done; and the pane's text back afterwards.
+TEST_F(MainWindowTest, ABusyWordShowsInTheCountPaneAndGoesAgain) {
+  StartWith(NumberedJokes(10));
+  ASSERT_EQ(Pane(2), "10 of 10 recs");
+  {
+    BusyScope busy("Packing\x85", BusyScope::kAtOnce);
+    EXPECT_TRUE(busy.Shown());
+    EXPECT_EQ(Pane(2), "Packing\x85");
+    EXPECT_TRUE(busy.Step(1, 4));
+    EXPECT_EQ(Pane(2), "Packing\x85 25%");
+  }
+  EXPECT_EQ(Pane(2), "10 of 10 recs");
+  {
+    BusyScope busy("Searching\x85", BusyScope::kWhenSlow);
+    EXPECT_TRUE(busy.Step(1, 2));
+    EXPECT_FALSE(busy.Shown()) << "quick work shows nothing";
+    EXPECT_EQ(Pane(2), "10 of 10 recs");
+    Sleep(kBusyDelayMs + 50);
+    EXPECT_TRUE(busy.Step(3, 4));
+    EXPECT_TRUE(busy.Shown());
+    EXPECT_EQ(Pane(2), "Searching\x85 75%");
+  }
+  EXPECT_EQ(Pane(2), "10 of 10 recs");
+}
+
+// A database with a file past what the engine can address (its memo file
+// grown to 2 GB, sparse, so the test writes nothing) is refused with a
+// message before anything is closed or copied: the open database stays
+// open and unchanged, and no working copy is begun.  Each file of the pair.
+TEST_F(MainWindowTest, ADatabaseTooLargeToOpenIsRefusedWithAMessage) {
+  StartWith(NumberedJokes(5));
+  const std::string workingBefore = workingName;
+  for (const char *ext : {"dbt", "dbf"}) {
+    const std::string big = MakeDatabase(NumberedJokes(3), "big.dbf");
+    const std::string file = big.substr(0, big.size() - 3) + ext;
+    HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = 0x80000000ll;
+    ASSERT_TRUE(SetFilePointerEx(h, size, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(h));
+    CloseHandle(h);
+    prompts.asked.clear();
+    prompts.fileAnswers.push_back(big);
+    Command(CMD_OPEN_DATABASE);
+    ASSERT_EQ(prompts.BoxCount(), 1) << ext;
+    EXPECT_EQ(prompts.LastBoxText(), LoadText(IDS_DATABASE_TOO_LARGE)) << ext;
+    ASSERT_NE(WorkingTable, nullptr) << ext;
+    EXPECT_EQ(std::string(workingName), workingBefore) << ext;
+    EXPECT_EQ(Ask(VLQ_TOTAL).r.lIndex, 5) << ext;
+    DeleteFileA(file.c_str());
+  }
+}

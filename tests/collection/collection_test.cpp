@@ -28,6 +28,9 @@
 #include "jokedb/workingcopy.h"
 #include "resources/qwdesk_res.h"
 #include "rollx/dlgrollx.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/scratch.h"
+#include "tests/support/mainwindow.h"
 
 namespace {
 
@@ -45,15 +48,6 @@ std::vector<long> ReadNumbers(const std::string &path) {
   std::vector<long> numbers;
   for (const std::string &l : ReadLines(path)) numbers.push_back(std::atol(l.c_str()));
   return numbers;
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
 }
 
 void RemoveTree(const std::string &dir) {
@@ -90,11 +84,7 @@ class CollectionTest : public ::testing::Test {
   long jokes = 0;
   std::string word, titleWord;
 
-  static void SetUpTestSuite() {
-    char path[MAX_PATH];
-    if (ProgramFolderFile("rollx.dll", path)) LoadLibraryA(path);
-    RegisterMainWindowClass(GetModuleHandleA(nullptr));
-  }
+  static void SetUpTestSuite() { PrepareMainWindowClass(); }
 
   void SetUp() override {
     for (const std::string &l : ReadLines(kDir + "/expect.txt")) {
@@ -131,11 +121,7 @@ class CollectionTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (hwnd && IsWindow(hwnd)) {
-      savedFlag = 1;
-      DestroyWindow(hwnd);
-    }
-    Pump();
+    CloseMainWindow(hwnd);
     responder.reset();
     RemoveTree(folder);
   }

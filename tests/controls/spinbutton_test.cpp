@@ -49,6 +49,7 @@ std::pair<int, int> Selection(HWND edit) {
 
 class SpinButtonTest : public ::testing::Test {
  protected:
+  ScopedSpinButtonBeepHook beepHook_{CountBeep};
   static void SetUpTestSuite() {
     ASSERT_EQ(1, SpinButtonRegister(Instance()));
     EXPECT_EQ(1, SpinButtonRegister(Instance())) << "a second registration finds the class";
@@ -59,7 +60,6 @@ class SpinButtonTest : public ::testing::Test {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = "QwTestDialog";
     RegisterClassA(&wc);
-    SpinButtonSetBeepHook(CountBeep);
   }
   void SetUp() override {
     g_notes.clear();

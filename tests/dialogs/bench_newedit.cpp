@@ -20,28 +20,12 @@
 #include "dialogs/newedit.h"
 #include "resources/newedit_res.h"
 #include "resources/qwdesk_res.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/scratch.h"
+#include "tests/support/clock.h"
+#include "tests/support/mainwindow.h"
 
 namespace {
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
 
 bool WriteDatabase(const std::string &path, int jokes) {
   EngineContext ctx;
@@ -96,16 +80,14 @@ int main(int argc, char **argv) {
   ScopedPromptResponder responder(&prompts);
 
   std::string path = folder + "\\big.dbf";
-  double t0 = Now();
+  double t0 = NowMs();
   if (!WriteDatabase(path, jokes)) {
     std::fprintf(stderr, "could not write %s\n", path.c_str());
     return 1;
   }
-  std::printf("wrote %d jokes in %.0f ms\n", jokes, Now() - t0);
+  std::printf("wrote %d jokes in %.0f ms\n", jokes, NowMs() - t0);
 
-  char rollx[MAX_PATH];
-  if (ProgramFolderFile("rollx.dll", rollx)) LoadLibraryA(rollx);
-  RegisterMainWindowClass(GetModuleHandleA(nullptr));
+  PrepareMainWindowClass();
   WriteSetting(Key::OptDefDB, path.c_str());
   HWND hwnd = CreateMainWindow(GetModuleHandleA(nullptr));
   ShowWindow(hwnd, SW_SHOWNORMAL);
@@ -121,18 +103,18 @@ int main(int argc, char **argv) {
   for (int i = 0; i < rounds; ++i) {
     // A new joke: the editor numbers it (NextFreeJokeNumber), Save appends
     // it and refreshes the list and the count.
-    t0 = Now();
+    t0 = NowMs();
     HWND dlg = Editor(hwnd, 0);
-    double opened = Now() - t0;
+    double opened = NowMs() - t0;
     SetDlgItemTextA(dlg, IDC_JOKE_TYPE, "Pun");
     SetDlgItemTextA(dlg, IDC_JOKE_TITLE, "Benchmark joke");
     SetDlgItemTextA(dlg, IDC_JOKE_TEXT, "A new joke typed into the editor.\r\nSecond line.");
     // Hidden first: taking down a visible window costs Wine two seconds
     // without a window manager, which is not the program's time.
     ShowWindow(dlg, SW_HIDE);
-    t0 = Now();
+    t0 = NowMs();
     Click(dlg, IDOK);
-    double saved = Now() - t0;
+    double saved = NowMs() - t0;
     openNew = std::max(openNew, opened);
     worstNew = std::max(worstNew, saved);
 
@@ -142,16 +124,16 @@ int main(int argc, char **argv) {
     SetDlgItemTextA(dlg, IDC_JOKE_TITLE, ("Changed " + std::to_string(i)).c_str());
     SetDlgItemTextA(dlg, IDC_JOKE_TEXT, "A changed text, longer than it was before the change.");
     ShowWindow(dlg, SW_HIDE);
-    t0 = Now();
+    t0 = NowMs();
     Click(dlg, IDOK);
-    worstChanged = std::max(worstChanged, Now() - t0);
+    worstChanged = std::max(worstChanged, NowMs() - t0);
 
     // Delete: pack and memo compression of the whole working copy.
     dlg = Editor(hwnd, middle);
     ShowWindow(dlg, SW_HIDE);
-    t0 = Now();
+    t0 = NowMs();
     Click(dlg, IDC_DELETE_JOKE);
-    worstDelete = std::max(worstDelete, Now() - t0);
+    worstDelete = std::max(worstDelete, NowMs() - t0);
     std::printf("round %d: open new %.1f ms, save new %.1f ms\n", i + 1, opened, saved);
   }
   std::printf("save new joke: worst of %d %.1f ms (opening the editor %.1f ms)  [target < 1000 ms]\n", rounds,
@@ -169,9 +151,9 @@ int main(int argc, char **argv) {
     Figures f;
     const int steps = 40;
     for (int s = 0; s < steps; ++s) {
-      t0 = Now();
+      t0 = NowMs();
       Click(display, id);
-      double t = Now() - t0;
+      double t = NowMs() - t0;
       f.mean += t / steps;
       f.max = std::max(f.max, t);
     }
@@ -184,17 +166,15 @@ int main(int argc, char **argv) {
     Click(display, IDCANCEL);
     display = OpenJokeDisplay(hwnd, &last);
     hJokeDlg = display;
-    t0 = Now();
+    t0 = NowMs();
     Click(display, CMD_NEXT_JOKE);
-    std::printf("next past the last joke (99 lookups): %.2f ms\n", Now() - t0);
-    t0 = Now();
+    std::printf("next past the last joke (99 lookups): %.2f ms\n", NowMs() - t0);
+    t0 = NowMs();
     Click(display, CMD_TELL_JOKE);
-    std::printf("random joke: %.2f ms\n", Now() - t0);
+    std::printf("random joke: %.2f ms\n", NowMs() - t0);
     Click(display, IDCANCEL);
   }
 
-  savedFlag = 1;
-  DestroyWindow(hwnd);
-  Pump();
+  CloseMainWindow(hwnd);
   return 0;
 }

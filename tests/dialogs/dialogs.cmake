@@ -6,16 +6,10 @@ endif()
 if(WIN32)
   # The program's resource script, compiled again here when the dialogs'
   # templates or texts change (the joke dialogs' too, for newedit.cmake).
-  set_property(SOURCE ${QWDESK_RC} APPEND PROPERTY OBJECT_DEPENDS
-    ${CMAKE_SOURCE_DIR}/resources/dialogs.rc
-    ${CMAKE_SOURCE_DIR}/resources/dialogs_res.h
-    ${CMAKE_SOURCE_DIR}/resources/strings_dialogs.rc
-    ${CMAKE_SOURCE_DIR}/resources/newedit.rc
-    ${CMAKE_SOURCE_DIR}/resources/newedit_res.h
-    ${CMAKE_SOURCE_DIR}/resources/strings_newedit.rc)
+  set_property(SOURCE ${QWDESK_RC} APPEND PROPERTY OBJECT_DEPENDS ${QWDESK_RC_INPUTS})
   qw_wine_test(dialogs_test
     ${CMAKE_CURRENT_LIST_DIR}/dialogs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/dialogtest.cpp ${QWDESK_RC}
-    LIBS qwdeskcore qwdialogs TIMEOUT 240)
+    LIBS qwdeskcore qwdialogs qwtest_support TIMEOUT 240)
   # The search tests make the main window, and with it a status bar; one of
   # them shows it on the display, where it could take the clicks of a test
   # that uses real input.
@@ -29,7 +23,7 @@ if(WIN32)
   find_program(XDOTOOL xdotool)
   if(XDOTOOL AND TARGET qwdesk)
     add_test(NAME dialogs_e2e
-      COMMAND ${CMAKE_CURRENT_LIST_DIR}/search_e2e.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+      COMMAND ${CMAKE_CURRENT_LIST_DIR}/dialogs_e2e.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
     # Real keys go to whatever window has the focus: no other test may put
     # windows on the display meanwhile.
     set_tests_properties(dialogs_e2e PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED wine RUN_SERIAL TRUE)

@@ -31,6 +31,8 @@
 #include "resources/dialogs_res.h"
 #include "resources/qwdesk_res.h"
 #include "tests/dialogs/dialogtest.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/mainwindow.h"
 
 // The joke dialogs and jobs of other modules the main window links with.
 HWND OpenJokeEditor(HWND, const JokeDlgParam *) {
@@ -64,15 +66,6 @@ void RecordFatal(const char *message) {
   fatalChecks.push_back(message);
 }
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
 const char kMisformed[] = "Misformed number, please re-type.";
 const char kNoDatabase[] = "No database name specified for random joke on startup!";
 const char kDuplicate[] = "Cannot create a Type with a duplicate name!";
@@ -82,18 +75,14 @@ class DialogTest : public ::testing::Test {
  protected:
   ScratchFolder folder;
   ScriptedPrompts prompts;
+  ScopedFatalCheckHook fatalHook{RecordFatal};
   std::unique_ptr<ScopedPromptResponder> responder;
   HWND owner = nullptr;  // the dialogs' owner; the modal dialog disables it while it runs
 
-  static void SetUpTestSuite() {
-    SpinButtonRegister(GetModuleHandleA(nullptr));
-    SetFatalCheckHook(RecordFatal);
-  }
+  static void SetUpTestSuite() { SpinButtonRegister(GetModuleHandleA(nullptr)); }
 
   void SetUp() override {
-    SetEnvironmentVariableA("QWDESK_INI", folder.File("qwdesk.ini").c_str());
-    SetEnvironmentVariableA("TEMP", folder.path.c_str());
-    SetEnvironmentVariableA("TMP", folder.path.c_str());
+    UseForSettingsAndTemp(folder);
     fatalChecks.clear();
     responder = std::make_unique<ScopedPromptResponder>(&prompts);
     LoadTypeNames();
@@ -125,9 +114,7 @@ class SearchTest : public DialogTest {
 
   static void SetUpTestSuite() {
     DialogTest::SetUpTestSuite();
-    char path[MAX_PATH];
-    if (ProgramFolderFile("rollx.dll", path)) LoadLibraryA(path);
-    RegisterMainWindowClass(GetModuleHandleA(nullptr));
+    PrepareMainWindowClass();
   }
 
   void SetUp() override {
@@ -144,7 +131,7 @@ class SearchTest : public DialogTest {
         Joke(7, 3, "Don't Panic", "He said \"don't\" twice"),
     };
     std::string db = folder.File("jokes.dbf");
-    ASSERT_TRUE(WriteJokes(db, jokes));
+    ASSERT_TRUE(WriteJokeDatabase(db, jokes));
     RawWrite("OptDefDB", db.c_str());
     main = CreateMainWindow(GetModuleHandleA(nullptr));
     ASSERT_NE(main, nullptr);

@@ -2,33 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/engine.h"
-
 // ---- Files -----------------------------------------------------------------
-
-ScratchFolder::ScratchFolder() {
-  static int counter = 0;
-  static std::string base = [] {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    return std::string(temp);
-  }();
-  path = base + "qwdlg" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
-  CreateDirectoryA(path.c_str(), nullptr);
-}
-
-ScratchFolder::~ScratchFolder() {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        DeleteFileA((path + "\\" + fd.cFileName).c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryA(path.c_str());
-}
 
 JokeRecord Joke(int32_t numb, int16_t type, const std::string &title, const std::string &text) {
   JokeRecord j;
@@ -39,31 +13,6 @@ JokeRecord Joke(int32_t numb, int16_t type, const std::string &title, const std:
   j.text = text;
   j.memo = "";
   return j;
-}
-
-bool WriteJokes(const std::string &path, const std::vector<JokeRecord> &jokes) {
-  EngineContext ctx;
-  EngineStart(&ctx);
-  EngineStartFinish(&ctx);
-  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
-  if (!t) return false;
-  JokeFields f;
-  bool ok = BindJokeFields(t, &f) == 1;
-  for (const JokeRecord &j : jokes) {
-    ok = ok && TableAppendStart(t, 0) == 0;
-    if (!ok) break;
-    TableBlank(t);
-    FieldAssignLong(f.numb, j.numb);
-    FieldAssignInt(f.type, j.type);
-    FieldAssignInt(f.subj, j.subj);
-    FieldAssignString(f.titl, j.titl.c_str());
-    MemoAssign(f.text, j.text.c_str());
-    MemoAssign(f.memo, j.memo.c_str());
-    ok = TableAppend(t) == 0;
-  }
-  if (TableClose(t) != 0) ok = false;
-  EngineShutdown(&ctx);
-  return ok;
 }
 
 // ---- Playing a script on a modal dialog ---------------------------------------

@@ -10,18 +10,8 @@
 #include <vector>
 
 #include "db/joke_layout.h"
+#include "tests/support/scratch.h"
 
-// A fresh folder under the temporary folder, removed with its files at the
-// end of the test.
-struct ScratchFolder {
-  ScratchFolder();
-  ~ScratchFolder();
-  std::string path;
-  std::string File(const std::string &name) const { return path + "\\" + name; }
-};
-
-// Writes a joke table pair at `path`.  True when written.
-bool WriteJokes(const std::string &path, const std::vector<JokeRecord> &jokes);
 JokeRecord Joke(int32_t numb, int16_t type, const std::string &title, const std::string &text = "text");
 
 // Runs `show`, which opens a modal dialog, and plays `script` on that dialog

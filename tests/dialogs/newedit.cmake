@@ -1,12 +1,12 @@
 # Tests of the joke editor and the joke display: the pure pieces natively,
 # the dialog procedures in-process under Wine.
 if(NOT WIN32)
-  qw_native_test(newedit_logic_test jokedraw_test.cpp LIBS qwneweditlogic)
+  qw_native_test(jokedraw_test jokedraw_test.cpp LIBS qwneweditlogic)
 endif()
 if(WIN32)
-  qw_wine_test(newedit_dialogs_test newedit_test.cpp ${QWDESK_RC}
-    LIBS qwnewedit TIMEOUT 240)
-  target_include_directories(newedit_dialogs_test PRIVATE ${CMAKE_SOURCE_DIR}/resources)
+  qw_wine_test(newedit_test newedit_test.cpp ${QWDESK_RC}
+    LIBS qwnewedit qwtest_support TIMEOUT 240)
+  target_include_directories(newedit_test PRIVATE ${CMAKE_SOURCE_DIR}/resources)
   # Joke tables in code pages 437, 850 and 1251, written by python3-dbf.
   set(codepage_dir ${CMAKE_CURRENT_BINARY_DIR}/codepage_tables)
   add_custom_command(
@@ -16,16 +16,16 @@ if(WIN32)
     COMMENT "Writing joke tables in other code pages with python3-dbf"
     VERBATIM)
   add_custom_target(newedit_codepage_tables DEPENDS ${codepage_dir}/cp850.dbf)
-  add_dependencies(newedit_dialogs_test newedit_codepage_tables)
-  target_compile_definitions(newedit_dialogs_test PRIVATE CODEPAGE_TABLES="Z:${codepage_dir}")
+  add_dependencies(newedit_test newedit_codepage_tables)
+  target_compile_definitions(newedit_test PRIVATE CODEPAGE_TABLES="Z:${codepage_dir}")
   # One test copies to the clipboard and reads it back.
   # It also shows the dialogs, which take the foreground from tests that use
   # real mouse input.
-  set_tests_properties(newedit_dialogs_test PROPERTIES RESOURCE_LOCK "wine_clipboard;wine_foreground")
+  set_tests_properties(newedit_test PROPERTIES RESOURCE_LOCK "wine_clipboard;wine_foreground")
 
   # With the real main window and the program's other dialog entries.
   qw_wine_test(newedit_mainwnd_test newedit_mainwnd_test.cpp ${CMAKE_SOURCE_DIR}/app/dialog_entries.cpp
-    ${QWDESK_RC} LIBS qwdeskcore qwnewedit qwdialogs TIMEOUT 240)
+    ${QWDESK_RC} LIBS qwdeskcore qwnewedit qwdialogs qwtest_support TIMEOUT 240)
   target_include_directories(newedit_mainwnd_test PRIVATE ${CMAKE_SOURCE_DIR}/resources)
   # The main window makes a status bar (see tests/controls).
   set_tests_properties(newedit_mainwnd_test PROPERTIES RESOURCE_LOCK "statusbar_atoms;wine_foreground")
@@ -33,14 +33,15 @@ if(WIN32)
     add_dependencies(newedit_mainwnd_test rollx)
   endif()
 endif()
-if(WIN32)
-  # The real program driven through the X server; the database files are
-  # checked with the native tree's qwdbf (beside this tree in build/).
+if(NOT WIN32 AND QW_WIN_BUILD_DIR AND TARGET qwdbf)
+  # The real program of the Windows tree driven through the X server, the
+  # database files checked with this tree's qwdbf: the native tree, which
+  # knows both trees, runs it among the Windows tree's tests.
   find_program(XDOTOOL xdotool)
-  if(XDOTOOL AND TARGET qwdesk)
+  if(XDOTOOL)
     add_test(NAME newedit_e2e
-      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_newedit.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/../native
-              ${CMAKE_CURRENT_BINARY_DIR}/e2e)
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/newedit_e2e.sh ${QW_WIN_BUILD_DIR} $<TARGET_FILE:qwdbf>
+              ${QW_WIN_BUILD_DIR}/tests/dialogs/e2e)
     # Real keys go to whatever window has the focus: nothing else may run.
     set_tests_properties(newedit_e2e PROPERTIES TIMEOUT 400 FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
   endif()
@@ -50,7 +51,7 @@ if(WIN32)
   # real main window (run by hand, see the file).
   add_executable(newedit_bench bench_newedit.cpp ${CMAKE_SOURCE_DIR}/app/dialog_entries.cpp ${QWDESK_RC})
   target_include_directories(newedit_bench PRIVATE ${CMAKE_SOURCE_DIR}/resources)
-  target_link_libraries(newedit_bench PRIVATE qwdeskcore qwnewedit qwdialogs)
+  target_link_libraries(newedit_bench PRIVATE qwdeskcore qwnewedit qwdialogs qwtest_support)
   if(TARGET rollx)
     add_dependencies(newedit_bench rollx)
   endif()

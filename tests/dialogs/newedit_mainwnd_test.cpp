@@ -20,6 +20,9 @@
 #include "dialogs/newedit.h"
 #include "resources/newedit_res.h"
 #include "resources/qwdesk_res.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/scratch.h"
+#include "tests/support/mainwindow.h"
 
 namespace {
 
@@ -28,63 +31,26 @@ void RecordFatal(const char *message) {
   fatalChecks.push_back(message);
 }
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
 class JokeDialogsInMainWindow : public ::testing::Test {
  protected:
-  std::string folder;
+  ScratchFolder scratch;
+  const std::string folder = scratch.path;
   ScriptedPrompts prompts;
+  ScopedFatalCheckHook fatalHook{RecordFatal};
   std::unique_ptr<ScopedPromptResponder> responder;
   HWND hwnd = nullptr;
 
-  static void SetUpTestSuite() {
-    char path[MAX_PATH];
-    if (ProgramFolderFile("rollx.dll", path)) LoadLibraryA(path);
-    RegisterMainWindowClass(GetModuleHandleA(nullptr));
-    SetFatalCheckHook(RecordFatal);
-  }
+  static void SetUpTestSuite() { PrepareMainWindowClass(); }
 
   void SetUp() override {
-    static int counter = 0;
-    // The system's folder, taken once before any test points TEMP elsewhere.
-    static const std::string base = [] {
-      char temp[MAX_PATH];
-      GetTempPathA(MAX_PATH, temp);
-      return std::string(temp);
-    }();
-    folder = base + "qweditmain" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    SetEnvironmentVariableA("QWDESK_INI", (folder + "\\qwdesk.ini").c_str());
-    SetEnvironmentVariableA("TEMP", folder.c_str());
-    SetEnvironmentVariableA("TMP", folder.c_str());
+    UseForSettingsAndTemp(scratch);
     fatalChecks.clear();
     responder = std::make_unique<ScopedPromptResponder>(&prompts);
   }
 
   void TearDown() override {
-    if (hwnd && IsWindow(hwnd)) {
-      savedFlag = 1;
-      DestroyWindow(hwnd);
-    }
-    Pump();
+    CloseMainWindow(hwnd);
     responder.reset();
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-      do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-          DeleteFileA((folder + "\\" + fd.cFileName).c_str());
-      } while (FindNextFileA(h, &fd));
-      FindClose(h);
-    }
-    RemoveDirectoryA(folder.c_str());
     EXPECT_TRUE(fatalChecks.empty()) << fatalChecks.front();
   }
 

@@ -25,43 +25,14 @@
 #include "dialogs/random.h"
 #include "resources/newedit_res.h"
 #include "resources/qwdesk_res.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
 std::vector<std::string> fatalChecks;
 void RecordFatal(const char *message) {
   fatalChecks.push_back(message);
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-std::string TempBase() {
-  static std::string base = [] {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    return std::string(temp);
-  }();
-  return base;
-}
-
-void RemoveFolder(const std::string &path) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        DeleteFileA((path + "\\" + fd.cFileName).c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryA(path.c_str());
 }
 
 JokeEntry Joke(int32_t n, int type = 4) {
@@ -87,20 +58,15 @@ std::vector<JokeEntry> Range(int32_t from, int32_t to) {
 
 class JokeDialogs : public ::testing::Test {
  protected:
-  std::string folder;
+  ScratchFolder scratch;
+  const std::string folder = scratch.path;
   ScriptedPrompts prompts;
+  ScopedFatalCheckHook fatalHook{RecordFatal};
   ScopedPromptResponder *responder = nullptr;
   HWND dlg = nullptr;
 
-  static void SetUpTestSuite() { SetFatalCheckHook(RecordFatal); }
-
   void SetUp() override {
-    static int counter = 0;
-    folder = TempBase() + "qwedit" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    SetEnvironmentVariableA("QWDESK_INI", (folder + "\\qwdesk.ini").c_str());
-    SetEnvironmentVariableA("TEMP", folder.c_str());
-    SetEnvironmentVariableA("TMP", folder.c_str());
+    UseForSettingsAndTemp(scratch);
     fatalChecks.clear();
     responder = new ScopedPromptResponder(&prompts);
     EngineStart(&CodeBase);
@@ -119,7 +85,6 @@ class JokeDialogs : public ::testing::Test {
     EngineCleanup();
     FreeTypeNames();
     delete responder;
-    RemoveFolder(folder);
     EXPECT_TRUE(fatalChecks.empty()) << fatalChecks.front();
   }
 
@@ -854,6 +819,43 @@ TEST_F(JokeDialogs, TablesInOtherCodePagesAreShownAndEditedInTheirOwn) {
     EXPECT_EQ(after[29], before[29]);
     CloseDatabase();
   }
+}
+
+// Export from the read-only editor of a joke the ANSI page cannot show
+// whole: the joke's own characters go to the other table, never the "?"
+// standing in for them.
+TEST_F(JokeDialogs, ExportOfAJokeShownWithQuestionMarksCopiesItsOwnCharacters) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for an ANSI code page of 1252";
+  const std::string from = std::string(CODEPAGE_TABLES) + "/cp850";
+  const std::string work = folder + "\\cp850.dbf", same = folder + "\\other850.dbf";
+  for (const std::string &to : {work, same}) {
+    ASSERT_TRUE(CopyFileA((from + ".dbf").c_str(), to.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((from + ".dbt").c_str(), (to.substr(0, to.size() - 3) + "dbt").c_str(), FALSE));
+  }
+  Open(Range(1, 1));  // the program's own table, Windows-1252
+  const std::string own = folder + "\\jokes.dbf";
+  CloseDatabase();
+  ASSERT_EQ(OpenDatabase(work.c_str()), 1);
+  ASSERT_NE(OpenEditor(2), nullptr);  // "Box ┤", shown as "Box ?", read-only
+  ASSERT_EQ(Text(IDC_JOKE_TITLE), "Box ?");
+
+  // Into a table of the same code page: the very bytes.
+  prompts.fileAnswers.push_back(same);
+  Command(CMD_EXPORT);
+  const std::string copied = FileBytes(same);
+  EXPECT_EQ(StoredTitle(copied, 3), "Box \xb4");
+
+  // Into one whose page lacks the character: refused, the file as it was.
+  const std::string before = FileBytes(own);
+  const int boxes = prompts.BoxCount();
+  prompts.fileAnswers.push_back(own);
+  Command(CMD_EXPORT);
+  ASSERT_EQ(prompts.BoxCount(), boxes + 1);
+  EXPECT_NE(prompts.LastBoxText().find("code page (1252) cannot store"), std::string::npos)
+      << prompts.LastBoxText();
+  EXPECT_EQ(FileBytes(own), before);
+  Command(IDCANCEL);
+  CloseDatabase();
 }
 
 TEST_F(JokeDialogs, TheProgramsOwnTablesKeepTheirBytes) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pixels.h"
+
 namespace {
 
 HWND MainWindow() {
@@ -30,69 +32,6 @@ HWND RowWindow() {
   if (!main) return nullptr;
   HWND list = GetDlgItem(main, 160);
   return list ? FindWindowExA(list, nullptr, "ListBox", nullptr) : nullptr;
-}
-
-struct Capture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;  // top-down, 0x00RRGGBB
-  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-// The row window's client area as the screen shows it now.
-Capture CaptureClient(HWND rows) {
-  Capture c;
-  RECT rc;
-  GetClientRect(rows, &rc);
-  POINT origin = {0, 0};
-  ClientToScreen(rows, &origin);
-  int w = rc.right, h = rc.bottom;
-  if (w <= 0 || h <= 0) return c;
-  HDC screen = GetDC(nullptr);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void *bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bmp) {
-    HDC mem = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    const uint32_t *src = static_cast<const uint32_t *>(bits);
-    c.width = w;
-    c.height = h;
-    c.pixels.assign(src, src + static_cast<size_t>(w) * h);
-    for (uint32_t &p : c.pixels) p &= 0x00FFFFFF;
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    DeleteObject(bmp);
-  }
-  ReleaseDC(nullptr, screen);
-  return c;
-}
-
-void Save(const Capture &c, const std::string &path) {
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  BITMAPFILEHEADER fh = {};
-  BITMAPINFOHEADER ih = {};
-  ih.biSize = sizeof ih;
-  ih.biWidth = c.width;
-  ih.biHeight = -c.height;
-  ih.biPlanes = 1;
-  ih.biBitCount = 32;
-  ih.biCompression = BI_RGB;
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof fh + sizeof ih;
-  fh.bfSize = fh.bfOffBits + static_cast<DWORD>(c.pixels.size() * 4);
-  std::fwrite(&fh, sizeof fh, 1, f);
-  std::fwrite(&ih, sizeof ih, 1, f);
-  std::fwrite(c.pixels.data(), 4, c.pixels.size(), f);
-  std::fclose(f);
 }
 
 std::string RowText(HWND rows, int pos) {
@@ -111,40 +50,27 @@ std::string RowText(HWND rows, int pos) {
   return row;
 }
 
-// Rows whose inside differs between the two captures.  The outer ring of
-// each row is left out: the list box inverts pixels there for its focus
-// rectangle, which a scroll may leave off while a fresh paint draws it.
+// Rows whose inside differs between the two captures (see DifferingRows).
 int Compare(const std::string &folder, const std::string &name) {
   HWND rows = RowWindow();
   if (!rows) return 1;
   int cy = static_cast<int>(SendMessageA(rows, LB_GETITEMHEIGHT, 0, 0));
   if (cy <= 2) return 1;
-  Capture painted = CaptureClient(rows);
+  Pixels painted = ScreenClientPixels(rows);
   RedrawWindow(rows, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   Sleep(500);  // the X server shows the new paint a moment later
-  Capture fresh = CaptureClient(rows);
-  Save(painted, folder + "\\" + name + "-painted.bmp");
-  Save(fresh, folder + "\\" + name + "-fresh.bmp");
-  if (painted.pixels.empty() || painted.width != fresh.width || painted.height != fresh.height) {
+  Pixels fresh = ScreenClientPixels(rows);
+  SaveBitmap(painted, folder + "\\" + name + "-painted.bmp");
+  SaveBitmap(fresh, folder + "\\" + name + "-fresh.bmp");
+  if (painted.data.empty() || painted.width != fresh.width || painted.height != fresh.height) {
     std::printf("no capture of the list\n");
     return 1;
   }
   int top = static_cast<int>(SendMessageA(rows, LB_GETTOPINDEX, 0, 0));
-  int differing = 0;
-  for (int row = 0; row * cy < painted.height; ++row) {
-    bool differs = false;
-    for (int y = row * cy + 1; y < (row + 1) * cy - 1 && y < painted.height && !differs; ++y)
-      for (int x = 1; x + 1 < painted.width; ++x)
-        if (painted.At(x, y) != fresh.At(x, y)) {
-          differs = true;
-          break;
-        }
-    if (differs) {
-      std::printf("row %d (%s) is painted otherwise than afresh\n", row, RowText(rows, top + row).c_str());
-      ++differing;
-    }
-  }
-  return differing == 0 ? 0 : 1;
+  std::vector<int> differing = DifferingRows(painted, fresh, cy);
+  for (int row : differing)
+    std::printf("row %d (%s) is painted otherwise than afresh\n", row, RowText(rows, top + row).c_str());
+  return differing.empty() ? 0 : 1;
 }
 
 // Grows the main window until the row window's client height is a whole

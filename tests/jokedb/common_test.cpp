@@ -2,8 +2,10 @@
 #include <cstring>
 
 #include "common/settings.h"
+#include "common/win.h"
 #include "resources/strings.h"
 #include "tests/jokedb/wine_env.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 
@@ -79,8 +81,8 @@ TEST(FatalChild, Run) {
   char flag[4];
   if (!GetEnvironmentVariableA("QW_FATAL_CHILD", flag, sizeof flag)) GTEST_SKIP() << "child only";
   PrintingResponder responder;
-  SetPromptResponder(&responder);
-  SetFatalCheckHook(nullptr);
+  ScopedPromptResponder answering(&responder);
+  ScopedFatalCheckHook realCheck(nullptr);
   void *relation = nullptr;
   QW_ASSERT(relation != NULL, "qwdesk");
   std::printf("went on\n");
@@ -106,6 +108,41 @@ TEST_F(HelpersTest, ScriptedFileDialogsFillTheBuffer) {
   EXPECT_EQ(prompts.asked[0].kind, 'O');
   EXPECT_EQ(prompts.asked[0].text, "Append from Database");
   EXPECT_EQ(prompts.asked[1].kind, 'S');
+}
+
+// ChooseFile shows the dialog of its kind with the caller's title, flags and
+// owner, and hands back the path the user chose.
+TEST_F(HelpersTest, ChooseFileShowsItsKindAndReturnsThePath) {
+  struct Case {
+    FileDialogKind kind;
+    const char *answer;
+    FileChoice choice;
+    char asked;
+  } cases[] = {
+      {FileDialogKind::Open, "C:\\jokes\\old.dbf", FileChoice::Chosen, 'O'},
+      {FileDialogKind::Save, "C:\\jokes\\new.dbf", FileChoice::Chosen, 'S'},
+      {FileDialogKind::Open, "", FileChoice::Cancelled, 'O'},
+      {FileDialogKind::Save, "", FileChoice::Cancelled, 'S'},
+  };
+  for (const Case &c : cases) {
+    prompts.asked.clear();
+    prompts.fileAnswers = {c.answer};
+    std::string path = "untouched";
+    DWORD flags = 0;
+    EXPECT_EQ(ChooseFile(GetDesktopWindow(), c.kind, "Pick one", kDatabaseFilter, OFN_PATHMUSTEXIST, &path,
+                         "dbf", &flags),
+              c.choice)
+        << c.answer;
+    EXPECT_EQ(path, c.choice == FileChoice::Chosen ? std::string(c.answer) : "untouched");
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].kind, c.asked);
+    EXPECT_EQ(prompts.asked[0].text, "Pick one");
+    EXPECT_EQ(prompts.asked[0].owner, GetDesktopWindow());
+    EXPECT_TRUE(prompts.asked[0].type & OFN_PATHMUSTEXIST);
+    if (c.choice == FileChoice::Chosen) {
+      EXPECT_TRUE(flags & OFN_PATHMUSTEXIST);
+    }
+  }
 }
 
 TEST_F(HelpersTest, PrintDialogIsCancelledUnlessAnswered) {

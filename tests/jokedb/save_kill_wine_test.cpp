@@ -13,6 +13,7 @@
 #include "db/joke_layout.h"
 #include "resources/strings.h"
 #include "tests/jokedb/wine_env.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 

@@ -45,9 +45,9 @@ void JokeDbTest::SetEnv(const char *name, const char *value) {
 
 void JokeDbTest::SetUp() {
   // Answer every prompt from the first moment: a real box would hang the run.
-  SetPromptResponder(&prompts);
+  responder = std::make_unique<ScopedPromptResponder>(&prompts);
   fatal.clear();
-  SetFatalCheckHook(RecordFatal);
+  fatalHook = std::make_unique<ScopedFatalCheckHook>(RecordFatal);
   // The folder the process started with; TEMP itself is changed by the tests.
   static char base[MAX_PATH] = "";
   if (!base[0]) GetTempPathA(sizeof base, base);
@@ -83,9 +83,9 @@ void JokeDbTest::TearDown() {
   EngineShutdown(&CodeBase);
   EngineCleanup();
   statusPanes = nullptr;
-  SetPromptResponder(nullptr);
-  SetFatalCheckHook(nullptr);
+  responder.reset();
   EXPECT_TRUE(fatal.empty()) << fatal.front();
+  fatalHook.reset();
   SetCurrentDirectoryA(cwd.c_str());
   RemoveTree(root);
 }

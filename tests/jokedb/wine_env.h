@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "jokedb/jokequery.h"
 #include "common/prompts.h"
 #include "jokedb/workingcopy.h"
+#include "tests/support/scripted_prompts.h"
 
 struct RecordedPanes : StatusPanes {
   std::string text[3];
@@ -89,6 +91,8 @@ class JokeDbTest : public ::testing::Test {
   std::string temp;  // root\temp: TEMP and TMP
   std::string cwd;   // current folder before the test
   ScriptedPrompts prompts;
+  std::unique_ptr<ScopedPromptResponder> responder;
+  std::unique_ptr<ScopedFatalCheckHook> fatalHook;
   RecordedPanes panes;
 
  public:

@@ -27,19 +27,10 @@
 #include "output/printer.h"
 #include "rollx/dlgrollx.h"
 #include "tests/app/jokefixture.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/clock.h"
 
 namespace {
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 const char *const kWords[] = {"dog",   "cat",  "priest", "rabbi",  "bar",  "walks", "into", "the", "a",
                               "horse", "duck", "lawyer", "doctor", "says", "why",   "long", "face"};
@@ -97,9 +88,7 @@ HGLOBAL MakeDevNames(const char *device) {
 
 int main(int argc, char **argv) {
   ScratchFolder folder;
-  SetEnvironmentVariableA("QWDESK_INI", folder.File("qwdesk.ini").c_str());
-  SetEnvironmentVariableA("TEMP", folder.path.c_str());
-  SetEnvironmentVariableA("TMP", folder.path.c_str());
+  UseForSettingsAndTemp(folder);
   ScriptedPrompts prompts;
   ScopedPromptResponder responder(&prompts);
   EngineStart(&CodeBase);
@@ -123,9 +112,9 @@ int main(int argc, char **argv) {
     out.close();
     prompts.fileAnswers.push_back(folder.File("imported.dbf"));
     CreateAndOpenDatabase(nullptr);
-    double t0 = Now();
+    double t0 = (NowMs() / 1000);
     bool ok = ImportTextFileInto(path.c_str());
-    double t1 = Now();
+    double t1 = (NowMs() / 1000);
     std::printf("import of %d jokes: %.2f s (%s, %ld records)\n", n, t1 - t0, ok ? "ok" : "FAILED",
                 static_cast<long>(TableRecordCount(WorkingTable)));
   }
@@ -137,9 +126,9 @@ int main(int argc, char **argv) {
     savedFlag = 1;
     OpenDatabase(source.c_str());
     prompts.fileAnswers.push_back(source);
-    double t0 = Now();
+    double t0 = (NowMs() / 1000);
     bool ok = AppendFromDatabase(nullptr);
-    double t1 = Now();
+    double t1 = (NowMs() / 1000);
     std::printf("append of %d jokes to %d: %.2f s (%s, %ld records)\n", n, n, t1 - t0, ok ? "ok" : "FAILED",
                 static_cast<long>(TableRecordCount(WorkingTable)));
   }
@@ -152,9 +141,9 @@ int main(int argc, char **argv) {
     OpenDatabase(small.c_str());
     ResetRowPosition();
     PrinterSetup.devNames = MakeDevNames("QwPDF");
-    double t0 = Now();
+    double t0 = (NowMs() / 1000);
     PrintJokeList(ListRows, nullptr);
-    double t1 = Now();
+    double t1 = (NowMs() / 1000);
     std::printf("print jokes of 1000 jokes: %.2f s to the end of the document (%d boxes)\n", t1 - t0,
                 prompts.BoxCount());
   }

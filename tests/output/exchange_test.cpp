@@ -10,6 +10,7 @@
 #include "output/import.h"
 #include "output/outfile.h"
 #include "tests/output/outtest_util.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 
@@ -355,6 +356,30 @@ TEST_F(Export, TextComesFromTheOtherTablesCodePageIntoTheWorkingCopysOwnOnAppend
     EXPECT_EQ(jokes[1].text, c.appended);
     SetSaved(1);
   }
+}
+
+TEST_F(Export, AJokeTheWorkingCopysCodePageCannotHoldIsLeftOutOfAnAppendAndTold) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for an ANSI code page of 1252";
+  const std::string work = folder.File("work850.dbf");
+  ASSERT_TRUE(WriteJokeDatabase(work, NumberedJokes(1)));
+  SetLanguageDriver(work, 0x02);  // code page 850
+  ASSERT_EQ(OpenDatabase(work.c_str()), 1);
+  const std::string source = folder.File("cyrillic.dbf");
+  // Windows-1251: "Hello" fits any page; "\xcf\xf0\xe8" (Cyrillic) has no
+  // form in 850, in the title of one joke and in the memo of another.
+  ASSERT_TRUE(
+      WriteJokeDatabase(source, {Joke(1, 0, "Hello", "plain", ""), Joke(2, 0, "\xcf\xf0\xe8", "x", ""),
+                                 Joke(3, 0, "Notes", "y", "\xcf\xf0\xe8")}));
+  SetLanguageDriver(source, 0xC9);
+  prompts.fileAnswers.push_back(source);
+  EXPECT_TRUE(AppendFromDatabase(nullptr));
+  std::vector<JokeRecord> jokes = WorkingJokes();
+  ASSERT_EQ(jokes.size(), 2u);
+  EXPECT_EQ(Trimmed(jokes[1].titl), "Hello");
+  ASSERT_EQ(prompts.BoxCount(), 1);
+  EXPECT_NE(prompts.LastBoxText().find("2 jokes"), std::string::npos) << prompts.LastBoxText();
+  EXPECT_NE(prompts.LastBoxText().find("(850)"), std::string::npos) << prompts.LastBoxText();
+  SetSaved(1);
 }
 
 // ---- Append ----------------------------------------------------------------

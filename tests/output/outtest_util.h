@@ -18,6 +18,7 @@
 #include "jokedb/typenames.h"
 #include "jokedb/workingcopy.h"
 #include "tests/app/jokefixture.h"
+#include "tests/support/scripted_prompts.h"
 
 inline std::vector<std::string> &FatalChecks() {
   static std::vector<std::string> checks;
@@ -42,7 +43,7 @@ inline std::vector<JokeRecord> WorkingJokes() {
     j.memo = MemoString(Jokes.memo);
     jokes.push_back(j);
   }
-  CodeBase.error_code = 0;
+  EngineClearError(&CodeBase);
   return jokes;
 }
 
@@ -80,19 +81,17 @@ class OutputTest : public ::testing::Test {
  protected:
   ScratchFolder folder;
   ScriptedPrompts prompts;
+  ScopedFatalCheckHook fatalHook{RecordFatal};
   std::unique_ptr<ScopedPromptResponder> responder;
 
   static void SetUpTestSuite() {
-    SetFatalCheckHook(RecordFatal);
     EngineStart(&CodeBase);
     EngineStartFinish(&CodeBase);
   }
   static void TearDownTestSuite() { EngineShutdown(&CodeBase); }
 
   void SetUp() override {
-    SetEnvironmentVariableA("QWDESK_INI", folder.File("qwdesk.ini").c_str());
-    SetEnvironmentVariableA("TEMP", folder.path.c_str());
-    SetEnvironmentVariableA("TMP", folder.path.c_str());
+    UseForSettingsAndTemp(folder);
     FatalChecks().clear();
     LoadTypeNames();
     responder = std::make_unique<ScopedPromptResponder>(&prompts);

@@ -17,6 +17,7 @@
 #include "jokedb/jokequery.h"
 #include "rollx/dlgrollx.h"
 #include "tests/output/outtest_util.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 

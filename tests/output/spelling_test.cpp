@@ -10,6 +10,7 @@
 #include "common/prompts.h"
 #include "output/spelling.h"
 #include "resources/strings_spell.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 

@@ -2,8 +2,10 @@
 // destroy the control from inside its own requests and notifications.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
+#include <tuple>
 
 #include "tests/rollx/testparent.h"
 
@@ -50,6 +52,9 @@ void Wheel(TestParent &p) {
 }
 void FarForward(TestParent &p) {
   p.Send(VLM_SCROLLFORWARD, 0x7FFFFFF0);
+}
+void NearForward(TestParent &p) {
+  p.Send(VLM_SCROLLFORWARD, 15);
 }
 void Reload(TestParent &p) {
   p.Send(VLM_RELOAD);
@@ -135,7 +140,8 @@ const DestroyCase kCases[] = {
     {"row at for a line key off view", VLQ_ROWAT, 0, true, true, DownFromOffView},
     {"row at for a refresh by value", VLQ_ROWAT, 0, true, true, Refresh},
     {"row at percent for the thumb", VLQ_ROWATPERCENT, 0, true, true, Thumb},
-    {"row after for a far scroll by value", VLQ_ROWAFTER, 0, true, true, FarForward},
+    {"row after for a scroll by value", VLQ_ROWAFTER, 0, true, true, NearForward},
+    {"last row for a far scroll by value", VLQ_LASTROW, 0, true, true, FarForward},
     {"row dropped while shrinking", VLN_ROWDROPPED, 0, false, true, Shrink},
     {"row text out of view", VLQ_ROWTEXT, 0, false, true, RowTextOutOfView},
     {"row data out of view", VLQ_ROWDATA, 0, false, true, RowDataOutOfView},
@@ -451,5 +457,467 @@ TEST(Hostile, GrowingKeepsTheTopRow) {
     SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, 8 * cy + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_EQ(p.RowCount(), 8) << unknown;
     EXPECT_EQ(p.RowText(0), top) << unknown;
+  }
+}
+
+namespace {
+
+// The row windows' list box procedure, wrapped: a class of this program's
+// own named "LISTBOX" comes before the system's for windows created with
+// this program's instance, as the test parents create the control.  The
+// wrapper notes a row window destroyed while a call of its procedure still
+// runs, which frees the list box's state under that call.
+class WatchedListBoxes {
+ public:
+  WatchedListBoxes() {
+    WNDCLASSA wc = {};
+    if (!GetClassInfoA(nullptr, "LISTBOX", &wc)) return;
+    system_ = wc.lpfnWndProc;
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.style &= ~CS_GLOBALCLASS;
+    registered_ = RegisterClassA(&wc) != 0;
+    depth_ = 0;
+    calls_ = 0;
+    destroyedInside_ = 0;
+  }
+  ~WatchedListBoxes() {
+    if (registered_) UnregisterClassA("LISTBOX", GetModuleHandleA(nullptr));
+  }
+  bool Registered() const { return registered_; }
+  int Calls() const { return calls_; }
+  int DestroyedInside() const { return destroyedInside_; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCDESTROY && depth_ > 0) ++destroyedInside_;
+    ++calls_;
+    ++depth_;
+    LRESULT r = CallWindowProcA(system_, hwnd, msg, wParam, lParam);
+    --depth_;
+    return r;
+  }
+  static WNDPROC system_;
+  static int depth_, calls_, destroyedInside_;
+  bool registered_ = false;
+};
+WNDPROC WatchedListBoxes::system_;
+int WatchedListBoxes::depth_, WatchedListBoxes::calls_, WatchedListBoxes::destroyedInside_;
+
+void DoubleClick(TestParent &p) {
+  int cy = TestParent::SystemRowHeight();
+  LPARAM at = MAKELPARAM(10, 2 * cy + 2);
+  const UINT clicks[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
+  for (UINT m : clicks)
+    if (!p.destroyed) SendMessageA(p.List(), m, m == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
+}
+void FocusRows(TestParent &p) {
+  SetFocus(p.List());
+}
+void CharKeyNoOffer(TestParent &p) {
+  SendMessageA(p.List(), WM_CHAR, 'R', 0);
+}
+
+struct ForwardedCase {
+  const char *where;
+  UINT destroyOn;
+  int code;  // WM_COMMAND: the notification code
+  DWORD style;
+  bool started;
+  void (*act)(TestParent &);
+};
+
+const ForwardedCase kForwarded[] = {
+    {"selection change of a click", WM_COMMAND, LBN_SELCHANGE, kNotify, true, Click},
+    {"selection change of a character key", WM_COMMAND, LBN_SELCHANGE, kNotify, true, CharKeyNoOffer},
+    {"double click", WM_COMMAND, LBN_DBLCLK, kNotify, true, DoubleClick},
+    {"drawing a row on a repaint", WM_DRAWITEM, -1, kDrawn, true, Repaint},
+    {"drawing the row a click selects", WM_DRAWITEM, -1, kDrawn, true, Click},
+    {"deleting an owner-drawn row", WM_DELETEITEM, -1, kDrawn, true, LineDown},
+    {"deleting the rows of a reload", WM_DELETEITEM, -1, kDrawn, true, Reload},
+    {"measuring while created", WM_MEASUREITEM, -1, kDrawn, false, Nothing},
+    {"key offered to the parent", WM_VKEYTOITEM, -1, kKeys, true, KeyEnd},
+    {"character offered to the parent", WM_CHARTOITEM, -1, kKeys, true, CharKey},
+    {"focus notice", WM_COMMAND, LBN_SETFOCUS, kNotify, true, FocusRows},
+};
+
+}  // namespace
+
+class DestroyedInForwarded : public ::testing::TestWithParam<std::tuple<ForwardedCase, bool>> {};
+
+// A parent closing the control, or itself, on a notification the row
+// window sent from inside its own procedure: the row window lives until
+// that procedure has returned, and then goes with the control.
+TEST_P(DestroyedInForwarded, RowWindowOutlivesItsOwnProcedure) {
+  const ForwardedCase &c = std::get<0>(GetParam());
+  bool itself = std::get<1>(GetParam());
+  std::string where = std::string(c.where) + (itself ? " (the parent destroys itself)" : "");
+  WatchedListBoxes watch;
+  ASSERT_TRUE(watch.Registered());
+  HWND list = nullptr;
+  {
+    TestParent p(1000);
+    p.destroyItself = itself;
+    p.destroyOnCode = c.code;
+    if (!c.started) p.destroyOn = c.destroyOn;
+    HWND control = p.CreateControl(WS_VSCROLL | VLBS_NOTIFY | c.style, 10);
+    if (c.started) {
+      ASSERT_NE(control, nullptr) << where;
+      list = p.List();
+      p.Start();
+      UpdateWindow(p.control);
+      UpdateWindow(list);
+      p.destroyOn = c.destroyOn;
+    }
+    c.act(p);
+    EXPECT_TRUE(p.destroyed) << where << ": the parent was not asked there";
+    EXPECT_GT(watch.Calls(), 0) << where << ": the row window is not a watched list box";
+    EXPECT_EQ(watch.DestroyedInside(), 0)
+        << where << ": the row window was destroyed inside its own procedure";
+    EXPECT_TRUE(p.FreedMemoryIntact()) << where;
+    EXPECT_FALSE(control && IsWindow(control)) << where;
+    EXPECT_FALSE(list && IsWindow(list)) << where << ": the row window outlived its procedure's call";
+    EXPECT_EQ(p.events.size(), p.eventsAtDestruction)
+        << where << ": the control spoke to its parent after it was gone";
+    PumpMessages(20);
+  }
+  EXPECT_EQ(watch.DestroyedInside(), 0) << where;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, DestroyedInForwarded,
+                         ::testing::Combine(::testing::ValuesIn(kForwarded), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<ForwardedCase, bool>> &info) {
+                           std::string name;
+                           for (const char *q = std::get<0>(info.param).where; *q; ++q)
+                             name += std::isalnum((unsigned char)*q) ? *q : '_';
+                           return name + (std::get<1>(info.param) ? "_parent_itself" : "_control");
+                         });
+
+namespace {
+
+// Requests that name a row outside a list of total rows: a row asked for
+// by key, or the neighbour a row before or after is asked from.
+int RequestsBeyond(const TestParent &p, size_t from) {
+  int n = 0;
+  for (size_t k = from; k < p.events.size(); ++k) {
+    const Event &e = p.events[k];
+    if (e.msg != VLQ_ROWAT && e.msg != VLQ_ROWAFTER && e.msg != VLQ_ROWBEFORE) continue;
+    int64_t i = p.byValue ? p.IndexOfData(e.req.dwRowData) : (int64_t)e.req.lIndex;
+    if (i < 0 || i >= p.total) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+// No single message costs more than a few windows of requests and
+// repaints, whatever its n and whichever the keying: a client's scroll by
+// 0x7FFFFFFF rows, a wheel turn of 32767 either way.  INDEX keying goes
+// straight to the row so far on; VALUE keying, where only the rows between
+// lead there, goes to the end of the list.
+TEST(Hostile, EveryScrollMessageCostsAFewWindows) {
+  UINT lines = 3;
+  SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  ASSERT_TRUE(lines > 0 && lines < 50);
+  const int64_t turn = (int64_t)(32767 / WHEEL_DELTA) * lines;  // rows of one wheel turn of 32767
+  const int64_t longest = 2147483647;
+  struct Setup {
+    const char *name;
+    int64_t total;
+    bool byValue, unknownTotal;
+  } setups[] = {
+      {"index longest", longest, false, false},
+      {"value 1000", 1000, true, false},
+      {"value unknown longest", longest, true, true},
+  };
+  struct Act {
+    const char *name;
+    bool fromMiddle;  // from the thumb at 50, else from the first row
+    bool forward;
+    void (*act)(TestParent &);
+  } acts[] = {
+      {"forward 0x7FFFFFFF", false, true, [](TestParent &p) { p.Send(VLM_SCROLLFORWARD, 0x7FFFFFFF); }},
+      {"back 0x7FFFFFFF", true, false, [](TestParent &p) { p.Send(VLM_SCROLLBACK, 0x7FFFFFFF); }},
+      {"wheel down 32767", false, true,
+       [](TestParent &p) { p.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)-32767), 0); }},
+      {"wheel up 32767", true, false, [](TestParent &p) { p.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, 32767), 0); }},
+  };
+  for (const Setup &s : setups)
+    for (const Act &a : acts) {
+      std::string name = std::string(s.name) + ", " + a.name;
+      TestParent p(s.total);
+      p.byValue = s.byValue;
+      p.refuseTotal = s.unknownTotal;
+      p.CreateControl(WS_VSCROLL | VLBS_OWNERDRAWFIXED | VLBS_HASSTRINGS | (s.byValue ? VLBS_BYVALUE : 0),
+                      10);
+      p.Start();
+      if (a.fromMiddle) p.Scroll(SB_THUMBPOSITION, 50);
+      UpdateWindow(p.List());
+      int64_t from = std::stoll(p.RowText(0).substr(4));
+      size_t mark = p.Mark();
+      p.rowsDrawnInClip = 0;
+      a.act(p);
+      UpdateWindow(p.List());
+      EXPECT_LE(p.RowRequests(mark), 30) << name;
+      EXPECT_LE(p.rowsDrawnInClip, 20) << name << ": repainted row by row";
+      ASSERT_EQ(p.RowCount(), 10) << name;
+      int64_t top = std::stoll(p.RowText(0).substr(4));
+      int64_t want;
+      if (!s.byValue && a.act == acts[2].act)
+        want = from + turn;
+      else if (!s.byValue && a.act == acts[3].act)
+        want = from - turn;
+      else
+        want = a.forward ? s.total - 10 : 0;
+      EXPECT_EQ(top, want) << name;
+      EXPECT_EQ(std::stoll(p.RowText(9).substr(4)), top + 9) << name;
+    }
+}
+
+// A parent that answers the total with a negative count has told no
+// count: the control goes on in VALUE keying with an unknown total, as
+// after a refusal, so that a far scroll costs a few windows instead of
+// asking every row between.
+TEST(Hostile, ANegativeTotalIsAnUnknownOne) {
+  const LONG told[] = {-5, -1, (LONG)0x80000000};
+  const struct {
+    const char *name;
+    UINT msg;
+    WPARAM n;
+  } acts[] = {{"forward", VLM_SCROLLFORWARD, 100000}, {"back", VLM_SCROLLBACK, 100000}};
+  for (LONG t : told)
+    for (const auto &a : acts) {
+      std::string name = std::string(a.name) + ", total told " + std::to_string(t);
+      TestParent p(200000);
+      p.lieTotal = true;
+      p.toldTotal = t;
+      p.byValue = true;
+      p.CreateControl(WS_VSCROLL, 10);
+      p.Start();
+      EXPECT_EQ(p.Send(VLM_GETTOTAL), -1) << name;
+      ASSERT_EQ(p.RowCount(), 10) << name;
+      if (a.msg == VLM_SCROLLBACK) {
+        p.Send(VLM_SCROLLTOROW, 0, (LPARAM)TestParent::DataOf(150000));
+        ASSERT_EQ(p.RowText(0), "Row 150000") << name;
+      }
+      size_t mark = p.Mark();
+      p.Send(a.msg, a.n);
+      EXPECT_LE(p.RowRequests(mark), 60) << name;
+      ASSERT_EQ(p.RowCount(), 10) << name;
+      EXPECT_EQ(p.RowText(0), a.msg == VLM_SCROLLBACK ? "Row 0" : "Row 199990") << name;
+    }
+}
+
+// A refresh after the list shrank below the selected row leaves its last
+// row selected, highlighted where it is in view.
+TEST(Hostile, RefreshAfterShrinkingBelowTheSelectionSelectsTheLastRow) {
+  struct Case {
+    const char *name;
+    void (*before)(TestParent &);
+    int highlighted;  // the row window's selection after the refresh
+  } cases[] = {
+      {"selected at the end", [](TestParent &p) { p.Key(VK_END); }, 9},
+      {"selected out of view",
+       [](TestParent &p) {
+         p.Send(VLM_SELECTROW, VLQ_ROWAT, 995);
+         p.Send(VLM_SCROLLTOROW, 0, 100);
+       },
+       -1},
+  };
+  for (const Case &c : cases) {
+    TestParent p(1000);
+    p.CreateControl(WS_VSCROLL, 10);
+    p.Start();
+    c.before(p);
+    ASSERT_GE(p.Selection(), 995) << c.name;
+    p.total = 500;
+    p.Send(VLM_REFRESH);
+    EXPECT_EQ(p.Selection(), 499) << c.name;
+    EXPECT_EQ(p.ListSelection(), c.highlighted) << c.name;
+    if (c.highlighted >= 0) {
+      EXPECT_EQ(p.RowText(c.highlighted), "Row 499") << c.name;
+    }
+  }
+}
+
+// The thumb released anywhere on a list known to be empty asks nothing.
+TEST(Hostile, ThumbOnAnEmptyListAsksNothing) {
+  for (bool byValue : {false, true})
+    for (int pos : {0, 1, 30, 99, 100}) {
+      TestParent p(0);
+      p.byValue = byValue;
+      p.CreateControl(WS_VSCROLL | (byValue ? VLBS_BYVALUE : 0), 10);
+      p.Start();
+      size_t mark = p.Mark();
+      p.Scroll(SB_THUMBPOSITION, pos);
+      EXPECT_EQ(p.RowRequests(mark), 0) << pos << " " << byValue;
+      EXPECT_EQ(p.RowCount(), 0) << pos << " " << byValue;
+    }
+}
+
+// The list shrank below the top row while a font too large for one row was
+// set (the refresh had nothing to refill); a smaller font then shows the
+// end of the list without asking for any row beyond it.
+TEST(Hostile, FontChangeAfterTheListShrankAsksNoRowBeyondIt) {
+  int cy = TestParent::SystemRowHeight();
+  HFONT huge = CreateFontA(-8 * cy, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  ASSERT_NE(huge, nullptr);
+  {
+    TestParent p(1000);
+    p.CreateControl(WS_VSCROLL | VLBS_NOINTEGRALHEIGHT, 3);
+    p.Start();
+    p.Scroll(SB_BOTTOM);
+    ASSERT_EQ(p.Top(), 997);
+    p.Send(WM_SETFONT, (WPARAM)huge, TRUE);
+    ASSERT_EQ(p.Send(VLM_GETVISIBLEROWS), 0);
+    p.total = 500;
+    p.Send(VLM_REFRESH);
+    size_t mark = p.Mark();
+    p.Send(WM_SETFONT, 0, TRUE);
+    ASSERT_EQ(p.Send(VLM_GETVISIBLEROWS), 3);
+    EXPECT_EQ(RequestsBeyond(p, mark), 0);
+    ASSERT_EQ(p.RowCount(), 3);
+    EXPECT_EQ(p.RowText(0), "Row 497");
+    EXPECT_EQ(p.RowText(2), "Row 499");
+    EXPECT_EQ(p.Top(), 497);
+  }
+  DeleteObject(huge);
+}
+
+// A second VLM_START that shows no row keeps none of the rows the first
+// one showed.
+TEST(Hostile, SecondStartLeavesNoStaleRows) {
+  struct Case {
+    const char *name;
+    void (*change)(TestParent &);
+  } cases[] = {
+      {"the list is empty now", [](TestParent &p) { p.total = 0; }},
+      {"the first row is refused", [](TestParent &p) { p.refuseFirst = true; }},
+  };
+  for (bool byValue : {false, true})
+    for (const Case &c : cases) {
+      TestParent p(1000);
+      p.byValue = byValue;
+      p.CreateControl(WS_VSCROLL | (byValue ? VLBS_BYVALUE : 0), 10);
+      p.Start();
+      p.Scroll(SB_PAGEDOWN);
+      ASSERT_EQ(p.RowCount(), 10) << c.name;
+      c.change(p);
+      size_t mark = p.Mark();
+      p.Start();
+      EXPECT_EQ(p.RowCount(), 0) << c.name << " " << byValue;
+      EXPECT_GE(p.Count(VLN_ALLDROPPED, mark), 1) << c.name << " " << byValue;
+      EXPECT_EQ(p.Selection(), -1) << c.name << " " << byValue;
+    }
+}
+
+// The first visible row of a list of unknown length is the row at the top
+// of the window, also when the refill filled rows in above the one it
+// started from.
+TEST(Hostile, FirstVisibleOfAnUnknownLengthListIsTheTopRow) {
+  struct Case {
+    const char *name;
+    void (*act)(TestParent &);
+  } cases[] = {
+      {"scroll to a row near the end",
+       [](TestParent &p) { p.Send(VLM_SCROLLTOROW, 0, (LPARAM)TestParent::DataOf(297)); }},
+      {"select a row near the end",
+       [](TestParent &p) { p.Send(VLM_SELECTROW, VLQ_ROWAT, (LPARAM)TestParent::DataOf(296)); }},
+      {"End", [](TestParent &p) { p.Key(VK_END); }},
+  };
+  for (const Case &c : cases) {
+    TestParent p(300);
+    p.byValue = true;
+    p.refuseTotal = true;
+    p.CreateControl(WS_VSCROLL, 10);
+    p.Start();
+    ASSERT_EQ(p.Send(VLM_GETTOTAL), -1);
+    c.act(p);
+    ASSERT_EQ(p.RowText(0), "Row 290") << c.name;
+    EXPECT_EQ((DWORD)p.Top(), TestParent::DataOf(290)) << c.name;
+  }
+}
+
+// The list shrank to end exactly at the top row, or just above it, while no
+// row fitted; growing the control then shows the end of the list, the top
+// row still on show where it is in the list, and asks no row beyond it.
+TEST(Hostile, GrowingAfterTheListShrankToTheTopRow) {
+  int b = GetSystemMetrics(SM_CYBORDER);
+  int cy = TestParent::SystemRowHeight();
+  struct Case {
+    int64_t total;  // the top row is row 30
+    const char *first, *last;
+  } cases[] = {
+      {30, "Row 27", "Row 29"},  // the top row is the first row gone
+      {31, "Row 28", "Row 30"},  // the top row is the last row left
+  };
+  for (const Case &c : cases) {
+    TestParent p(40);
+    p.CreateControl(WS_VSCROLL | VLBS_NOINTEGRALHEIGHT, 10);
+    p.Start();
+    p.Scroll(SB_BOTTOM);
+    ASSERT_EQ(p.Top(), 30);
+    SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, cy / 2 + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+    p.total = c.total;
+    p.Send(VLM_REFRESH);
+    size_t mark = p.Mark();
+    SetWindowPos(p.control, nullptr, 0, 0, 200 + 2 * b, 3 * cy + 2 * b, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(RequestsBeyond(p, mark), 0) << c.total;
+    ASSERT_EQ(p.RowCount(), 3) << c.total;
+    EXPECT_EQ(p.RowText(0), c.first) << c.total;
+    EXPECT_EQ(p.RowText(2), c.last) << c.total;
+    EXPECT_EQ(p.Top(), std::stoi(std::string(c.first).substr(4))) << c.total;
+  }
+}
+
+// A list of unknown length that became empty: a refresh finds neither the
+// top row nor a last row, and no row stays on show.
+TEST(Hostile, RefreshOfAnUnknownLengthListThatBecameEmptyShowsNoRow) {
+  TestParent p(300);
+  p.byValue = true;
+  p.refuseTotal = true;
+  p.CreateControl(WS_VSCROLL, 10);
+  p.Start();
+  p.Send(VLM_SELECTROW, VLQ_ROWAT, (LPARAM)TestParent::DataOf(3));
+  ASSERT_EQ(p.RowCount(), 10);
+  p.total = 0;
+  p.Send(VLM_REFRESH);
+  EXPECT_EQ(p.RowCount(), 0);
+  EXPECT_EQ(p.Selection(), -1);
+  // Rows come again with the list.
+  p.total = 50;
+  p.Send(VLM_REFRESH);
+  EXPECT_EQ(p.RowCount(), 10);
+  EXPECT_EQ(p.RowText(0), "Row 0");
+}
+
+// A refresh after the list shrank, whose refill the parent refuses, keeps
+// no row the list no longer has; rows still in the list stay.
+TEST(Hostile, RefusedRefreshKeepsNoRowBeyondTheEnd) {
+  struct Case {
+    const char *name;
+    int64_t total;  // the new length; the top row was 990
+    int rows;       // rows on show afterwards
+  } cases[] = {
+      {"shrunk below the top row", 500, 0},
+      {"shrunk into the window", 995, 0},
+      {"shrunk below a window's rows", 5, 0},
+      {"kept its length", 1000, 10},
+  };
+  for (const Case &c : cases) {
+    TestParent p(1000);
+    p.CreateControl(WS_VSCROLL, 10);
+    p.Start();
+    p.Scroll(SB_BOTTOM);
+    ASSERT_EQ(p.Top(), 990) << c.name;
+    p.total = c.total;
+    p.refusePercent = 100;  // every row request refused
+    p.Send(VLM_REFRESH);
+    EXPECT_EQ(p.RowCount(), c.rows) << c.name;
+    // Once the parent answers again, the window is filled as usual.
+    p.refusePercent = 0;
+    p.Send(VLM_REFRESH);
+    EXPECT_EQ(p.RowCount(), (int)std::min<int64_t>(10, c.total)) << c.name;
+    EXPECT_EQ(p.RowText(p.RowCount() - 1), TestParent::TextOf(c.total - 1)) << c.name;
   }
 }

@@ -332,6 +332,11 @@ TEST(Scroll, ShrinkingTrimsAndEnlargingRefills) {
 }
 
 // The same number of rows is asked for a page whatever the list's length.
+// The lists page hidden: what is counted is the rows asked for, and a shown
+// list repaints its scroll bar on every page, some twenty round trips to the
+// X server and the Wine server that all of the tree's Windows tests share.
+// 3000 pages of those took 13 s on an idle machine and over the time limit
+// beside three other Windows tests.
 TEST(Cost, PagingCostsTheSameOnAnyLength) {
   const int pages = 1000;
   int asked[2], answered[2];
@@ -339,6 +344,7 @@ TEST(Cost, PagingCostsTheSameOnAnyLength) {
   for (int k = 0; k < 2; ++k) {
     TestParent p(totals[k]);
     p.CreateControl(WS_VSCROLL, 10);
+    ShowWindow(p.hwnd, SW_HIDE);
     p.Start();
     size_t mark = p.Mark();
     for (int i = 0; i < pages; ++i) p.Scroll(SB_PAGEDOWN);
@@ -356,6 +362,7 @@ TEST(Cost, PagingCostsTheSameOnAnyLength) {
   // From the middle of the longest list, the same again.
   TestParent p(kLongest);
   p.CreateControl(WS_VSCROLL, 10);
+  ShowWindow(p.hwnd, SW_HIDE);
   p.Start();
   p.Scroll(SB_THUMBPOSITION, 50);
   size_t mark = p.Mark();
@@ -417,25 +424,6 @@ TEST(Scroll, MouseHeldBelowScrollsDown) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
-// Rows (by pixel line / row height) whose painted text differs between two
-// captures.  The outer ring of each row is left out: the list box draws its
-// focus rectangle there by inverting pixels, which a step may leave off
-// while a fresh paint draws it.
-static std::vector<int> DifferingRows(const Pixels &a, const Pixels &b, int cy) {
-  std::vector<int> rows;
-  if (a.width != b.width || a.height != b.height) return {-1};
-  for (int y = 0; y < a.height; ++y) {
-    int inRow = y % cy;
-    if (inRow == 0 || inRow == cy - 1) continue;
-    for (int x = 1; x + 1 < a.width; ++x)
-      if (a.At(x, y) != b.At(x, y)) {
-        if (rows.empty() || rows.back() != y / cy) rows.push_back(y / cy);
-        break;
-      }
-  }
-  return rows;
-}
-
 // Stepping up moves the pixels down one row.  With a list whose height is
 // not a whole number of rows the bottom full row must show the row that
 // moved into it, not the text it held before: what is on screen after the
@@ -480,6 +468,113 @@ TEST(Paint, SteppingUpLeavesNoStaleRow) {
                                << ")";
     }
   }
+}
+
+// A refill only invalidates the rows; a one-row step that comes before
+// the repaint must not move the old pixels and throw that repaint away:
+// what is on screen after refill and step equals the rows painted afresh.
+TEST(Paint, StepRightAfterARefillLeavesNoStaleRow) {
+  int cy = TestParent::SystemRowHeight();
+  UINT lines = 3;
+  SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  struct Case {
+    const char *name;
+    void (*refill)(const TestParent &);
+    void (*step)(const TestParent &);
+  } cases[] = {
+      {"end-then-wheel", [](const TestParent &q) { q.Key(VK_END); },
+       [](const TestParent &q) { q.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0); }},
+      {"thumb-then-line-down", [](const TestParent &q) { q.Scroll(SB_THUMBPOSITION, 40); },
+       [](const TestParent &q) { q.Scroll(SB_LINEDOWN); }},
+      {"thumb-then-line-up", [](const TestParent &q) { q.Scroll(SB_THUMBPOSITION, 40); },
+       [](const TestParent &q) { q.Scroll(SB_LINEUP); }},
+      {"scroll-to-row-then-line-up",
+       [](const TestParent &q) {
+         q.Send(VLM_SCROLLTOROW, 0, q.byValue ? (LPARAM)TestParent::DataOf(600) : 600);
+       },
+       [](const TestParent &q) { q.Scroll(SB_LINEUP); }},
+      {"home-then-line-down", [](const TestParent &q) { q.Key(VK_HOME); },
+       [](const TestParent &q) { q.Scroll(SB_LINEDOWN); }},
+      {"far-page-then-line-down", [](const TestParent &q) { q.Send(VLM_SCROLLFORWARD, 30); },
+       [](const TestParent &q) { q.Scroll(SB_LINEDOWN); }},
+      {"page-then-line-up", [](const TestParent &q) { q.Scroll(SB_PAGEDOWN); },
+       [](const TestParent &q) { q.Scroll(SB_LINEUP); }},
+  };
+  for (bool byValue : {false, true})
+    for (const Case &c : cases) {
+      std::string name = std::string(c.name) + (byValue ? "-by-value" : "");
+      TestParent p(1000);
+      p.byValue = byValue;
+      p.CreateControl(WS_VSCROLL | (byValue ? VLBS_BYVALUE : 0), 10);
+      p.Start();
+      p.Send(VLM_SELECTROW, VLQ_ROWAT, (LPARAM)(byValue ? TestParent::DataOf(503) : 503));
+      SetFocus(p.List());
+      UpdateWindow(p.control);
+      UpdateWindow(p.List());
+      std::string before = p.RowText(0);
+      c.refill(p);
+      c.step(p);
+      UpdateWindow(p.List());
+      ASSERT_NE(p.RowText(0), before) << name;
+      Pixels painted = ClientPixels(p.List());
+      SaveScreenshot(p.control, "step-after-refill-" + name);
+      RedrawWindow(p.List(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+      Pixels fresh = ClientPixels(p.List());
+      ASSERT_FALSE(fresh.data.empty());
+      std::vector<int> bad = DifferingRows(painted, fresh, cy);
+      EXPECT_TRUE(bad.empty()) << name << ": " << bad.size() << " rows differ from a fresh paint, the first "
+                               << (bad.empty() ? 0 : bad[0]) << " (" << p.RowText(bad.empty() ? 0 : bad[0])
+                               << ")";
+    }
+}
+
+// Near the end of a VALUE-keyed list the thumb leaves the window short
+// (no rows filled in above); a step up moves every row down, and the screen
+// shows the rows as a fresh paint does.
+TEST(Paint, StepUpInAShortWindowMovesEveryRow) {
+  int cy = TestParent::SystemRowHeight();
+  TestParent p(105);
+  p.byValue = true;
+  p.CreateControl(WS_VSCROLL | VLBS_BYVALUE, 10);
+  p.Start();
+  p.Scroll(SB_THUMBPOSITION, 99);
+  ASSERT_EQ(p.RowCount(), 2);  // rows 103 and 104
+  UpdateWindow(p.List());
+  for (int step = 0; step < 2; ++step) {
+    p.Scroll(SB_LINEUP);
+    UpdateWindow(p.List());
+    ASSERT_EQ(p.RowCount(), 3 + step);
+    Pixels painted = ClientPixels(p.List());
+    SaveScreenshot(p.control, "step-up-in-a-short-window-" + std::to_string(step));
+    RedrawWindow(p.List(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    Pixels fresh = ClientPixels(p.List());
+    ASSERT_FALSE(fresh.data.empty());
+    std::vector<int> bad = DifferingRows(painted, fresh, cy);
+    EXPECT_TRUE(bad.empty()) << step << ": " << bad.size() << " rows differ from a fresh paint, the first "
+                             << (bad.empty() ? 0 : bad[0]);
+  }
+}
+
+// A step in a window that shows its rows moves their pixels and repaints
+// only the row that came in; right after a refill it repaints the window
+// once.  (The list box draws every row on a repaint, clipped to the part
+// being repainted.)
+TEST(Paint, SettledStepRepaintsOnlyTheNewRow) {
+  TestParent p(1000);
+  p.CreateControl(WS_VSCROLL | VLBS_OWNERDRAWFIXED | VLBS_HASSTRINGS, 10);
+  p.Start();
+  UpdateWindow(p.List());
+  for (int code : {SB_LINEDOWN, SB_LINEUP}) {
+    p.rowsDrawnInClip = 0;
+    p.Scroll(code);
+    UpdateWindow(p.List());
+    EXPECT_EQ(p.rowsDrawnInClip, 1) << code;
+  }
+  p.Scroll(SB_THUMBPOSITION, 50);
+  p.rowsDrawnInClip = 0;
+  p.Scroll(SB_LINEDOWN);
+  UpdateWindow(p.List());
+  EXPECT_EQ(p.rowsDrawnInClip, 10);
 }
 
 // The horizontal scroll bar's thumb follows the rows as they scroll

@@ -47,7 +47,7 @@ TestParent::TestParent(int64_t n) : total(n) {
 }
 
 TestParent::~TestParent() {
-  if (hwnd) DestroyWindow(hwnd);
+  if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
   for (auto *d : decoys_) delete d;
 }
 
@@ -56,7 +56,11 @@ static const unsigned char kDecoyByte = 0xA5;
 void TestParent::DestroyControlAndReuseItsMemory() {
   destroyed = true;
   // Still being created (WM_MEASUREITEM), the control is not known by its handle yet.
-  DestroyWindow(control ? control : FindWindowExA(hwnd, nullptr, "Rollx", nullptr));
+  if (destroyItself) {
+    DestroyWindow(hwnd);
+  } else {
+    DestroyWindow(control ? control : FindWindowExA(hwnd, nullptr, "Rollx", nullptr));
+  }
   eventsAtDestruction = events.size();
   // The heap hands a block just freed to the next request of its size (or
   // of its size class): take blocks of sizes around the record's.
@@ -121,7 +125,7 @@ LRESULT TestParent::OnRequest(UINT msg, VLBREQUEST *req) {
   switch (msg) {
     case VLQ_TOTAL:
       ok = !refuseTotal;
-      if (ok) req->lIndex = (LONG)total;
+      if (ok) req->lIndex = lieTotal ? toldTotal : (LONG)total;
       break;
     case VLQ_FIRSTROW:
       ok = total > 0 && !refuseFirst;
@@ -189,7 +193,9 @@ LRESULT CALLBACK TestParent::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
   auto *self = (TestParent *)GetWindowLongPtrA(hwnd, GWLP_USERDATA);
   if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
   LRESULT result = self->Handle(msg, wParam, lParam);
-  if (msg == self->destroyOn && !self->destroyed) self->DestroyControlAndReuseItsMemory();
+  if (msg == self->destroyOn && !self->destroyed &&
+      (msg != WM_COMMAND || self->destroyOnCode < 0 || HIWORD(wParam) == self->destroyOnCode))
+    self->DestroyControlAndReuseItsMemory();
   return result;
 }
 
@@ -204,6 +210,12 @@ LRESULT TestParent::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
     case WM_DELETEITEM:
       self->events.push_back({msg, wParam, lParam, {}, false});
+      if (msg == WM_DRAWITEM) {
+        const auto *d = (const DRAWITEMSTRUCT *)lParam;
+        RECT clip, both;
+        if (GetClipBox(d->hDC, &clip) != NULLREGION && IntersectRect(&both, &clip, &d->rcItem))
+          ++self->rowsDrawnInClip;
+      }
       if (msg == WM_DRAWITEM || msg == WM_DELETEITEM) return TRUE;
       if (msg == WM_CHARTOITEM) return -1;
       return 0;
@@ -274,81 +286,13 @@ void PumpMessages(int ms) {
   }
 }
 
-// Copies w x h pixels at (0, 0) of a device context into a top-down 32-bit
-// bitmap.
-static Pixels CopyPixels(HDC from, int w, int h) {
-  Pixels p;
-  if (w <= 0 || h <= 0) return p;
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void *bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(from, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bmp) return p;
-  HDC mem = CreateCompatibleDC(from);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, w, h, from, 0, 0, SRCCOPY);
-  GdiFlush();
-  p.width = w;
-  p.height = h;
-  const uint32_t *src = static_cast<const uint32_t *>(bits);
-  p.data.assign(src, src + (size_t)w * h);
-  for (uint32_t &px : p.data) px &= 0x00FFFFFF;
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  DeleteObject(bmp);
-  return p;
-}
-
-Pixels ClientPixels(HWND hwnd) {
-  RECT rc;
-  GetClientRect(hwnd, &rc);
-  HDC dc = GetDC(hwnd);
-  Pixels p = CopyPixels(dc, rc.right, rc.bottom);
-  ReleaseDC(hwnd, dc);
-  return p;
-}
-
-std::vector<int> DifferingLines(const Pixels &a, const Pixels &b) {
-  std::vector<int> lines;
-  if (a.width != b.width || a.height != b.height) return {-1};
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x)
-      if (a.At(x, y) != b.At(x, y)) {
-        lines.push_back(y);
-        break;
-      }
-  return lines;
-}
-
 void SaveScreenshot(HWND hwnd, const std::string &name) {
   RECT r;
   GetWindowRect(hwnd, &r);
   HDC dc = GetWindowDC(hwnd);
-  Pixels p = CopyPixels(dc, r.right - r.left, r.bottom - r.top);
+  Pixels p = CopyPixels(dc, 0, 0, r.right - r.left, r.bottom - r.top);
   ReleaseDC(hwnd, dc);
   if (p.data.empty()) return;
   CreateDirectoryA("screenshots", nullptr);
-  std::string path = "screenshots\\" + name + ".bmp";
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  BITMAPFILEHEADER fh = {};
-  BITMAPINFOHEADER ih = {};
-  ih.biSize = sizeof ih;
-  ih.biWidth = p.width;
-  ih.biHeight = -p.height;
-  ih.biPlanes = 1;
-  ih.biBitCount = 32;
-  ih.biCompression = BI_RGB;
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof fh + sizeof ih;
-  fh.bfSize = fh.bfOffBits + (DWORD)(p.data.size() * 4);
-  std::fwrite(&fh, sizeof fh, 1, f);
-  std::fwrite(&ih, sizeof ih, 1, f);
-  std::fwrite(p.data.data(), 4, p.data.size(), f);
-  std::fclose(f);
+  SaveBitmap(p, "screenshots\\" + name + ".bmp");
 }

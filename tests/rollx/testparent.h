@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rollx/dlgrollx.h"
+#include "tests/support/pixels.h"
 
 // rollx.dll, loaded once for the whole test program.
 HMODULE RollxLibrary();
@@ -50,6 +51,8 @@ class TestParent {
   // Row model.
   int64_t total;
   bool refuseTotal = false;      // VLQ_TOTAL is not answered
+  bool lieTotal = false;         // VLQ_TOTAL is answered with toldTotal instead of the row count
+  LONG toldTotal = 0;
   bool refuseFirst = false;      // VLQ_FIRSTROW is not answered
   bool byValue = false;          // neighbours are found from dwRowData
   LRESULT vkeyAnswer = -1;       // answer to WM_VKEYTOITEM
@@ -63,9 +66,15 @@ class TestParent {
   // record, filled with a pattern, so that a control still writing into its
   // freed record spoils the pattern (FreedMemoryIntact).
   UINT destroyOn = 0;
+  int destroyOnCode = -1;      // WM_COMMAND: only with this notification code (-1: any)
+  bool destroyItself = false;  // the parent destroys itself, and the control with it
   bool destroyed = false;
   size_t eventsAtDestruction = 0;  // events received until DestroyWindow returned
   bool FreedMemoryIntact() const;
+
+  // Owner-drawn rows drawn where the device context lets them paint (their
+  // rectangle meets its clipping box, the part being repainted).
+  int rowsDrawnInClip = 0;
 
   HWND hwnd = nullptr;
   HWND control = nullptr;
@@ -99,18 +108,6 @@ class TestParent {
   std::string text_;
   std::vector<std::vector<unsigned char> *> decoys_;
 };
-
-// The pixels of a window's client area as it is painted now, row by row
-// from the top, each 0x00RRGGBB.
-struct Pixels {
-  int width = 0, height = 0;
-  std::vector<uint32_t> data;
-  uint32_t At(int x, int y) const { return data[(size_t)y * width + x]; }
-};
-Pixels ClientPixels(HWND hwnd);
-
-// The pixel rows (y) where two captures of the same size differ.
-std::vector<int> DifferingLines(const Pixels &a, const Pixels &b);
 
 // Saves the window as it is on screen, frame included, as NAME.bmp in the
 // folder "screenshots" of the test's working folder (the build tree).

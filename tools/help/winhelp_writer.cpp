@@ -311,6 +311,267 @@ std::string FileHeader(uint32_t used, uint8_t flags) {
   return h;
 }
 
+// ---- The internal files -------------------------------------------------------
+
+// The records: per topic its header and its text, the title first as a
+// heading (viewers do not draw the topic title themselves); then the
+// trailing empty header.  headerOf gets the record index of each topic's
+// header (and of the trailing one).
+bool TopicRecords(const help::Document &doc, std::vector<Record> *records, std::vector<size_t> *headerOf,
+                  std::string *error) {
+  for (const help::Topic &t : doc.topics) {
+    Record h;
+    h.header = true;
+    h.ld1.assign(28, '\0');
+    h.ld2 = t.title;
+    headerOf->push_back(records->size());
+    records->push_back(h);
+    help::Paragraph title;
+    title.kind = help::ParaKind::Heading;
+    title.spans.push_back({t.title, ""});
+    Record r;
+    if (!ParagraphRecord(title, &r, error)) return false;
+    records->push_back(r);
+    for (const help::Paragraph &p : t.paragraphs) {
+      if (!ParagraphRecord(p, &r, error)) {
+        *error = "topic " + t.context + ": " + *error;
+        return false;
+      }
+      records->push_back(r);
+    }
+  }
+  Record trailing;
+  trailing.header = true;
+  trailing.ld1.assign(28, '\0');
+  headerOf->push_back(records->size());
+  records->push_back(trailing);
+  return true;
+}
+
+// Links between the records and the topic headers, once the layout has
+// placed them: each record's 21-byte header, and each topic header's links.
+void LinkRecords(std::vector<Record> *records, const std::vector<size_t> &headerOf) {
+  for (size_t i = 0; i < records->size(); ++i) {
+    Record &r = (*records)[i];
+    uint32_t prev = i == 0 ? 0xFFFFFFFF : (*records)[i - 1].topicPos;
+    uint32_t next = i + 1 == records->size() ? 0xFFFFFFFF : (*records)[i + 1].topicPos;
+    std::string head;
+    Put32(&head, static_cast<uint32_t>(r.Size()));
+    Put32(&head, static_cast<uint32_t>(r.ld2.size()));
+    Put32(&head, prev);
+    Put32(&head, next);
+    Put32(&head, static_cast<uint32_t>(21 + r.ld1.size()));
+    Put8(&head, r.header ? 0x02 : 0x20);
+    // From here on the 21-byte header travels in front of LinkData1.
+    r.ld1.insert(0, head);
+  }
+  for (size_t t = 0; t < headerOf.size(); ++t) {
+    size_t at = headerOf[t];
+    size_t end = t + 1 < headerOf.size() ? headerOf[t + 1] : records->size();
+    bool last = t + 1 == headerOf.size();
+    uint32_t total = 0;
+    for (size_t k = at; k < end; ++k)
+      total += static_cast<uint32_t>((*records)[k].ld1.size() + (*records)[k].ld2.size());
+    std::string &h = (*records)[at].ld1;
+    Set32(&h, 21 + 0, total);
+    Set32(&h, 21 + 4, 0xFFFFFFFF);
+    Set32(&h, 21 + 8, 0xFFFFFFFF);
+    Set32(&h, 21 + 12, static_cast<uint32_t>(t));
+    Set32(&h, 21 + 16, 0xFFFFFFFF);
+    Set32(&h, 21 + 20, !last && at + 1 < end ? (*records)[at + 1].topicPos : 0xFFFFFFFF);
+    Set32(&h, 21 + 24, last ? 0xFFFFFFFF : (*records)[headerOf[t + 1]].topicPos);
+  }
+}
+
+// |TOPIC: the stream cut into blocks, each behind its block header.
+std::string TopicFile(const std::vector<Record> &records, uint32_t streamSize) {
+  uint32_t blocks = streamSize == 0 ? 1 : (streamSize + kTopicBlockData - 1) / kTopicBlockData;
+  std::string stream(static_cast<size_t>(blocks) * kTopicBlockData, '\0');
+  for (const Record &r : records) {
+    std::string bytes = r.ld1 + r.ld2;
+    stream.replace(r.streamOffset, bytes.size(), bytes);
+  }
+  std::string topic;
+  size_t next = 0;
+  uint32_t lastLink = 0xFFFFFFFF, lastHeader = 0;
+  for (uint32_t b = 0; b < blocks; ++b) {
+    uint32_t first = 0xFFFFFFFF;
+    size_t k = next;
+    if (k < records.size() && records[k].streamOffset / kTopicBlockData == b) first = records[k].topicPos;
+    Put32(&topic, lastLink);
+    Put32(&topic, first);
+    Put32(&topic, lastHeader);
+    topic.append(stream, static_cast<size_t>(b) * kTopicBlockData, kTopicBlockData);
+    while (next < records.size() && records[next].streamOffset / kTopicBlockData == b) {
+      lastLink = records[next].topicPos;
+      if (records[next].header) lastHeader = records[next].topicPos;
+      ++next;
+    }
+  }
+  return topic;
+}
+
+// |SYSTEM: the help's title and its contents topic.
+std::string SystemFile(const help::Document &doc, uint32_t contentsOffset) {
+  std::string system;
+  Put16(&system, 0x036C);
+  Put16(&system, 21);
+  Put16(&system, 1);
+  Put32(&system, 0);
+  Put16(&system, 0);
+  Put16(&system, 1);
+  Put16(&system, static_cast<uint16_t>(doc.title.size() + 1));
+  system += doc.title;
+  system.push_back('\0');
+  Put16(&system, 2);
+  Put16(&system, 1);
+  system.push_back('\0');
+  Put16(&system, 3);
+  Put16(&system, 4);
+  Put32(&system, contentsOffset);
+  // The main window's definition, with the help's title as its caption:
+  // viewers caption a file without one after themselves ("Wine Help").
+  // Only the name and the caption are given (flags 0x0002 and 0x0004); the
+  // viewer chooses place, size and colours.
+  std::string window(kWindowRecordSize, '\0');
+  window[0] = static_cast<char>(kWindowHasName | kWindowHasCaption);
+  const char name[] = "main";
+  std::memcpy(&window[kWindowNameAt], name, sizeof name - 1);
+  const size_t captionLen = std::min(doc.title.size(), kWindowCaptionSize - 1);
+  std::memcpy(&window[kWindowCaptionAt], doc.title.data(), captionLen);
+  Put16(&system, 6);
+  Put16(&system, static_cast<uint16_t>(window.size()));
+  system += window;
+  return system;
+}
+
+// |FONT: two faces, three descriptors.
+std::string FontFile() {
+  const char *faces[] = {"Arial", "Courier New"};
+  std::string font;
+  Put16(&font, 2);
+  Put16(&font, 3);
+  Put16(&font, 8);
+  Put16(&font, 8 + 2 * 20);
+  for (const char *f : faces) {
+    std::string name(f);
+    name.resize(20, '\0');
+    font += name;
+  }
+  struct Descriptor {
+    uint8_t attributes, halfPoints, family;
+    uint16_t face;
+  } descriptors[] = {{0, 20, 3, 0}, {0x01, 28, 3, 0}, {0, 20, 1, 1}};
+  for (const Descriptor &d : descriptors) {
+    Put8(&font, d.attributes);
+    Put8(&font, d.halfPoints);
+    Put8(&font, d.family);
+    Put16(&font, d.face);
+    font.append(6, '\0');
+  }
+  return font;
+}
+
+// |CONTEXT, sorted by the hash as a signed number.
+bool ContextFile(const help::Document &doc, const std::vector<uint32_t> &offsets, Tree *tree,
+                 std::string *error) {
+  std::vector<std::pair<int32_t, uint32_t>> contexts;
+  for (size_t t = 0; t < doc.topics.size(); ++t)
+    contexts.push_back({static_cast<int32_t>(ContextHash(doc.topics[t].context)), offsets[t]});
+  std::sort(contexts.begin(), contexts.end());
+  std::vector<TreeEntry> contextEntries;
+  for (const auto &c : contexts) {
+    TreeEntry e;
+    e.key = Bytes32(static_cast<uint32_t>(c.first));
+    e.entry = e.key + Bytes32(c.second);
+    contextEntries.push_back(e);
+  }
+  return BuildTree(contextEntries, 0x0002, 2048, "L4", tree, error);
+}
+
+// |TTLBTREE, by topic offset.
+bool TitleFile(const help::Document &doc, const std::vector<uint32_t> &offsets, Tree *tree,
+               std::string *error) {
+  std::vector<TreeEntry> titleEntries;
+  for (size_t t = 0; t < doc.topics.size(); ++t) {
+    TreeEntry e;
+    e.key = Bytes32(offsets[t]);
+    e.entry = e.key + doc.topics[t].title + std::string(1, '\0');
+    titleEntries.push_back(e);
+  }
+  return BuildTree(titleEntries, 0x0002, 2048, "Lz", tree, error);
+}
+
+// |KWBTREE, |KWDATA and |KWMAP: one entry per keyword (spellings that differ
+// in case only are one), its topics ascending in |KWDATA.
+bool KeywordFiles(const help::Document &doc, const std::vector<uint32_t> &offsets, Tree *tree,
+                  std::string *kwdata, std::string *kwmap, std::string *error) {
+  std::vector<std::pair<std::string, std::vector<uint32_t>>> keywords;
+  for (size_t t = 0; t < doc.topics.size(); ++t) {
+    for (const std::string &k : doc.topics[t].keywords) {
+      auto it = std::find_if(keywords.begin(), keywords.end(),
+                             [&](const auto &e) { return CompareKeywords(e.first, k) == 0; });
+      if (it == keywords.end()) {
+        keywords.push_back({k, {}});
+        it = keywords.end() - 1;
+      }
+      it->second.push_back(offsets[t]);
+    }
+  }
+  std::sort(keywords.begin(), keywords.end(),
+            [](const auto &a, const auto &b) { return CompareKeywords(a.first, b.first) < 0; });
+  std::vector<TreeEntry> keywordEntries;
+  for (auto &k : keywords) {
+    std::sort(k.second.begin(), k.second.end());
+    k.second.erase(std::unique(k.second.begin(), k.second.end()), k.second.end());
+    if (k.second.size() > 65535) {
+      *error = "the keyword " + k.first + " names too many topics";
+      return false;
+    }
+    TreeEntry e;
+    e.key = k.first + std::string(1, '\0');
+    e.entry = e.key;
+    Put16(&e.entry, static_cast<uint16_t>(k.second.size()));
+    Put32(&e.entry, static_cast<uint32_t>(kwdata->size()));
+    for (uint32_t o : k.second) Put32(kwdata, o);
+    keywordEntries.push_back(e);
+  }
+  if (!BuildTree(keywordEntries, 0x0002, 2048, "F24", tree, error)) return false;
+  Put16(kwmap, static_cast<uint16_t>(tree->leaves.size()));
+  for (const auto &l : tree->leaves) {
+    Put32(kwmap, l.first);
+    Put16(kwmap, l.second);
+  }
+  return true;
+}
+
+// The whole file: the internal files in name order after the file header,
+// the directory last.
+bool AssembleFile(const std::map<std::string, std::string> &files, std::string *file, std::string *error) {
+  std::string out(16, '\0');
+  std::vector<TreeEntry> directory;
+  for (const auto &f : files) {
+    TreeEntry e;
+    e.key = f.first + std::string(1, '\0');
+    e.entry = e.key + Bytes32(static_cast<uint32_t>(out.size()));
+    directory.push_back(e);
+    out += FileHeader(static_cast<uint32_t>(f.second.size()), 0);
+    out += f.second;
+  }
+  Tree dirTree;
+  if (!BuildTree(directory, 0x0402, 1024, "z4", &dirTree, error)) return false;
+  uint32_t dirStart = static_cast<uint32_t>(out.size());
+  out += FileHeader(static_cast<uint32_t>(dirTree.data.size()), 4);
+  out += dirTree.data;
+
+  Set32(&out, 0, kMagic);
+  Set32(&out, 4, dirStart);
+  Set32(&out, 8, 0xFFFFFFFF);
+  Set32(&out, 12, static_cast<uint32_t>(out.size()));
+  *file = out;
+  return true;
+}
+
 }  // namespace
 
 uint32_t ContextHash(const std::string &context) {
@@ -368,261 +629,32 @@ int CompareKeywords(const std::string &a, const std::string &b) {
 }
 
 bool Compile(const help::Document &doc, std::string *file, std::string *error) {
-  // Records: per topic its header and its text, the title first as a
-  // heading (viewers do not draw the topic title themselves); then the
-  // trailing empty header.
   std::vector<Record> records;
-  std::vector<size_t> headerOf;  // record index of each topic's header
-  for (const help::Topic &t : doc.topics) {
-    Record h;
-    h.header = true;
-    h.ld1.assign(28, '\0');
-    h.ld2 = t.title;
-    headerOf.push_back(records.size());
-    records.push_back(h);
-    help::Paragraph title;
-    title.kind = help::ParaKind::Heading;
-    title.spans.push_back({t.title, ""});
-    Record r;
-    if (!ParagraphRecord(title, &r, error)) return false;
-    records.push_back(r);
-    for (const help::Paragraph &p : t.paragraphs) {
-      if (!ParagraphRecord(p, &r, error)) {
-        *error = "topic " + t.context + ": " + *error;
-        return false;
-      }
-      records.push_back(r);
-    }
-  }
-  Record trailing;
-  trailing.header = true;
-  trailing.ld1.assign(28, '\0');
-  headerOf.push_back(records.size());
-  records.push_back(trailing);
-
+  std::vector<size_t> headerOf;
+  if (!TopicRecords(doc, &records, &headerOf, error)) return false;
   uint32_t streamSize;
   Layout(&records, &streamSize);
+  LinkRecords(&records, headerOf);
+  std::vector<uint32_t> offsets;  // of each topic's header
+  for (size_t t = 0; t < doc.topics.size(); ++t) offsets.push_back(records[headerOf[t]].topicOffset);
 
-  // Links between the records and the topic headers.
-  for (size_t i = 0; i < records.size(); ++i) {
-    Record &r = records[i];
-    uint32_t prev = i == 0 ? 0xFFFFFFFF : records[i - 1].topicPos;
-    uint32_t next = i + 1 == records.size() ? 0xFFFFFFFF : records[i + 1].topicPos;
-    std::string head;
-    Put32(&head, static_cast<uint32_t>(r.Size()));
-    Put32(&head, static_cast<uint32_t>(r.ld2.size()));
-    Put32(&head, prev);
-    Put32(&head, next);
-    Put32(&head, static_cast<uint32_t>(21 + r.ld1.size()));
-    Put8(&head, r.header ? 0x02 : 0x20);
-    // From here on the 21-byte header travels in front of LinkData1.
-    r.ld1.insert(0, head);
-  }
-  for (size_t t = 0; t < headerOf.size(); ++t) {
-    size_t at = headerOf[t];
-    size_t end = t + 1 < headerOf.size() ? headerOf[t + 1] : records.size();
-    bool last = t + 1 == headerOf.size();
-    uint32_t total = 0;
-    for (size_t k = at; k < end; ++k)
-      total += static_cast<uint32_t>(records[k].ld1.size() + records[k].ld2.size());
-    std::string &h = records[at].ld1;
-    Set32(&h, 21 + 0, total);
-    Set32(&h, 21 + 4, 0xFFFFFFFF);
-    Set32(&h, 21 + 8, 0xFFFFFFFF);
-    Set32(&h, 21 + 12, static_cast<uint32_t>(t));
-    Set32(&h, 21 + 16, 0xFFFFFFFF);
-    Set32(&h, 21 + 20, !last && at + 1 < end ? records[at + 1].topicPos : 0xFFFFFFFF);
-    Set32(&h, 21 + 24, last ? 0xFFFFFFFF : records[headerOf[t + 1]].topicPos);
-  }
-
-  // |TOPIC: the stream cut into blocks, each behind its block header.
-  uint32_t blocks = streamSize == 0 ? 1 : (streamSize + kTopicBlockData - 1) / kTopicBlockData;
-  std::string stream(static_cast<size_t>(blocks) * kTopicBlockData, '\0');
-  for (const Record &r : records) {
-    std::string bytes = r.ld1 + r.ld2;
-    stream.replace(r.streamOffset, bytes.size(), bytes);
-  }
-  std::string topic;
-  size_t next = 0;
-  uint32_t lastLink = 0xFFFFFFFF, lastHeader = 0;
-  for (uint32_t b = 0; b < blocks; ++b) {
-    uint32_t first = 0xFFFFFFFF;
-    size_t k = next;
-    if (k < records.size() && records[k].streamOffset / kTopicBlockData == b) first = records[k].topicPos;
-    Put32(&topic, lastLink);
-    Put32(&topic, first);
-    Put32(&topic, lastHeader);
-    topic.append(stream, static_cast<size_t>(b) * kTopicBlockData, kTopicBlockData);
-    while (next < records.size() && records[next].streamOffset / kTopicBlockData == b) {
-      lastLink = records[next].topicPos;
-      if (records[next].header) lastHeader = records[next].topicPos;
-      ++next;
-    }
-  }
-
-  auto topicOffset = [&](size_t t) { return records[headerOf[t]].topicOffset; };
-
-  // |SYSTEM.
-  std::string system;
-  Put16(&system, 0x036C);
-  Put16(&system, 21);
-  Put16(&system, 1);
-  Put32(&system, 0);
-  Put16(&system, 0);
-  Put16(&system, 1);
-  Put16(&system, static_cast<uint16_t>(doc.title.size() + 1));
-  system += doc.title;
-  system.push_back('\0');
-  Put16(&system, 2);
-  Put16(&system, 1);
-  system.push_back('\0');
-  Put16(&system, 3);
-  Put16(&system, 4);
-  Put32(&system, topicOffset(doc.ContentsIndex()));
-  // The main window's definition, with the help's title as its caption:
-  // viewers caption a file without one after themselves ("Wine Help").
-  // Only the name and the caption are given (flags 0x0002 and 0x0004); the
-  // viewer chooses place, size and colours.
-  {
-    std::string window(kWindowRecordSize, '\0');
-    window[0] = static_cast<char>(kWindowHasName | kWindowHasCaption);
-    const char name[] = "main";
-    std::memcpy(&window[kWindowNameAt], name, sizeof name - 1);
-    const size_t captionLen = std::min(doc.title.size(), kWindowCaptionSize - 1);
-    std::memcpy(&window[kWindowCaptionAt], doc.title.data(), captionLen);
-    Put16(&system, 6);
-    Put16(&system, static_cast<uint16_t>(window.size()));
-    system += window;
-  }
-
-  // |FONT: two faces, three descriptors.
-  const char *faces[] = {"Arial", "Courier New"};
-  std::string font;
-  Put16(&font, 2);
-  Put16(&font, 3);
-  Put16(&font, 8);
-  Put16(&font, 8 + 2 * 20);
-  for (const char *f : faces) {
-    std::string name(f);
-    name.resize(20, '\0');
-    font += name;
-  }
-  struct Descriptor {
-    uint8_t attributes, halfPoints, family;
-    uint16_t face;
-  } descriptors[] = {{0, 20, 3, 0}, {0x01, 28, 3, 0}, {0, 20, 1, 1}};
-  for (const Descriptor &d : descriptors) {
-    Put8(&font, d.attributes);
-    Put8(&font, d.halfPoints);
-    Put8(&font, d.family);
-    Put16(&font, d.face);
-    font.append(6, '\0');
-  }
-
-  // |CONTEXT, sorted by the hash as a signed number.
-  std::vector<std::pair<int32_t, uint32_t>> contexts;
-  for (size_t t = 0; t < doc.topics.size(); ++t)
-    contexts.push_back({static_cast<int32_t>(ContextHash(doc.topics[t].context)), topicOffset(t)});
-  std::sort(contexts.begin(), contexts.end());
-  std::vector<TreeEntry> contextEntries;
-  for (const auto &c : contexts) {
-    TreeEntry e;
-    e.key = Bytes32(static_cast<uint32_t>(c.first));
-    e.entry = e.key + Bytes32(c.second);
-    contextEntries.push_back(e);
-  }
-  Tree contextTree;
-  if (!BuildTree(contextEntries, 0x0002, 2048, "L4", &contextTree, error)) return false;
-
-  // |TTLBTREE, by topic offset.
-  std::vector<TreeEntry> titleEntries;
-  for (size_t t = 0; t < doc.topics.size(); ++t) {
-    TreeEntry e;
-    e.key = Bytes32(topicOffset(t));
-    e.entry = e.key + doc.topics[t].title + std::string(1, '\0');
-    titleEntries.push_back(e);
-  }
-  Tree titleTree;
-  if (!BuildTree(titleEntries, 0x0002, 2048, "Lz", &titleTree, error)) return false;
-
-  // Keywords: one entry per keyword (spellings that differ in case only are
-  // one), its topics ascending in |KWDATA.
-  std::vector<std::pair<std::string, std::vector<uint32_t>>> keywords;
-  for (size_t t = 0; t < doc.topics.size(); ++t) {
-    for (const std::string &k : doc.topics[t].keywords) {
-      auto it = std::find_if(keywords.begin(), keywords.end(),
-                             [&](const auto &e) { return CompareKeywords(e.first, k) == 0; });
-      if (it == keywords.end()) {
-        keywords.push_back({k, {}});
-        it = keywords.end() - 1;
-      }
-      it->second.push_back(topicOffset(t));
-    }
-  }
-  std::sort(keywords.begin(), keywords.end(),
-            [](const auto &a, const auto &b) { return CompareKeywords(a.first, b.first) < 0; });
-  std::string kwdata;
-  std::vector<TreeEntry> keywordEntries;
-  for (auto &k : keywords) {
-    std::sort(k.second.begin(), k.second.end());
-    k.second.erase(std::unique(k.second.begin(), k.second.end()), k.second.end());
-    if (k.second.size() > 65535) {
-      *error = "the keyword " + k.first + " names too many topics";
-      return false;
-    }
-    TreeEntry e;
-    e.key = k.first + std::string(1, '\0');
-    e.entry = e.key;
-    Put16(&e.entry, static_cast<uint16_t>(k.second.size()));
-    Put32(&e.entry, static_cast<uint32_t>(kwdata.size()));
-    for (uint32_t o : k.second) Put32(&kwdata, o);
-    keywordEntries.push_back(e);
-  }
-  Tree keywordTree;
-  if (!BuildTree(keywordEntries, 0x0002, 2048, "F24", &keywordTree, error)) return false;
-  std::string kwmap;
-  Put16(&kwmap, static_cast<uint16_t>(keywordTree.leaves.size()));
-  for (const auto &l : keywordTree.leaves) {
-    Put32(&kwmap, l.first);
-    Put16(&kwmap, l.second);
-  }
-
+  Tree contextTree, titleTree, keywordTree;
+  std::string kwdata, kwmap;
+  if (!ContextFile(doc, offsets, &contextTree, error) || !TitleFile(doc, offsets, &titleTree, error) ||
+      !KeywordFiles(doc, offsets, &keywordTree, &kwdata, &kwmap, error))
+    return false;
   std::string ctxomap;
   Put16(&ctxomap, 0);
-
-  // The internal files in name order after the file header, the directory
-  // last.
   std::map<std::string, std::string> files = {{"|CONTEXT", contextTree.data},
                                               {"|CTXOMAP", ctxomap},
-                                              {"|FONT", font},
+                                              {"|FONT", FontFile()},
                                               {"|KWBTREE", keywordTree.data},
                                               {"|KWDATA", kwdata},
                                               {"|KWMAP", kwmap},
-                                              {"|SYSTEM", system},
-                                              {"|TOPIC", topic},
+                                              {"|SYSTEM", SystemFile(doc, offsets[doc.ContentsIndex()])},
+                                              {"|TOPIC", TopicFile(records, streamSize)},
                                               {"|TTLBTREE", titleTree.data}};
-  std::string out(16, '\0');
-  std::vector<TreeEntry> directory;
-  for (const auto &f : files) {
-    TreeEntry e;
-    e.key = f.first + std::string(1, '\0');
-    e.entry = e.key + Bytes32(static_cast<uint32_t>(out.size()));
-    directory.push_back(e);
-    out += FileHeader(static_cast<uint32_t>(f.second.size()), 0);
-    out += f.second;
-  }
-  Tree dirTree;
-  if (!BuildTree(directory, 0x0402, 1024, "z4", &dirTree, error)) return false;
-  uint32_t dirStart = static_cast<uint32_t>(out.size());
-  out += FileHeader(static_cast<uint32_t>(dirTree.data.size()), 4);
-  out += dirTree.data;
-
-  Set32(&out, 0, kMagic);
-  Set32(&out, 4, dirStart);
-  Set32(&out, 8, 0xFFFFFFFF);
-  Set32(&out, 12, static_cast<uint32_t>(out.size()));
-  *file = out;
-  return true;
+  return AssembleFile(files, file, error);
 }
 
 }  // namespace winhelp

@@ -221,39 +221,6 @@ QueryHandle *MakeQuery(const Session &s, TableHandle *t, const Options &o) {
   return q;
 }
 
-std::string Trim(const std::string &s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return std::string();
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
-// A stored number as a JSON number, or null when blank or unreadable.
-std::string JsonNumber(const std::string &stored) {
-  std::string t = Trim(stored);
-  if (t.empty()) return "null";
-  size_t i = 0;
-  std::string out;
-  if (t[i] == '-' || t[i] == '+') {
-    if (t[i] == '-') out.push_back('-');
-    ++i;
-  }
-  std::string digits, fraction;
-  while (i < t.size() && t[i] >= '0' && t[i] <= '9') digits.push_back(t[i++]);
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') fraction.push_back(t[i++]);
-  }
-  if (i != t.size() || (digits.empty() && fraction.empty())) return "null";
-  size_t nz = digits.find_first_not_of('0');
-  digits = nz == std::string::npos ? "0" : digits.substr(nz);
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  if (digits == "0" && fraction.empty()) return "0";
-  out += digits;
-  if (!fraction.empty()) out += "." + fraction;
-  return out;
-}
-
 // Ends the command when the last engine call failed; a file changed under
 // the engine is named by the engine's own text.
 void FailOnTrouble(Session &s, const std::string &path) {
@@ -307,64 +274,157 @@ struct DumpTrouble {
   std::string first;  // "TEXT of record 7"
 };
 
-std::string RecordJson(const Session &s, TableHandle *t, bool withDeleted, DumpTrouble *trouble) {
-  std::string line = "{";
+// How each field of a record goes into a dump line: what comes before its
+// value (the separator and the field's name as JSON) is made once.
+struct DumpField {
+  FieldHandle *field;
+  char type;
+  std::string key;  // "NAME": or ,"NAME":
+};
+
+std::vector<DumpField> DumpFields(const Session &s, TableHandle *t) {
+  std::vector<DumpField> fields;
   for (int i = 0; i < TableFieldCount(t); ++i) {
     FieldHandle *f = TableFieldByIndex(t, i);
-    if (i) line += ",";
-    AppendJsonString(&line, s.Decode(FieldName(f)));
-    line += ":";
-    const char type = FieldType(f);
-    if (type == 'N' || type == 'F') {
-      line += JsonNumber(FieldString(f));
-    } else if (type == 'M') {
-      t->code_base->error_code = 0;
-      std::string text(MemoData(f), MemoLength(f));
+    DumpField d{f, FieldType(f), i ? "," : ""};
+    AppendJsonString(&d.key, s.Decode(FieldName(f)));
+    d.key += ":";
+    fields.push_back(std::move(d));
+  }
+  return fields;
+}
+
+// The memos of one record that could not be read.
+struct RecordTrouble {
+  int unreadable = 0;
+  FieldHandle *first = nullptr;
+  int32_t record = 0;
+};
+
+// Appends the current record as one JSON line.  Field texts are written
+// straight from the engine's bytes: no copy of a field is made to trim or
+// to convert it.
+void AppendRecordJson(std::string *line, TableHandle *t, const std::vector<DumpField> &fields,
+                      const JsonTextWriter &text, bool withDeleted, RecordTrouble *trouble) {
+  line->push_back('{');
+  for (const DumpField &d : fields) {
+    line->append(d.key);
+    FieldHandle *f = d.field;
+    if (d.type == 'N' || d.type == 'F') {
+      AppendJsonNumber(line, FieldString(f), static_cast<size_t>(FieldLength(f)));
+    } else if (d.type == 'M') {
+      EngineClearError(t->code_base);
+      const char *data = MemoData(f);
+      const uint32_t length = MemoLength(f);
       // The engine's text names the file that changed.
       if (t->code_base->error_code == e4changed) Fail(EngineErrorText(t->code_base));
       if (t->code_base->error_code == e4memo) {
-        if (trouble->unreadable++ == 0)
-          trouble->first = s.Decode(FieldName(f)) + " of record " + std::to_string(t->rec_num);
-        t->code_base->error_code = 0;
+        if (trouble->unreadable++ == 0) trouble->first = f;
+        EngineClearError(t->code_base);
       }
-      AppendJsonString(&line, s.Decode(text));
-    } else if (type == 'L') {
+      text.Append(line, data, length);
+    } else if (d.type == 'L') {
       const char c = FieldString(f)[0];
-      line += (c == 'T' || c == 't' || c == 'Y' || c == 'y')   ? "true"
-              : (c == 'F' || c == 'f' || c == 'N' || c == 'n') ? "false"
-                                                               : "null";
-    } else if (type == 'D') {
-      std::string d = Trim(FieldString(f));
-      if (d.empty())
-        line += "null";
-      else
-        AppendJsonString(&line, s.Decode(d));
+      *line += (c == 'T' || c == 't' || c == 'Y' || c == 'y')   ? "true"
+               : (c == 'F' || c == 'f' || c == 'N' || c == 'n') ? "false"
+                                                                : "null";
     } else {
-      std::string text = FieldString(f);
-      while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-      AppendJsonString(&line, s.Decode(text));
+      // Character fields lose their blank (or NUL) padding at the end,
+      // dates their blanks on either side.
+      const char *p = FieldString(f);
+      size_t b = 0, e = static_cast<size_t>(FieldLength(f));
+      if (d.type == 'D') {
+        while (b < e && p[b] == ' ') ++b;
+        while (e > b && p[e - 1] == ' ') --e;
+        if (b == e) {
+          line->append("null", 4);
+          continue;
+        }
+      } else {
+        e = UnpaddedLength(p, e);
+      }
+      text.Append(line, p + b, e - b);
     }
   }
-  if (withDeleted) line += std::string(",\"_deleted\":") + (TableDeleted(t) ? "true" : "false");
-  line += "}\n";
-  return line;
+  if (withDeleted) *line += TableDeleted(t) ? ",\"_deleted\":true" : ",\"_deleted\":false";
+  line->append("}\n", 2);
 }
 
 void Dump(const Options &o) {
   Session s;
   TableHandle *t = s.Open(o.path, true);
   QueryHandle *q = MakeQuery(s, t, o);
-  std::string out;
+  const std::vector<DumpField> fields = DumpFields(s, t);
+  const JsonTextWriter text(s.Page());
+  const int32_t rows = QueryCount(q);
+  FailOnTrouble(s, o.path);
   DumpTrouble trouble;
-  for (int rc = QueryFirst(q); rc == 0; rc = QuerySkip(q, 1)) {
-    out += RecordJson(s, t, o.deleted, &trouble);
-    if (out.size() > (1 << 16)) {
-      std::fwrite(out.data(), 1, out.size(), stdout);
-      out.clear();
+  // The rows go out a batch at a time.  A batch is read in record order,
+  // the order of the table and memo files, so that a sorted dump reads them
+  // in long runs instead of jumping about them (which costs a new view of
+  // the memo file for nearly every memo of a large one), and its lines are
+  // then written in the order of the rows.  A batch makes about kBatchBytes
+  // of lines.
+  const size_t kBatchBytes = size_t(1) << 20;
+  struct Visit {
+    int32_t record, slot;
+  };
+  std::vector<Visit> visits;
+  std::vector<std::pair<size_t, size_t>> spans;  // of each row's line in lines
+  std::vector<RecordTrouble> troubles;
+  std::string lines, out;
+  size_t batch = 64;
+  for (int32_t row = 0; row < rows;) {
+    const size_t n = std::min(batch, static_cast<size_t>(rows - row));
+    visits.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+      visits[k] = {QueryRowRecord(q, row + static_cast<int32_t>(k)), static_cast<int32_t>(k)};
+      if (visits[k].record == 0) {
+        FailOnTrouble(s, o.path);
+        Fail(o.path + " " + Describe(e4read));
+      }
     }
+    bool inOrder = true;
+    for (size_t k = 1; k < n && inOrder; ++k) inOrder = visits[k - 1].record < visits[k].record;
+    if (!inOrder)
+      std::sort(visits.begin(), visits.end(), [](const Visit &a, const Visit &b) {
+        return a.record != b.record ? a.record < b.record : a.slot < b.slot;
+      });
+    lines.clear();
+    spans.resize(n);
+    troubles.assign(n, RecordTrouble());
+    for (const Visit &v : visits) {
+      if (TableGo(t, v.record) != 0) {
+        FailOnTrouble(s, o.path);
+        Fail(o.path + " " + Describe(e4read));
+      }
+      const size_t begin = lines.size();
+      AppendRecordJson(&lines, t, fields, text, o.deleted, &troubles[v.slot]);
+      spans[v.slot] = {begin, lines.size() - begin};
+      troubles[v.slot].record = v.record;
+    }
+    // What went wrong is told in the order of the rows.
+    for (const RecordTrouble &r : troubles) {
+      if (r.unreadable == 0) continue;
+      if (trouble.unreadable == 0)
+        trouble.first = s.Decode(FieldName(r.first)) + " of record " + std::to_string(r.record);
+      trouble.unreadable += r.unreadable;
+    }
+    if (inOrder) {
+      std::fwrite(lines.data(), 1, lines.size(), stdout);
+    } else {
+      out.clear();
+      for (const auto &span : spans) out.append(lines, span.first, span.second);
+      std::fwrite(out.data(), 1, out.size(), stdout);
+    }
+    // Output that cannot be written ends the dump at once, not after the
+    // whole table was read for nothing.
+    if (std::ferror(stdout)) Fail("standard output cannot be written");
+    row += static_cast<int32_t>(n);
+    const size_t perRow = std::max<size_t>(1, lines.size() / n);
+    batch = std::min<size_t>(std::max<size_t>(kBatchBytes / perRow, 16), 16384);
   }
   FailOnTrouble(s, o.path);
-  std::fwrite(out.data(), 1, out.size(), stdout);
   QueryFree(q, 0);
   // Every record has been written; the damage is told once, at the end.
   if (trouble.unreadable > 0)
@@ -409,15 +469,18 @@ void Create(const Options &o) {
   if (Exists(dbt)) Fail(dbt + ": already exists; not overwritten");
   // Neither file was there before, so whatever a failed create leaves behind
   // (an empty or half-written memo file on a full disk) is removed.
-  auto failed = [&](int code) {
+  // The engine's own words name the file in the way (a FIFO or folder at a
+  // new name), which the error code alone does not.
+  auto failed = [&]() {
+    const std::string why = s.Failure();
     std::remove(o.path.c_str());
     std::remove(dbt.c_str());
-    Fail(o.path + " " + Describe(code));
+    Fail(o.path + " " + why);
   };
   s.Context()->safety = 1;
   TableHandle *t = CreateJokeTable(s.Context(), o.path.c_str());
-  if (!t) failed(s.Context()->error_code);
-  if (TableClose(t) != 0) failed(s.Context()->error_code);
+  if (!t) failed();
+  if (TableClose(t) != 0) failed();
 }
 
 // One value of a line, checked and converted to what the field stores.
@@ -637,7 +700,11 @@ void Pack(const Options &o) {
   Session s;
   TableHandle *t = s.Open(o.path, false);
   if (TablePack(t) != 0) Fail(o.path + " " + s.Failure());
-  if (TableCompressMemo(t) != 0) Fail(o.path + " " + s.Failure());
+  // The records are packed by now, and the table is whole with its memo
+  // file as it was: the message says so, not only that something failed.
+  if (TableCompressMemo(t) != 0)
+    Fail(o.path + ": the deleted records were removed, but the memo file was not compacted: it " +
+         s.Failure());
   if (TableClose(t) != 0) Fail(o.path + " " + Describe(s.Context()->error_code));
 }
 

@@ -50,3 +50,32 @@ bool EncodeText(const CodePage &page, const std::string &utf8, std::string *out,
   }
   return true;
 }
+
+JsonTextWriter::JsonTextWriter(const CodePage &page) {
+  for (int k = 0; k < 128; ++k) {
+    std::string u;
+    AppendUtf8(&u, page.high[k]);
+    length_[k] = static_cast<uint8_t>(u.size());
+    u.copy(utf8_[k], u.size());
+    escaped_[k] = page.high[k] < 0x80;
+  }
+}
+
+void JsonTextWriter::Append(std::string *out, const char *bytes, size_t n) const {
+  out->push_back('"');
+  size_t i = 0;
+  while (i < n) {
+    const size_t run = JsonPlainRun(bytes + i, n - i);
+    out->append(bytes + i, run);
+    i += run;
+    if (i == n) break;
+    const unsigned char c = static_cast<unsigned char>(bytes[i++]);
+    if (c < 0x80)
+      AppendJsonEscape(out, c);
+    else if (escaped_[c - 0x80])
+      AppendJsonEscape(out, static_cast<unsigned char>(utf8_[c - 0x80][0]));
+    else
+      out->append(utf8_[c - 0x80], length_[c - 0x80]);
+  }
+  out->push_back('"');
+}

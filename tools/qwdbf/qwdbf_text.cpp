@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void AppendUtf8(std::string *out, uint32_t cp) {
   if (cp < 0x80) {
@@ -289,24 +292,142 @@ bool ParseJson(const std::string &text, JsonValue *out, std::string *error) {
   return Parser(text).Document(out, error);
 }
 
-void AppendJsonString(std::string *out, const std::string &s) {
+namespace {
+
+// Bytes a JSON string literal holds as they are: printable ASCII but the
+// quote and the backslash.
+struct PlainBytes {
+  bool plain[256];
+  PlainBytes() {
+    for (int c = 0; c < 256; ++c) plain[c] = c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+  }
+};
+const PlainBytes kPlain;
+
+// Whether none of the eight bytes of x needs an escape or is past ASCII:
+// the usual tests for a zero byte and for a byte below a bound, on all
+// eight at once.
+inline bool PlainWord(uint64_t x) {
+  const uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  const auto zeroByte = [&](uint64_t v) { return (v - ones) & ~v & highs; };
+  const uint64_t below20 = (x - ones * 0x20) & ~x & highs;
+  return (below20 | (x & highs) | zeroByte(x ^ (ones * '"')) | zeroByte(x ^ (ones * '\\')) |
+          zeroByte(x ^ (ones * 0x7F))) == 0;
+}
+
+}  // namespace
+
+size_t JsonPlainRun(const char *s, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time.  Taken as signed, every byte from 0x80 on is
+  // below 0x20 along with the control characters; above 0x7E is DEL.
+  const __m128i space = _mm_set1_epi8(0x20), tilde = _mm_set1_epi8(0x7E);
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  while (i + 16 <= n) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpgt_epi8(x, tilde)),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+    i += 16;
+  }
+#endif
+  while (i + 8 <= n) {
+    uint64_t x;
+    std::memcpy(&x, s + i, 8);
+    if (!PlainWord(x)) break;
+    i += 8;
+  }
+  while (i < n && kPlain.plain[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
+}
+
+size_t UnpaddedLength(const char *s, size_t n) {
+  // A blank (0x20) or a NUL is a byte with no bit but 0x20 set.
+  while (n >= 8) {
+    uint64_t x;
+    std::memcpy(&x, s + n - 8, 8);
+    if ((x & 0xDFDFDFDFDFDFDFDFULL) != 0) break;
+    n -= 8;
+  }
+  while (n > 0 && (static_cast<unsigned char>(s[n - 1]) & 0xDF) == 0) --n;
+  return n;
+}
+
+void AppendJsonEscape(std::string *out, unsigned char c) {
+  switch (c) {
+    case '"': out->append("\\\"", 2); return;
+    case '\\': out->append("\\\\", 2); return;
+    case '\n': out->append("\\n", 2); return;
+    case '\r': out->append("\\r", 2); return;
+    case '\t': out->append("\\t", 2); return;
+  }
+  if (c < 0x20 || c == 0x7F) {
+    static const char kHex[] = "0123456789abcdef";
+    const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+    out->append(u, 6);
+  } else {
+    out->push_back(static_cast<char>(c));
+  }
+}
+
+void AppendJsonString(std::string *out, const char *s, size_t n) {
   out->push_back('"');
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': *out += "\\\""; break;
-      case '\\': *out += "\\\\"; break;
-      case '\n': *out += "\\n"; break;
-      case '\r': *out += "\\r"; break;
-      case '\t': *out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          *out += buf;
-        } else {
-          out->push_back(static_cast<char>(c));
-        }
-    }
+  size_t i = 0;
+  while (i < n) {
+    const size_t run = JsonPlainRun(s + i, n - i);
+    out->append(s + i, run);
+    i += run;
+    if (i == n) break;
+    // Bytes of UTF-8 sequences go as they are; the rest is escaped.
+    const unsigned char c = static_cast<unsigned char>(s[i++]);
+    if (c >= 0x80)
+      out->push_back(static_cast<char>(c));
+    else
+      AppendJsonEscape(out, c);
   }
   out->push_back('"');
+}
+
+void AppendJsonString(std::string *out, const std::string &s) {
+  AppendJsonString(out, s.data(), s.size());
+}
+
+void AppendJsonNumber(std::string *out, const char *s, size_t n) {
+  size_t b = 0, e = n;
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  size_t i = b;
+  bool negative = false;
+  if (i < e && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  const size_t digits = i;
+  while (i < e && s[i] >= '0' && s[i] <= '9') ++i;
+  size_t digitsEnd = i, fraction = i, fractionEnd = i;
+  if (i < e && s[i] == '.') {
+    fraction = ++i;
+    while (i < e && s[i] >= '0' && s[i] <= '9') ++i;
+    fractionEnd = i;
+  }
+  if (b == e || i != e || (digitsEnd == digits && fractionEnd == fraction)) {
+    out->append("null", 4);
+    return;
+  }
+  size_t lead = digits;
+  while (lead < digitsEnd && s[lead] == '0') ++lead;
+  while (fractionEnd > fraction && s[fractionEnd - 1] == '0') --fractionEnd;
+  if (lead == digitsEnd && fractionEnd == fraction) {
+    out->push_back('0');
+    return;
+  }
+  if (negative) out->push_back('-');
+  if (lead == digitsEnd)
+    out->push_back('0');
+  else
+    out->append(s + lead, digitsEnd - lead);
+  if (fractionEnd > fraction) {
+    out->push_back('.');
+    out->append(s + fraction, fractionEnd - fraction);
+  }
 }

@@ -24,6 +24,23 @@ bool ParseJson(const std::string &text, JsonValue *out, std::string *error);
 
 // Appends s as a JSON string literal (quotes included); s is UTF-8.
 void AppendJsonString(std::string *out, const std::string &s);
+void AppendJsonString(std::string *out, const char *s, size_t n);
+// The bytes at s before the first that needs an escape in a JSON string
+// literal (a quote, a backslash, a control character) or is not ASCII;
+// n when there is none.
+size_t JsonPlainRun(const char *s, size_t n);
+// Appends the escape of one ASCII character c that needs one (a quote, a
+// backslash, a control character, DEL); other characters as they are.
+void AppendJsonEscape(std::string *out, unsigned char c);
+
+// The length of s without the blanks and NULs that pad it at the end,
+// looked at eight bytes at a time.
+size_t UnpaddedLength(const char *s, size_t n);
+
+// Appends the number a dBASE numeric field stores (n bytes of text, blank
+// padded) as a JSON number: without its padding, leading zeros and trailing
+// zeros of the fraction, "-0" as 0; null when it is blank or not a number.
+void AppendJsonNumber(std::string *out, const char *s, size_t n);
 
 // Appends code point cp as UTF-8.
 void AppendUtf8(std::string *out, uint32_t cp);

@@ -385,7 +385,7 @@ TEST_F(Damaged, Memos) {
     ASSERT_NE(t, nullptr) << c.name;
     FieldHandle *text = TableFieldByName(t, "TEXT");
     ASSERT_EQ(TableGo(t, 2), 0) << c.name;
-    ctx.error_code = 0;
+    EngineClearError(&ctx);
     std::string got = MemoString(text);
     if (c.second) {
       EXPECT_EQ(got.substr(0, 4), c.second) << c.name;

@@ -26,7 +26,7 @@ std::vector<std::string> Memos(EngineContext *ctx, const std::string &path) {
   if (!t) return {"not opened: " + std::string(EngineErrorText(ctx))};
   FieldHandle *text = TableFieldByName(t, "TEXT"), *memo = TableFieldByName(t, "MEMO");
   for (int rc = TableGoFirst(t); rc == 0; rc = TableSkip(t, 1)) {
-    ctx->error_code = 0;
+    EngineClearError(ctx);
     std::string row =
         std::string(MemoData(text), MemoLength(text)) + "|" + std::string(MemoData(memo), MemoLength(memo));
     if (ctx->error_code == e4memo) row += " (unreadable)";

@@ -1,6 +1,8 @@
 // Queries: filters, the program's three sort keys, row access, the numeric
 // lookup and refused expressions.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "tests/db/engine/engine_test_util.h"
 #include "db/table.h"
@@ -53,6 +55,19 @@ TEST_F(Query, TheProgramsSortKeys) {
   EXPECT_EQ(Walk("", "TITL + STR(NUMB, 10, 0)"), (V{8, 10, 55, 100, -3, 7, 9}));
   EXPECT_EQ(Walk("", "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)"), (V{-3, 7, 9, 10, 100, 8, 55}));
   EXPECT_EQ(Walk("", ""), (V{10, 9, 100, -3, 55, 7, 8}));
+}
+
+// A key written as a front part and a rest is put in order as a whole:
+// also when the front's width varies, so that the rest's first byte meets
+// the longer front's next one ("Ban" + "ban..." after "Banana" + ...).
+TEST_F(Query, KeysOfAFrontAndARestSortAsAWhole) {
+  EXPECT_EQ(Walk("", "LOWER(TITL)"), (V{9, 8, 10, 100, 55, -3, 7}));
+  EXPECT_EQ(Walk("", "TRIM(TITL) + LOWER(TITL)"), (V{10, 100, 55, 8, -3, 7, 9}));
+  EXPECT_EQ(Walk("", "TITL + STR(NUMB, 10, 0)"), (V{8, 10, 55, 100, -3, 7, 9}));
+  EXPECT_EQ(Walk("", "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)"), (V{-3, 7, 9, 10, 100, 8, 55}));
+  // Type 12 does not fit one place: "*" comes before the digits.
+  EXPECT_EQ(Walk("", "STR(TYPE, 1, 0) + TITL + STR(NUMB, 10, 0)"), (V{55, -3, 7, 9, 10, 100, 8}));
+  EXPECT_EQ(Walk("'an' $ TITL", "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)"), (V{10, 100, 8, 55}));
 }
 
 TEST_F(Query, EqualKeysKeepRecordOrder) {
@@ -108,6 +123,28 @@ TEST_F(Query, RowsCountAndMovingTheTable) {
   ASSERT_EQ(QuerySetFilter(q, "NUMB = 12345"), 0);
   EXPECT_NE(QueryFirst(q), 0);
   EXPECT_EQ(QueryCount(q), 0);
+  EXPECT_EQ(QueryFree(q, 0), 0);
+}
+
+// The record of each row without moving the table: the same records a walk
+// stands on, in the same order, and 0 outside the rows.
+TEST_F(Query, RowRecordsWithoutMoving) {
+  QueryHandle *q = QueryCreate(t);
+  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(QuerySetFilter(q, "'an' $ TITL"), 0);
+  ASSERT_EQ(QuerySetSort(q, "NUMB"), 0);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  // NUMB 8, 10, 55, 100 are records 7, 1, 5, 3.
+  const int32_t expected[] = {7, 1, 5, 3};
+  for (int32_t row = 0; row < 4; ++row) EXPECT_EQ(QueryRowRecord(q, row), expected[row]) << row;
+  EXPECT_EQ(t->rec_num, 2);  // the table stays where it stood
+  EXPECT_EQ(FieldLong(f.numb), 9);
+  for (int32_t row : {-1, 4, 1000}) EXPECT_EQ(QueryRowRecord(q, row), 0) << row;
+  ASSERT_EQ(QuerySetFilter(q, "NUMB = 12345"), 0);
+  EXPECT_EQ(QueryRowRecord(q, 0), 0);
+  // A bad filter yields no rows.
+  EXPECT_NE(QuerySetFilter(q, "NUMB +"), 0);
+  EXPECT_EQ(QueryRowRecord(q, 0), 0);
   EXPECT_EQ(QueryFree(q, 0), 0);
 }
 
@@ -299,6 +336,242 @@ TEST_F(Query, ManyRecordsSortByNumberNumerically) {
   ASSERT_EQ(QueryFirst(q), 0);
   EXPECT_EQ(Trimmed(FieldString(f.titl)), "T" + std::to_string(1000 % 13));
   EXPECT_EQ(QueryFree(q, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A table of generated jokes and, beside the engine's rows, the order the
+// program's keys ask for, worked out here from the records as they stand.
+class KeptOrders : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    t = CreateJokeTable(&ctx, Path("k.dbf").c_str());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(BindJokeFields(t, &f), 1);
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(Add(i), 0);
+  }
+  int Add(int i) {
+    // Among them titles that go on alike past the first 32 bytes of a key,
+    // and a title that is the start of another.
+    const char *titles[] = {"Banana",
+                            "apple",
+                            "Cherry",
+                            "Ban",
+                            "Zebra",
+                            "Banana split",
+                            "Why did the programmer cross the road at noon?",
+                            "Why did the programmer cross the street at noon?",
+                            "Why did the programmer cross the road"};
+    return AddJoke(t, 1000 - (i * 37) % 1000, i % 7, titles[i % 9], "text", "");
+  }
+  static std::string Key(int sort, int32_t numb, int type, const std::string &titl) {
+    char n[16], ty[8];
+    std::snprintf(n, sizeof n, "%10ld", static_cast<long>(numb));
+    std::snprintf(ty, sizeof ty, "%4d", type);
+    std::string title = titl;
+    title.resize(254, ' ');
+    if (sort == 0) {
+      char k[16];
+      std::snprintf(k, sizeof k, "%012ld", static_cast<long>(numb) + 100000000L);
+      return k;
+    }
+    return sort == 1 ? title + n : std::string(ty) + title + n;
+  }
+  // Record numbers of the records not deleted, ordered by the key, ties in
+  // record order, and kept to those the title filter (when given) lets in.
+  std::vector<int32_t> Expected(int sort, const char *titleHolds) {
+    std::vector<std::pair<std::string, int32_t>> keyed;
+    for (int rc = TableGoFirst(t); rc == 0; rc = TableSkip(t, 1)) {
+      if (TableDeleted(t)) continue;
+      std::string titl = FieldString(f.titl);
+      if (titleHolds && titl.find(titleHolds) == std::string::npos) continue;
+      keyed.push_back({Key(sort, FieldLong(f.numb), FieldInt(f.type), titl), t->rec_num});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<int32_t> out;
+    for (auto &k : keyed) out.push_back(k.second);
+    return out;
+  }
+  std::vector<int32_t> Rows(int sort, const char *titleHolds) {
+    const char *keys[] = {"NUMB", "TITL + STR(NUMB, 10, 0)", "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)"};
+    std::string filter = titleHolds ? std::string("'") + titleHolds + "' $ TITL" : "";
+    std::vector<int32_t> out;
+    QueryHandle *q = QueryCreate(t);
+    EXPECT_EQ(QuerySetFilter(q, filter.c_str()), 0);
+    EXPECT_EQ(QuerySetSort(q, keys[sort]), 0);
+    for (int rc = QueryFirst(q); rc == 0; rc = QuerySkip(q, 1)) out.push_back(t->rec_num);
+    EXPECT_EQ(QueryFree(q, 0), 0);
+    return out;
+  }
+  // Every key, with and without a filter, against the expected order.
+  void CheckAll(const std::string &after) {
+    for (int sort = 0; sort < 3; ++sort) {
+      EXPECT_EQ(Rows(sort, nullptr), Expected(sort, nullptr)) << "sort " << sort << " after " << after;
+      EXPECT_EQ(Rows(sort, "an"), Expected(sort, "an")) << "sort " << sort << ", filtered, after " << after;
+    }
+  }
+  TableHandle *t = nullptr;
+  JokeFields f;
+};
+
+// The orders the queries keep follow every change of the table: edits of a
+// key field or of another field, appends (a few, and more than are mended
+// one by one), deletion marks and their recall, a pack and a memo
+// compression, bulk appends.
+TEST_F(KeptOrders, FollowEveryChangeOfTheTable) {
+  CheckAll("the first builds");
+  struct Step {
+    const char *what;
+    std::function<void()> change;
+  } steps[] = {
+      {"a title edit",
+       [&] {
+         ASSERT_EQ(TableGo(t, 17), 0);
+         FieldAssignString(f.titl, "Aardvark");
+         ASSERT_EQ(TableFlush(t), 0);
+       }},
+      {"a number edit",
+       [&] {
+         ASSERT_EQ(TableGo(t, 3), 0);
+         FieldAssignLong(f.numb, -5);
+         ASSERT_EQ(TableFlush(t), 0);
+       }},
+      {"a type edit and a second edit of one record",
+       [&] {
+         ASSERT_EQ(TableGo(t, 200), 0);
+         FieldAssignInt(f.type, 99);
+         ASSERT_EQ(TableFlush(t), 0);
+         FieldAssignString(f.titl, "Banana");
+         ASSERT_EQ(TableFlush(t), 0);
+       }},
+      {"an edit of no key field",
+       [&] {
+         ASSERT_EQ(TableGo(t, 5), 0);
+         FieldAssignInt(f.subj, 3);
+         ASSERT_EQ(TableFlush(t), 0);
+       }},
+      {"two appends",
+       [&] {
+         ASSERT_EQ(Add(1), 0);
+         ASSERT_EQ(Add(2), 0);
+       }},
+      {"a deletion mark",
+       [&] {
+         ASSERT_EQ(TableGo(t, 9), 0);
+         TableDelete(t);
+         ASSERT_EQ(TableFlush(t), 0);
+       }},
+      {"a recall",
+       [&] {
+         ASSERT_EQ(TableGo(t, 9), 0);
+         TableRecall(t);
+         ASSERT_EQ(TableFlush(t), 0);
+       }},
+      {"a mark and a pack",
+       [&] {
+         ASSERT_EQ(TableGo(t, 30), 0);
+         TableDelete(t);
+         ASSERT_EQ(TablePack(t), 0);
+       }},
+      {"a memo compression", [&] { ASSERT_EQ(TableCompressMemo(t), 0); }},
+      {"300 appends",
+       [&] {
+         for (int i = 0; i < 300; ++i) ASSERT_EQ(Add(i * 3), 0);
+       }},
+      {"bulk appends",
+       [&] {
+         ASSERT_EQ(TableBulkAppend(t, 1), 0);
+         for (int i = 0; i < 50; ++i) ASSERT_EQ(Add(i * 5), 0);
+         ASSERT_EQ(TableBulkAppend(t, 0), 0);
+       }},
+  };
+  for (auto &s : steps) {
+    s.change();
+    CheckAll(s.what);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct Reports {
+  std::vector<std::pair<uint32_t, uint32_t>> seen;  // done, total
+  size_t stopAt = 0;                                // 0: never stop
+  static int Fn(void *user, uint32_t done, uint32_t total) {
+    auto *r = static_cast<Reports *>(user);
+    r->seen.push_back({done, total});
+    return r->stopAt && r->seen.size() >= r->stopAt ? 1 : 0;
+  }
+};
+
+class Progress : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    t = CreateJokeTable(&ctx, Path("p.dbf").c_str());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(BindJokeFields(t, &f), 1);
+    ASSERT_EQ(TableBulkAppend(t, 1), 0);
+    for (int i = 0; i < 20000; ++i)
+      ASSERT_EQ(AddJoke(t, 20000 - i, i % 5, i % 3 ? "Dog" : "Cat", "x", ""), 0);
+    ASSERT_EQ(TableBulkAppend(t, 0), 0);
+  }
+  TableHandle *t = nullptr;
+  JokeFields f;
+};
+
+// A long build reports its share as it goes, the filter pass and then the
+// sort keys, and ends at the whole.
+TEST_F(Progress, ABuildReportsItsShareUpToTheWhole) {
+  Reports r;
+  EngineSetProgress(&ctx, &Reports::Fn, &r);
+  QueryHandle *q = QueryCreate(t);
+  ASSERT_EQ(QuerySetFilter(q, "'DOG' $ UPPER(TITL)"), 0);
+  ASSERT_EQ(QuerySetSort(q, "TITL + STR(NUMB, 10, 0)"), 0);
+  EXPECT_EQ(QueryCount(q), 13333);
+  ASSERT_GE(r.seen.size(), 6u);
+  for (size_t i = 0; i < r.seen.size(); ++i) {
+    EXPECT_LE(r.seen[i].first, r.seen[i].second);
+    if (i) {
+      EXPECT_GE(r.seen[i].first, r.seen[i - 1].first);
+    }
+  }
+  EXPECT_GT(r.seen.back().first, r.seen.back().second * 9 / 10);
+  EngineSetProgress(&ctx, nullptr, nullptr);
+  EXPECT_EQ(QueryFree(q, 0), 0);
+}
+
+// A build the progress function stops yields no rows and says why; the same
+// query built again without it yields them all.  Stopped in the filter pass
+// and in the sort (of a key not sorted before: a kept order needs no sort).
+TEST_F(Progress, AStoppedBuildHasNoRowsUntilBuiltAgain) {
+  const struct {
+    size_t stopAt;
+    const char *key;
+  } cases[] = {{1, "STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)"}, {7, "STR(TYPE, 4, 0) + TITL"}};
+  for (const auto &c : cases) {
+    const size_t stopAt = c.stopAt;
+    Reports r;
+    r.stopAt = stopAt;
+    EngineSetProgress(&ctx, &Reports::Fn, &r);
+    QueryHandle *q = QueryCreate(t);
+    ASSERT_EQ(QuerySetFilter(q, ""), 0);
+    ASSERT_EQ(QuerySetSort(q, c.key), 0);
+    EXPECT_NE(QueryFirst(q), 0) << stopAt;
+    EXPECT_EQ(ctx.error_code, e4stopped) << stopAt;
+    EXPECT_EQ(r.seen.size(), stopAt);
+    EngineSetProgress(&ctx, nullptr, nullptr);
+    EXPECT_EQ(QueryCount(q), 20000) << stopAt;
+    ASSERT_EQ(QueryFirst(q), 0);
+    EXPECT_EQ(FieldInt(f.type), 0);
+    EXPECT_EQ(Trimmed(FieldString(f.titl)), "Cat");
+    EXPECT_EQ(QueryFree(q, 0), 0);
+  }
 }
 
 }  // namespace

@@ -730,3 +730,14 @@ TEST_F(MemoWaste, IsKeptUpToDateAndAgreesWithAFreshCount) {
 }
 
 }  // namespace
+
+// A failure's code stays with the context for the caller to read until
+// EngineClearError clears it.
+TEST_F(Table, EngineClearErrorClearsTheLastFailure) {
+  EXPECT_EQ(TableOpen(&ctx, Path("missing.dbf").c_str()), nullptr);
+  EXPECT_LT(ctx.error_code, 0);
+  EngineClearError(&ctx);
+  EXPECT_EQ(ctx.error_code, 0);
+  EXPECT_STREQ(EngineErrorText(&ctx), "");
+  EngineClearError(nullptr);  // ignored
+}

@@ -59,7 +59,7 @@ TEST(CodePageCases, EachPageHasItsOwnLetters) {
   }
   // A page not known here (a multi-byte one) has the ASCII letters only.
   const CaseMap &ascii = CaseMapOf(CodePageByNumber(932));
-  EXPECT_EQ(ascii.upper['z'], 'Z');
+  EXPECT_EQ(ascii.upper[static_cast<unsigned char>('z')], 'Z');
   EXPECT_EQ(ascii.upper[0xE0], 0xE0);
 }
 

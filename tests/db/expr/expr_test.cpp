@@ -464,3 +464,30 @@ TEST(Refused, FilterMustBeLogical) {
 }
 
 }  // namespace
+
+// STR of a numeric field gives what formatting the field's value gives,
+// whatever form the stored digits take: a stored text of plain digits is
+// padded as it stands, any other (leading zeros, a minus zero, blanks after
+// the digits, decimals, too wide for the result) is parsed and formatted.
+TEST(StrOfAField, MatchesFormattingTheStoredValue) {
+  const char *stored[] = {"     40000", "        -7", "         0", "0000000012", "        -0",
+                          "12        ", "      12.5", "1234567890", "-123456789", "          ",
+                          "      +12 ", "  1 2     ", "         7"};
+  const struct {
+    const char *key;
+    int width, decimals;
+  } keys[] = {{"STR(NUMB, 10, 0)", 10, 0}, {"STR(NUMB, 4, 0)", 4, 0}, {"STR(NUMB)", 10, 0},
+              {"STR(NUMB, 12)", 12, 0},    {"STR(NUMB, 1, 0)", 1, 0}, {"STR(NUMB, 10, 2)", 10, 2}};
+  for (const char *bytes : stored) {
+    FakeTable t;
+    t.SetRaw(0, bytes);
+    for (const auto &k : keys) {
+      const char *key = k.key;
+      auto e = MustCompile(key, t);
+      ASSERT_TRUE(e);
+      std::string want;
+      ExprFormatStr(ExprParseNumber(bytes), k.width, k.decimals, &want);
+      EXPECT_EQ(std::string(e->Text(t)), want) << key << " of \"" << bytes << "\"";
+    }
+  }
+}

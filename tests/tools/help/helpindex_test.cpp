@@ -10,6 +10,7 @@
 
 #include "app/helpindex.h"
 #include "common/prompts.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 

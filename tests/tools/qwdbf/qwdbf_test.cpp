@@ -2,6 +2,7 @@
 // script would run them.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +74,130 @@ TEST(QwdbfJson, WritesEscapedStrings) {
   std::string out;
   AppendJsonString(&out, std::string("q\"b\\n\nr\rt\t\x01\x7f\xc3\xa9", 14));
   EXPECT_EQ(out, "\"q\\\"b\\\\n\\nr\\rt\\t\\u0001\\u007f\xc3\xa9\"");
+}
+
+// What AppendJsonString writes, one character at a time.
+std::string EscapedOneByOne(const std::string &s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// Plain bytes are copied many at a time: every byte, at every place of a
+// run and after runs of every length, is still found and escaped.
+TEST(QwdbfJson, EscapesEveryByteWhereverItStands) {
+  for (int c = 0; c < 256; ++c) {
+    for (size_t at = 0; at < 43; ++at) {
+      std::string s(43, 'a');
+      s[at] = static_cast<char>(c);
+      const bool plain = c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+      EXPECT_EQ(JsonPlainRun(s.data(), s.size()), plain ? s.size() : at) << c << " at " << at;
+      std::string out;
+      AppendJsonString(&out, s);
+      EXPECT_EQ(out, EscapedOneByOne(s)) << c << " at " << at;
+    }
+  }
+  std::string out = "kept";
+  AppendJsonString(&out, std::string("tab\tthen eight plain then \"", 27));
+  EXPECT_EQ(out, "kept\"tab\\tthen eight plain then \\\"\"");
+}
+
+// A dump writes table text straight as JSON: the same as converting it to
+// UTF-8 first and escaping that, in every code page, for every byte.
+TEST(QwdbfText, TableTextWrittenAsJsonInOnePass) {
+  std::string all;
+  for (int k = 0; k < 3; ++k)
+    for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>((c * 37 + k * 11) & 0xFF));
+  for (int driver = 0; driver < 256; ++driver) {
+    const CodePage *page = CodePageOfDriver(driver);
+    if (!page) continue;
+    const JsonTextWriter writer(*page);
+    for (size_t from : {size_t(0), size_t(3), size_t(200)}) {
+      const std::string bytes = all.substr(from);
+      std::string direct = "x", twice = "x";
+      writer.Append(&direct, bytes.data(), bytes.size());
+      AppendJsonString(&twice, DecodeText(*page, bytes));
+      EXPECT_EQ(direct, twice) << driver << " from " << from;
+    }
+  }
+}
+
+// Field padding is taken off the end, eight bytes at a time where it can.
+TEST(QwdbfText, PaddingAtTheEnd) {
+  const struct {
+    std::string field;
+    size_t length;
+  } cases[] = {
+      {"", 0},
+      {"   ", 0},
+      {std::string(254, ' '), 0},
+      {std::string("\0 \0 ", 4), 0},
+      {"a", 1},
+      {"ab" + std::string(30, ' '), 2},
+      {"a b" + std::string(7, ' '), 3},
+      {std::string("x\0y", 3) + std::string(16, ' '), 3},
+      {"abcdefgh" + std::string(8, ' '), 8},
+      {"a" + std::string(6, ' ') + "!" + std::string(9, ' '), 8},
+      {"tab\t", 4},
+      {"\xa0\xa0", 2},  // a no-break space of Windows-1252 is text
+      {"@" + std::string(15, ' '), 1},
+      {"`" + std::string(15, '\0'), 1},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(UnpaddedLength(c.field.data(), c.field.size()), c.length) << '"' << c.field << '"';
+}
+
+// Stored numbers as JSON numbers.
+TEST(QwdbfJson, StoredNumbers) {
+  const struct {
+    const char *stored, *json;
+  } cases[] = {
+      {"        12", "12"},
+      {"     -0.50", "-0.5"},
+      {"+3", "3"},
+      {"  007", "7"},
+      {"-0", "0"},
+      {" -0.000", "0"},
+      {"0.0", "0"},
+      {"10.250  ", "10.25"},
+      {"00.10", "0.1"},
+      {"-.5", "-0.5"},
+      {"5.", "5"},
+      {"", "null"},
+      {"          ", "null"},
+      {".", "null"},
+      {"-", "null"},
+      {"1.2.3", "null"},
+      {"1 2", "null"},
+      {"abc", "null"},
+      {"1e5", "null"},
+      {"12345678901234567890", "12345678901234567890"},
+  };
+  for (const auto &c : cases) {
+    std::string out = "[";
+    AppendJsonNumber(&out, c.stored, std::strlen(c.stored));
+    EXPECT_EQ(out, std::string("[") + c.json) << '"' << c.stored << '"';
+  }
+  std::string out;
+  AppendJsonNumber(&out, "1\0002", 3);  // a NUL is no digit
+  EXPECT_EQ(out, "null");
 }
 
 // Language driver bytes, the code page each names, and a few bytes of it
@@ -273,7 +398,8 @@ TEST_F(Qwdbf, ABadLineAppendsNothing) {
   // bad line after several batches went out takes all of them back.
   std::string many;
   for (int i = 0; i < 6000; ++i)
-    many += "{\"NUMB\": " + std::to_string(i + 10) + ", \"TEXT\": \"" + std::string(700, 'a' + i % 26) + "\"}\n";
+    many +=
+        "{\"NUMB\": " + std::to_string(i + 10) + ", \"TEXT\": \"" + std::string(700, 'a' + i % 26) + "\"}\n";
   ExpectFailure(Run("load " + t, many + "{\"NUMB\": \"x\"}\n"), "line 6001: field NUMB needs a number");
   EXPECT_EQ(ReadBytes(t), dbf);
   EXPECT_EQ(ReadBytes(Path("j.dbt")), dbt);
@@ -296,6 +422,51 @@ TEST_F(Qwdbf, DumpTellsOfMemosItCouldNotRead) {
   EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
   EXPECT_NE(o.err.find("1 memo could not be read"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("TEXT of record 1"), std::string::npos) << o.err;
+}
+
+// A sorted dump reads its rows in record order a batch at a time and
+// writes them in the sort's order: the lines are those of the unsorted dump
+// in the sort's order, over many batches, and of the memos it could not
+// read, the first told is the first in the output.
+TEST_F(Qwdbf, SortedDumpsOfManyRowsKeepTheirOrder) {
+  const std::string t = Path("j.dbf");
+  ASSERT_EQ(Run("create " + t).status, 0);
+  std::string lines;
+  const int count = 3000;
+  for (int n = 1; n <= count; ++n)
+    lines += "{\"NUMB\": " + std::to_string(n) + ", \"TITL\": \"T" + std::to_string(100000 - n * 7 % 3001) +
+             "\", \"TEXT\": \"" + std::string(300 + n % 500, char('a' + n % 26)) + "\\n\\\"" +
+             std::to_string(n) + "\"}\n";
+  ASSERT_EQ(Run("load " + t, lines).status, 0);
+  // The memos of records 813 and 2958 point past the end of the memo file;
+  // their rows stand close together in title order, the later record first.
+  std::vector<uint8_t> b = ReadBytes(t);
+  for (int record : {813, 2958}) std::memcpy(&b[225 + (record - 1) * 293 + 273], "    999999", 10);
+  WriteBytes(t, b);
+  Outcome plain = Run("dump " + t);
+  ASSERT_EQ(plain.status, 1) << plain.err;
+  std::vector<std::string> byRecord;
+  for (size_t at = 0; at < plain.out.size();) {
+    const size_t end = plain.out.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    byRecord.push_back(plain.out.substr(at, end + 1 - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(byRecord.size(), static_cast<size_t>(count));
+  EXPECT_NE(plain.err.find("2 memos could not be read"), std::string::npos) << plain.err;
+  EXPECT_NE(plain.err.find("TEXT of record 813)"), std::string::npos) << plain.err;
+  // Title order: titles fall as n * 7 % 3001 rises.
+  std::vector<int> order(count);
+  for (int n = 1; n <= count; ++n) order[n - 1] = n;
+  std::sort(order.begin(), order.end(), [](int a, int b) { return a * 7 % 3001 > b * 7 % 3001; });
+  std::string expected;
+  for (int n : order) expected += byRecord[n - 1];
+  Outcome sorted = Run("dump " + t + " --sort TITL");
+  EXPECT_EQ(sorted.status, 1) << sorted.err;
+  EXPECT_TRUE(sorted.out == expected) << "the sorted dump differs from the unsorted one in title order";
+  // 2958 * 7 % 3001 = 2700 comes before 813 * 7 % 3001 = 2690.
+  EXPECT_NE(sorted.err.find("2 memos could not be read"), std::string::npos) << sorted.err;
+  EXPECT_NE(sorted.err.find("TEXT of record 2958)"), std::string::npos) << sorted.err;
 }
 
 TEST_F(Qwdbf, FieldNamesTravelAsUtf8) {
@@ -633,8 +804,10 @@ TEST_F(Qwdbf, ADiskThatFillsLeavesAWholeTable) {
   } cases[] = {
       {"load", 2500 * 1024, "cannot be written: the disk is full; "},  // the second batch's memos do not fit
       {"load", 100 * 1024, "cannot be written: the disk is full; the table holds 50 records"},
-      {"pack", 1000, "cannot be "},       // the packed table does not fit
-      {"pack", 20 * 1024, "cannot be "},  // the packed table fits, its compressed memos do not
+      {"pack", 1000, "cannot be "},  // the packed table does not fit
+      // the packed table fits, its compressed memos do not
+      {"pack", 20 * 1024,
+       "the deleted records were removed, but the memo file was not compacted: it cannot be "},
   };
   for (const auto &c : cases) {
     WriteBytes(t, dbf);
@@ -790,6 +963,28 @@ TEST_F(Qwdbf, AFifoOrFolderAtANameOfThePairIsRefusedAtOnce) {
     std::filesystem::remove_all(Path(c.name));
     WriteBytes(t, dbf);
     WriteBytes(Path("j.dbt"), dbt);
+  }
+}
+
+// A FIFO or folder at a name a create writes before it puts the pair in
+// place: the create fails at once naming that file, and leaves no table.
+TEST_F(Qwdbf, CreateNamesTheFifoOrFolderInItsWay) {
+  const std::string t = Path("j.dbf");
+  for (const char *name : {"j.dbf.new", "j.dbt.new", "j.dbf.pair.new"}) {
+    for (const bool fifo : {true, false}) {
+      if (fifo)
+        ASSERT_EQ(mkfifo(Path(name).c_str(), 0600), 0);
+      else
+        std::filesystem::create_directory(Path(name));
+      const Outcome o = RunInTime("create " + t);
+      const std::string words =
+          std::string(name) + (fifo ? " is a FIFO, not a file" : " is a folder, not a file");
+      EXPECT_EQ(o.status, 1) << name << ": " << o.err;
+      EXPECT_NE(o.err.find(words), std::string::npos) << name << ": " << o.err;
+      EXPECT_FALSE(std::filesystem::exists(t)) << name;
+      EXPECT_FALSE(std::filesystem::exists(Path("j.dbt"))) << name;
+      std::filesystem::remove_all(Path(name));
+    }
   }
 }
 
@@ -959,8 +1154,7 @@ TEST_F(Qwdbf, DumpOfAFileCutMeanwhileEndsWithAMessage) {
     size_t got = std::fread(buf.data(), 1, buf.size(), p);
     ASSERT_EQ(got, buf.size()) << cut;
     ASSERT_TRUE(CutFile(Path(cut), 4096)) << cut;
-    while (std::fread(buf.data(), 1, buf.size(), p) > 0) {
-    }
+    while (std::fread(buf.data(), 1, buf.size(), p) > 0) {}
     const int status = pclose(p);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << cut << ": status " << status;
     const std::vector<uint8_t> e = ReadBytes(Path("err.txt"));

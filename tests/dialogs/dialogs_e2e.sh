@@ -2,56 +2,18 @@
 # End-to-end test of the search dialog and screenshots of the dialogs:
 # qwdesk.exe started under Wine as a user starts it, driven with keys through
 # the X server (xdotool), looked into with qwdrive.exe.
-#   search_e2e.sh WIN_BUILD_DIR OUT_DIR
+#   dialogs_e2e.sh WIN_BUILD_DIR OUT_DIR
 # Screenshots go to OUT_DIR/screenshots.
 set -u -o pipefail
-B=$(cd "$1" && pwd)
-OUT=$(mkdir -p "$2" && cd "$2" && pwd)
-BIN=$B/bin
-SHOTS=$OUT/screenshots
-WORK=$OUT/work
-mkdir -p "$SHOTS"
-rm -rf "$WORK" && mkdir -p "$WORK"
+. "$(dirname "$0")/../e2e/lib.sh"
+e2e_init "$1" "$2"
 SAMPLE_JSON=$(cd "$(dirname "$0")/../.." && pwd)/resources/sample/jokes.jsonl
+e2e_need qwdesk.exe rollx.dll qwdrive.exe sample/jokes.dbf sample/jokes.dbt
+e2e_display
+e2e_prefix
+e2e_tempdir
+e2e_own_documents
 
-fail() { echo "FAIL: $*" >&2; cleanup; exit 1; }
-pass() { echo "ok: $*"; }
-
-for f in qwdesk.exe rollx.dll qwdrive.exe sample/jokes.dbf sample/jokes.dbt; do
-  [ -f "$BIN/$f" ] || { echo "FAIL: $BIN/$f is missing (build qwdesk, qwdrive and, in the native tree, qwdesk_sample)" >&2; exit 1; }
-done
-[ -f "$B/wine-display" ] || { echo "FAIL: no display; run through ctest (fixture wine)" >&2; exit 1; }
-export DISPLAY=$(cat "$B/wine-display")
-
-# A prefix of its own whose windows get their frames drawn by Wine (there is
-# no window manager on the test display).
-export WINEPREFIX=$OUT/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  timeout 240 wineboot -i >"$OUT/wineboot.log" 2>&1 || { echo "FAIL: wineboot, see $OUT/wineboot.log" >&2; exit 1; }
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wineserver -w
-fi
-# Documents and the like are folders of the prefix, not links to the home folder.
-"$(dirname "$0")/../../cmake/wine-private-folders" "$WINEPREFIX"
-if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
-  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-fi
-# Working copies left by an earlier, interrupted run would be offered for
-# removal at start-up.
-TEMPDIR=$(timeout 30 wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
-TEMPUNIX=$(timeout 30 winepath -u "$TEMPDIR" 2>/dev/null)
-[ -n "$TEMPUNIX" ] && [ -d "$TEMPUNIX" ] && rm -f "$TEMPUNIX"/qwk*.dbf "$TEMPUNIX"/qwk*.dbt
-
-winpath() { winepath -w "$1" 2>/dev/null; }
-drive() { timeout 30 wine "$BIN/qwdrive.exe" "$@" | tr -d '\r'; }
-key() { xdotool key --delay 60 "$@"; sleep 0.4; }
-menu() { key alt+"$1"; key "$2"; }
-shot() { # shot NAME CAPTION: the window with that caption, from the screen
-  local r; r=$(drive rect "$2") || return 1
-  set -- "$1" $r
-  import -window root -crop "$(( $4 - $2 ))x$(( $5 - $3 ))+$2+$3" "$SHOTS/$1.png" 2>/dev/null
-}
 # The status bar: the bottom strip of the main window's client area.
 bar() { # bar NAME
   local r; r=$(drive rect Quipworks) || return 1
@@ -59,10 +21,6 @@ bar() { # bar NAME
   [ $# -eq 5 ] || return 1
   import -window root -crop "$(( $4 - $2 - 8 ))x18+$(( $2 + 4 ))+$(( $5 - 24 ))" "$SHOTS/$1.png" 2>/dev/null
   md5sum <"$SHOTS/$1.png" | cut -d' ' -f1
-}
-cleanup() {
-  [ -n "${QWPID:-}" ] && kill "$QWPID" 2>/dev/null
-  timeout 30 wineserver -k >/dev/null 2>&1
 }
 # Titles of the sample that contain a text in any letter case, as the list shows them (number order).
 titles_with() {
@@ -74,8 +32,6 @@ for line in open(sys.argv[1], encoding="utf-8"):
 }
 
 export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
-# The first run's copy of the sample goes into this run's own folder.
-export QWDESK_DOCUMENTS=$(winpath "$WORK")'\documents'
 
 # 1. A first run lists the sample database.
 timeout 250 wine "$BIN/qwdesk.exe" >"$OUT/qwdesk.log" 2>&1 &

@@ -3,62 +3,18 @@
 # qwdesk.exe under Wine: keys typed through the X server (xdotool), the
 # windows looked into with qwdrive.exe, the database files checked with the
 # native qwdbf tool.
-#   e2e_newedit.sh WIN_BUILD_DIR NATIVE_BUILD_DIR OUT_DIR
+#   newedit_e2e.sh WIN_BUILD_DIR QWDBF OUT_DIR
 # Screenshots go to OUT_DIR/screenshots.
 set -u -o pipefail
-B=$(cd "$1" && pwd)
-N=$(cd "$2" && pwd)
-OUT=$(mkdir -p "$3" && cd "$3" && pwd)
-BIN=$B/bin
-QWDBF=$N/tools/qwdbf
-SHOTS=$OUT/screenshots
-WORK=$OUT/work
-mkdir -p "$SHOTS"
-rm -rf "$WORK" && mkdir -p "$WORK"
+. "$(dirname "$0")/../e2e/lib.sh"
+e2e_init "$1" "$3"
+QWDBF=$2
+e2e_need qwdesk.exe rollx.dll qwdrive.exe sample/jokes.dbf "$QWDBF"
+e2e_display
+e2e_prefix
+e2e_tempdir
+e2e_own_documents
 
-fail() { echo "FAIL: $*" >&2; cleanup; exit 1; }
-pass() { echo "ok: $*"; }
-
-for f in "$BIN/qwdesk.exe" "$BIN/rollx.dll" "$BIN/qwdrive.exe" "$BIN/sample/jokes.dbf" "$QWDBF"; do
-  [ -f "$f" ] || { echo "FAIL: $f is missing" >&2; exit 1; }
-done
-[ -f "$B/wine-display" ] || { echo "FAIL: no display; run through ctest (fixture wine)" >&2; exit 1; }
-export DISPLAY=$(cat "$B/wine-display")
-
-# A prefix of its own, with frames drawn by Wine (no window manager here).
-export WINEPREFIX=$OUT/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  timeout 240 wineboot -i >"$OUT/wineboot.log" 2>&1 || { echo "FAIL: wineboot, see $OUT/wineboot.log" >&2; exit 1; }
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wineserver -w
-fi
-# Documents and the like are folders of the prefix, not links to the home folder.
-"$(dirname "$0")/../../cmake/wine-private-folders" "$WINEPREFIX"
-if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
-  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-fi
-
-TEMPDIR=$(timeout 30 wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
-TEMPUNIX=$(timeout 30 winepath -u "$TEMPDIR" 2>/dev/null)
-[ -n "$TEMPUNIX" ] && [ -d "$TEMPUNIX" ] || { echo "FAIL: the temporary folder of the prefix is unknown" >&2; exit 1; }
-# Working copies of an earlier run that was stopped would be offered for removal.
-rm -f "$TEMPUNIX"/qwk*.dbf "$TEMPUNIX"/qwk*.dbt
-
-winpath() { winepath -w "$1" 2>/dev/null; }
-drive() { timeout 30 wine "$BIN/qwdrive.exe" "$@" | tr -d '\r'; }
-key() { xdotool key --delay 60 "$@"; sleep 0.4; }
-typed() { xdotool type --delay 25 "$1"; sleep 0.3; }
-menu() { key alt+"$1"; key "$2"; }
-shot() { # shot NAME CAPTION: the window with that caption, from the screen
-  local r; r=$(drive rect "$2") || return 0
-  set -- "$1" $r
-  import -window root -crop "$(( $4 - $2 ))x$(( $5 - $3 ))+$2+$3" "$SHOTS/$1.png" 2>/dev/null
-}
-cleanup() {
-  [ -n "${QWPID:-}" ] && kill "$QWPID" 2>/dev/null
-  timeout 30 wineserver -k >/dev/null 2>&1
-}
 start() {
   timeout 250 wine "$BIN/qwdesk.exe" >>"$OUT/qwdesk.log" 2>&1 &
   QWPID=$!
@@ -83,8 +39,6 @@ COUNT=$(wc -l <"$WORK/before.jsonl")
 NEXT=$(( COUNT + 1 ))
 printf '[QWDESK]\r\nOptDefDB=%s\r\n' "$(winpath "$DB")" >"$WORK/qwdesk.ini"
 export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
-# The first run's copy of the sample goes into this run's own folder.
-export QWDESK_DOCUMENTS=$(winpath "$WORK")'\documents'
 
 # 1. Ctrl+N opens the editor; the joke is typed and saved with Alt+S.
 start

@@ -4,51 +4,20 @@
 # up with keys, the scroll bar's up arrow and the mouse wheel (through the X
 # server with xdotool); after each, what the screen shows of the list must
 # equal the same rows painted afresh (qwpaint.exe compares them).
-#   paint_e2e.sh WIN_BUILD_DIR OUT_DIR
+#   app_e2e_paint.sh WIN_BUILD_DIR OUT_DIR
 # Screenshots go to OUT_DIR/screenshots.
 set -u -o pipefail
-B=$(cd "$1" && pwd)
-OUT=$(mkdir -p "$2" && cd "$2" && pwd)
-BIN=$B/bin
-SHOTS=$OUT/screenshots
-WORK=$OUT/paintwork
-mkdir -p "$SHOTS"
-rm -rf "$WORK" && mkdir -p "$WORK"
+. "$(dirname "$0")/lib.sh"
+e2e_init "$1" "$2" paintwork
+e2e_need qwdesk.exe rollx.dll qwdrive.exe qwpaint.exe sample/jokes.dbf sample/jokes.dbt
+e2e_display
+# The end-to-end tests' own prefix (they run one at a time), the one
+# app_e2e.sh has too.
+e2e_prefix
+e2e_tempdir
+e2e_own_documents
 
-cleanup() {
-  [ -n "${QWPID:-}" ] && kill "$QWPID" 2>/dev/null
-  timeout 30 wineserver -k >/dev/null 2>&1
-}
-fail() { echo "FAIL: $*" >&2; cleanup; exit 1; }
-pass() { echo "ok: $*"; }
-
-for f in qwdesk.exe rollx.dll qwdrive.exe qwpaint.exe sample/jokes.dbf sample/jokes.dbt; do
-  [ -f "$BIN/$f" ] || { echo "FAIL: $BIN/$f is missing (build qwdesk, qwdrive, qwpaint and, in the native tree, qwdesk_sample)" >&2; exit 1; }
-done
-[ -f "$B/wine-display" ] || { echo "FAIL: no display; run through ctest (fixture wine)" >&2; exit 1; }
-export DISPLAY=$(cat "$B/wine-display")
-
-# The end-to-end tests' own prefix (they run one at a time): Wine draws the
-# window frames, since the test display has no window manager.
-export WINEPREFIX=$OUT/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  timeout 240 wineboot -i >"$OUT/wineboot-paint.log" 2>&1 || { echo "FAIL: wineboot, see $OUT/wineboot-paint.log" >&2; exit 1; }
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wineserver -w
-fi
-# Documents and the like are folders of the prefix, not links to the home folder.
-"$(dirname "$0")/../../cmake/wine-private-folders" "$WINEPREFIX"
-
-winpath() { winepath -w "$1" 2>/dev/null; }
-# Working copies left behind by an earlier run would be offered for removal
-# in a box first.
-TEMPDIR=$(timeout 30 wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
-TEMPUNIX=$(timeout 30 winepath -u "$TEMPDIR" 2>/dev/null)
-[ -n "$TEMPUNIX" ] && [ -d "$TEMPUNIX" ] && rm -f "$TEMPUNIX"/qwk*.dbf "$TEMPUNIX"/qwk*.dbt
-drive() { timeout 30 wine "$BIN/qwdrive.exe" "$@" | tr -d '\r'; }
 paint() { timeout 30 wine "$BIN/qwpaint.exe" "$@" | tr -d '\r'; }
-key() { xdotool key --delay 60 "$@"; sleep 0.3; }
 # compare NAME: the list on screen against a fresh paint of the same rows.
 compare() {
   local out
@@ -56,8 +25,6 @@ compare() {
 }
 
 export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
-# The first run's copy of the sample goes into this run's own folder.
-export QWDESK_DOCUMENTS=$(winpath "$WORK")'\documents'
 timeout 200 wine "$BIN/qwdesk.exe" >"$OUT/qwdesk-paint.log" 2>&1 &
 QWPID=$!
 drive wait Quipworks 30 || fail "the main window did not appear"

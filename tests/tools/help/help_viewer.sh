@@ -2,21 +2,15 @@
 # The compiled help in Wine's WinHelp viewer: Help > Index of the real
 # qwdesk.exe opens the viewer on the contents topic, and a context string
 # opens its topic.  Screenshots go to OUT_DIR/screenshots.
-#   run_help_viewer.sh WIN_BUILD_DIR OUT_DIR
+#   help_viewer.sh WIN_BUILD_DIR OUT_DIR
 set -u
-B=$(cd "$1" && pwd)
-OUT=$(mkdir -p "$2" && cd "$2" && pwd)
-BIN=$B/bin
-SHOTS=$OUT/screenshots
-WORK=$OUT/work
-mkdir -p "$SHOTS"
-rm -rf "$WORK" && mkdir -p "$WORK"
-
-for f in qwdesk.exe rollx.dll helpdrive.exe qwdesk.hlp qwdesk.htm; do
-  [ -f "$BIN/$f" ] || { echo "FAIL: $BIN/$f is missing (the help is compiled by the native tree, target qwdesk_help)" >&2; exit 1; }
-done
-[ -f "$B/wine-display" ] || { echo "FAIL: no display; run through ctest (fixture wine)" >&2; exit 1; }
-export DISPLAY=$(cat "$B/wine-display")
+. "$(dirname "$0")/../../e2e/lib.sh"
+e2e_init "$1" "$2"
+e2e_need qwdesk.exe rollx.dll helpdrive.exe qwdesk.hlp qwdesk.htm
+e2e_display
+# The tree's shared prefix, where the one WinHelp viewer of the Wine server
+# runs (the test runs alone, see its CMakeLists.txt); its own cleanup below
+# ends the processes it started, not the server.
 export WINEPREFIX=$B/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 QWPID= VIEWPID=

@@ -2,78 +2,21 @@
 # End-to-end test of qwdesk.exe: started under Wine as a user would start it,
 # driven with keys and clicks through the X server (xdotool), looked into with
 # qwdrive.exe, and checked by the files it writes.
-#   run_e2e.sh WIN_BUILD_DIR OUT_DIR
+#   app_e2e.sh WIN_BUILD_DIR OUT_DIR
 # Screenshots go to OUT_DIR/screenshots.
 set -u -o pipefail
-B=$(cd "$1" && pwd)
 SRC=$(cd "$(dirname "$0")" && pwd)
-OUT=$(mkdir -p "$2" && cd "$2" && pwd)
-BIN=$B/bin
-SHOTS=$OUT/screenshots
-WORK=$OUT/work
-mkdir -p "$SHOTS"
-rm -rf "$WORK" && mkdir -p "$WORK"
+. "$SRC/lib.sh"
+e2e_init "$1" "$2"
+e2e_need qwdesk.exe rollx.dll qwdrive.exe sample/jokes.dbf sample/jokes.dbt
+e2e_display
+e2e_prefix
+e2e_tempdir
+e2e_own_documents
 
-fail() { echo "FAIL: $*" >&2; cleanup; exit 1; }
-pass() { echo "ok: $*"; }
-
-for f in qwdesk.exe rollx.dll qwdrive.exe sample/jokes.dbf sample/jokes.dbt; do
-  [ -f "$BIN/$f" ] || { echo "FAIL: $BIN/$f is missing (build qwdesk, qwdrive and, in the native tree, qwdesk_sample)" >&2; exit 1; }
-done
-[ -f "$B/wine-display" ] || { echo "FAIL: no display; run through ctest (fixture wine)" >&2; exit 1; }
-export DISPLAY=$(cat "$B/wine-display")
-
-# A prefix of its own: its windows get their frames drawn by Wine (there is
-# no window manager on the test display), and nothing here changes the
-# prefix the other tests share.
-export WINEPREFIX=$OUT/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  timeout 240 wineboot -i >"$OUT/wineboot.log" 2>&1 || { echo "FAIL: wineboot, see $OUT/wineboot.log" >&2; exit 1; }
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wineserver -w
-fi
-# Documents and the like are folders of the prefix, not links to the home folder.
-"$(dirname "$0")/../../cmake/wine-private-folders" "$WINEPREFIX"
-# The caption buttons need Wine's Marlett font (package fonts-wine), when it is there.
-if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
-  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-fi
-TEMPDIR=$(timeout 30 wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
-TEMPUNIX=$(timeout 30 winepath -u "$TEMPDIR" 2>/dev/null)
-# The checks for left-behind working copies look there; without it they could not fail.
-[ -n "$TEMPUNIX" ] && [ -d "$TEMPUNIX" ] || { echo "FAIL: the temporary folder of the prefix is unknown" >&2; exit 1; }
-rm -f "$TEMPUNIX"/qwk*.dbf "$TEMPUNIX"/qwk*.dbt
-
-winpath() { winepath -w "$1" 2>/dev/null; }
-drive() { timeout 30 wine "$BIN/qwdrive.exe" "$@" | tr -d '\r'; }
 count_records() { /usr/bin/python3 -c "import dbfread,sys; print(len(list(dbfread.DBF(sys.argv[1]))))" "$1"; }
-key() { xdotool key --delay 60 "$@"; sleep 0.4; }
-# files_appear SECONDS FILE...: waits until every file exists (the program
-# pushes what it writes to the disk, which takes its time on a busy machine).
-files_appear() {
-  local limit=$1 i f missing; shift
-  for i in $(seq 1 $(( limit * 5 ))); do
-    missing=; for f in "$@"; do [ -f "$f" ] || missing=1; done
-    [ -z "$missing" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
-menu() { key alt+"$1"; key "$2"; }
-shot() { # shot NAME CAPTION: the window with that caption, from the screen
-  local r; r=$(drive rect "$2") || return 0
-  set -- "$1" $r
-  import -window root -crop "$(( $4 - $2 ))x$(( $5 - $3 ))+$2+$3" "$SHOTS/$1.png" 2>/dev/null
-}
-cleanup() {
-  [ -n "${QWPID:-}" ] && kill "$QWPID" 2>/dev/null
-  timeout 30 wineserver -k >/dev/null 2>&1
-}
 
 export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
-# The first run's copy of the sample goes into this run's own folder.
-export QWDESK_DOCUMENTS=$(winpath "$WORK")'\documents'
 
 # The header buttons and the keyboard: after a click on a header button the
 # list has the keys (Page Down moves it although the sort cleared the

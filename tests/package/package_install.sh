@@ -10,36 +10,24 @@
 # the user's settings and databases (the copy too), and a sample the user
 # saved into; a reinstall elsewhere opens the user's copy again, and a
 # default database that has gone is named.
-#   run_package_test.sh WIN_BUILD_DIR OUT_DIR
+#   package_install.sh WIN_BUILD_DIR OUT_DIR
 # Exit status 77 (skipped) only when makensis is not installed.
 set -u
-B=$(cd "$1" && pwd)
 SRC=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$SRC/../.." && pwd)
-OUT=$(mkdir -p "$2" && cd "$2" && pwd)
-BIN=$B/bin
+. "$ROOT/tests/e2e/lib.sh"
+e2e_init "$1" "$2"
 PKG=$OUT/pkg
-WORK=$OUT/work
-rm -rf "$WORK" && mkdir -p "$WORK"
-
-fail() { echo "FAIL: $*" >&2; [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/at-failure.png" 2>/dev/null; cleanup; exit 1; }
-pass() { echo "ok: $*"; }
-cleanup() {
-  [ -n "${QWPID:-}" ] && kill "$QWPID" 2>/dev/null
-  [ -n "${WINEPREFIX:-}" ] && timeout 30 wineserver -k >/dev/null 2>&1
-}
+# A failure's screen is kept for people to look at.
+fail() { echo "FAIL: $*" >&2; import -window root "$SHOTS/at-failure.png" 2>/dev/null; cleanup; exit 1; }
 
 if ! command -v makensis >/dev/null 2>&1; then
   echo "SKIPPED: makensis is not installed (Debian package nsis; ./qw test installs it)"
   exit 77
 fi
-for f in qwdrive.exe helpdrive.exe; do
-  [ -f "$BIN/$f" ] || { echo "FAIL: $BIN/$f is missing" >&2; exit 1; }
-done
-SHOTS=$OUT/screenshots
+e2e_need qwdrive.exe helpdrive.exe
 rm -rf "$SHOTS" && mkdir -p "$SHOTS"
-[ -f "$B/wine-display" ] || { echo "FAIL: no display; run through ctest (fixture wine)" >&2; exit 1; }
-export DISPLAY=$(cat "$B/wine-display")
+e2e_display
 
 # 1. The package, from the binaries of this tree.
 "$ROOT/installer/make-package" "$BIN" "$PKG" >"$OUT/make-package.log" 2>&1 ||
@@ -80,21 +68,8 @@ for f in "$WORK/zip/Quipworks/qwdesk.exe" "$WORK/zip/Quipworks/rollx.dll" "$WORK
 done
 pass "qwdesk.exe, rollx.dll, spelledt.dll and the setup program carry version $VERSION"
 
-export WINEPREFIX=$OUT/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  timeout 240 wineboot -i >"$OUT/wineboot.log" 2>&1 || { echo "FAIL: wineboot, see $OUT/wineboot.log" >&2; exit 1; }
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wineserver -w
-fi
-# Documents and the like are folders of the prefix, not links to the home folder.
-"$(dirname "$0")/../../cmake/wine-private-folders" "$WINEPREFIX"
+e2e_prefix
 
-if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
-  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-fi
-
-unixpath() { timeout 30 winepath -u "$1" 2>/dev/null; }
 winvar() { timeout 30 wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 # qwdrive's own exit status, not that of the pipe's end.
 drive() { timeout 40 wine "$BIN/qwdrive.exe" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
@@ -124,7 +99,7 @@ SETTINGS=$APPDATA_U/Quipworks
 # A run that failed half-way may have left an install behind, and a second
 # install goes where the first went: start from none.
 rm -rf "$SETTINGS" "$DOCS" "$(dirname "$SHORTCUT")" "$(unixpath 'C:\Joke Apps')" "$(unixpath 'C:\QW2')" \
-  "$(unixpath "$PROGRAMFILES\\Quipworks")"
+  "$(unixpath 'C:\QW3')" "$(unixpath "$PROGRAMFILES\\Quipworks")"
 [ -n "$DOCS" ] && [[ $DOCS == "$WINEPREFIX"/* ]] || fail "the prefix's Documents folder $DOCS is not inside the prefix"
 # ... and the working copies of a program such a run ended by force.
 TEMP_U=$(unixpath "$(winvar TEMP)")
@@ -326,6 +301,49 @@ run_all "$INST/Uninstall.exe" /S
 check_removed "$INST"
 [ -e "$INST" ] && fail "the program folder $INST_W is still there: $(cd "$INST" && find . | tr '\n' ' ')"
 pass "an uninstall with nothing of the user's left removes the program folder"
+
+# 7. While the program runs, a silent install over it and a silent uninstall
+#    give up (exit status 2) and touch no file: a running program's files
+#    stay in use, so the install would mix old and new ones and the uninstall
+#    would leave files behind with no uninstaller.  Once it is closed, both
+#    work.  A mark at the end of the program and its list library shows
+#    whether a file was replaced.
+INST_W='C:\QW3'
+INST=$(unixpath "$INST_W")
+install_to "$INST_W"
+check_installed "$INST"
+for f in qwdesk.exe rollx.dll; do printf 'old' >>"$INST/$f"; done
+(cd "$WORK" && exec timeout 100 wine "$INST/qwdesk.exe" >>"$OUT/qwdesk.log" 2>&1) &
+QWPID=$!
+drive wait Quipworks 30 || fail "the program installed in $INST_W did not start"
+# Both through a batch file, so the exit status comes back and nothing waits
+# for the running program; the uninstaller runs in place (_?=).
+printf '@"%s" /S /D=%s\r\n' "$(timeout 30 winepath -w "$SETUP" 2>/dev/null)" "$INST_W" >"$WORK/install.bat"
+timeout 60 wine cmd /c "$(timeout 30 winepath -w "$WORK/install.bat" 2>/dev/null)" >>"$OUT/wine.log" 2>&1
+status=$?
+[ "$status" = 2 ] || fail "a silent install over the running program ended with status $status, not 2"
+for f in qwdesk.exe rollx.dll; do
+  [ "$(tail -c 3 "$INST/$f")" = old ] || fail "the install over the running program replaced $f"
+done
+printf '@"%s\\Uninstall.exe" /S _?=%s\r\n' "$INST_W" "$INST_W" >"$WORK/uninstall.bat"
+timeout 60 wine cmd /c "$(timeout 30 winepath -w "$WORK/uninstall.bat" 2>/dev/null)" >>"$OUT/wine.log" 2>&1
+status=$?
+[ "$status" = 2 ] || fail "a silent uninstall of the running program ended with status $status, not 2"
+for f in $expected Uninstall.exe; do
+  [ -e "$INST/$f" ] || fail "the uninstall of the running program removed $f"
+done
+timeout 30 wine reg query "$UNINST_KEY" >/dev/null 2>&1 || fail "the uninstall of the running program removed its entry"
+timeout 30 wine taskkill /im qwdesk.exe >/dev/null 2>&1
+drive gone Quipworks 20 || fail "the program did not close"
+wait "$QWPID" 2>/dev/null
+QWPID=
+timeout 60 wineserver -w
+install_to "$INST_W"
+check_installed "$INST"
+run_all "$INST/Uninstall.exe" /S
+check_removed "$INST"
+[ -e "$INST" ] && fail "the program folder $INST_W is still there: $(cd "$INST" && find . | tr '\n' ' ')"
+pass "with the program running, a silent install and uninstall give up and change nothing; closed, both work"
 
 cleanup
 exit 0

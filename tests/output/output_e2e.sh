@@ -3,57 +3,21 @@
 # Import Text File through the IMPORT dialog and the real file dialogs into a
 # new database, then File > Print Jokes to the PDF printer of the test CUPS
 # server, whose output is read back as text.
-#   run_output_e2e.sh WIN_BUILD_DIR OUT_DIR
+#   output_e2e.sh WIN_BUILD_DIR OUT_DIR
 set -u
-B=$(cd "$1" && pwd)
-OUT=$(mkdir -p "$2" && cd "$2" && pwd)
-BIN=$B/bin
-WORK=$OUT/work
-SHOTS=$OUT/screenshots
-rm -rf "$WORK" && mkdir -p "$WORK" "$SHOTS"
+. "$(dirname "$0")/../e2e/lib.sh"
+e2e_init "$1" "$2"
+e2e_need qwdesk.exe rollx.dll qwdrive.exe
+e2e_display
+e2e_cups
+# A prefix of its own, as the other end-to-end tests have.
+e2e_prefix
+e2e_tempdir
+e2e_own_documents
 
-fail() { echo "FAIL: $*" >&2; cleanup; exit 1; }
-pass() { echo "ok: $*"; }
-
-for f in qwdesk.exe rollx.dll qwdrive.exe; do
-  [ -f "$BIN/$f" ] || { echo "FAIL: $BIN/$f is missing" >&2; exit 1; }
-done
-[ -f "$B/wine-display" ] || { echo "FAIL: no display; run through ctest (fixture wine)" >&2; exit 1; }
-[ -f "$B/cups/server" ] || { echo "FAIL: no CUPS server; run through ctest (fixture cups)" >&2; exit 1; }
-export DISPLAY=$(cat "$B/wine-display")
-export CUPS_SERVER=$(cat "$B/cups/server")
-
-# A prefix of its own, as the other end-to-end test has, so its windows get
-# frames and nothing here changes the prefix the other tests share.
-export WINEPREFIX=$OUT/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  timeout 240 wineboot -i >"$OUT/wineboot.log" 2>&1 || { echo "FAIL: wineboot, see $OUT/wineboot.log" >&2; exit 1; }
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  timeout 60 wineserver -w
-fi
-# Documents and the like are folders of the prefix, not links to the home folder.
-"$(dirname "$0")/../../cmake/wine-private-folders" "$WINEPREFIX"
-
-# Working copies a killed earlier run left behind would be offered for
-# removal at the start.
-TEMPDIR=$(timeout 30 wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
-TEMPUNIX=$(timeout 30 winepath -u "$TEMPDIR" 2>/dev/null)
-[ -n "$TEMPUNIX" ] && rm -f "$TEMPUNIX"/qwk*.dbf "$TEMPUNIX"/qwk*.dbt
-
-winpath() { winepath -w "$1" 2>/dev/null; }
-drive() { timeout 30 wine "$BIN/qwdrive.exe" "$@" | tr -d '\r'; }
-key() { xdotool key --delay 60 "$@"; sleep 0.4; }
-menu() { key alt+"$1"; key "$2"; }
-cleanup() {
-  [ -n "${QWPID:-}" ] && kill "$QWPID" 2>/dev/null
-  timeout 30 wineserver -k >/dev/null 2>&1
-}
 texts() { ls "$B/cups/text"/*.txt 2>/dev/null | wc -l; }
 
 export QWDESK_INI=$(winpath "$WORK")'\qwdesk.ini'
-# The first run's copy of the sample goes into this run's own folder.
-export QWDESK_DOCUMENTS=$(winpath "$WORK")'\documents'
 printf 'Type\r\nPun\r\nTitle\r\nA short one\r\nText\r\nfirst line of the joke\r\nsecond line\r\nMemo\r\nheard at work\r\n' >"$WORK/jokes.txt"
 printf 'Type\nLimerick\nTitle\nSecond joke\nText\nthere once was\nMemo\nType\nOther\nTitle\nThird joke\nText\nthe end\nMemo\n' >>"$WORK/jokes.txt"
 
