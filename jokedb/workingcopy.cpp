@@ -561,8 +561,11 @@ int OpenDatabase(const char *path) {
   SetSaved(1);
   WorkingTable = TableOpen(&CodeBase, workingName);
   if (!WorkingTable) {
+    // The copy was read, so the file is there and readable: a copy the
+    // engine cannot open as a table is no joke database.
+    bool notATable = CodeBase.error_code == e4data || CodeBase.error_code == e4memo;
     ForgetEngineError();
-    ErrorBox(LoadText(IDS_CANT_OPEN_FILE));
+    ErrorBox(LoadText(notATable ? IDS_NOT_JOKE_DATABASE : IDS_CANT_OPEN_FILE));
     RemoveWorkingCopy();
     EnterNoDatabase();
     return 0;
