@@ -36,9 +36,8 @@ if(WIN32)
     ${CMAKE_SOURCE_DIR}/resources/*.rc ${CMAKE_SOURCE_DIR}/resources/*.h ${CMAKE_SOURCE_DIR}/resources/*.bmp
     ${CMAKE_SOURCE_DIR}/resources/*.ico ${CMAKE_SOURCE_DIR}/resources/*.manifest)
   list(APPEND qwdesk_rc_inputs ${CMAKE_SOURCE_DIR}/common/version.h)
-  set_property(SOURCE ${QWDESK_RC} APPEND PROPERTY OBJECT_DEPENDS ${qwdesk_rc_inputs})
-  # Source properties hold in one folder: a test folder that compiles the
-  # script sets them there from this list.
+  # Set as the inputs of the script in every folder that compiles it, by the
+  # top-level CMakeLists.txt.
   set(QWDESK_RC_INPUTS ${qwdesk_rc_inputs} PARENT_SCOPE)
 
   add_executable(qwdesk WIN32
