@@ -921,3 +921,90 @@ TEST(Hostile, RefusedRefreshKeepsNoRowBeyondTheEnd) {
     EXPECT_EQ(p.RowText(p.RowCount() - 1), TestParent::TextOf(c.total - 1)) << c.name;
   }
 }
+
+namespace {
+
+// What a consistent control shows: no more rows than fit, and they are the
+// rows of the list from the top row on, each with its own text.
+std::string RowsProblem(const TestParent &p) {
+  int rows = p.RowCount();
+  int fit = (int)p.Send(VLM_GETVISIBLEROWS);
+  if (rows > fit) return std::to_string(rows) + " rows held, " + std::to_string(fit) + " fit";
+  int64_t top = p.byValue ? p.IndexOfData((DWORD)p.Top()) : (int64_t)p.Top();
+  for (int pos = 0; pos < rows; ++pos)
+    if (p.RowText(pos) != TestParent::TextOf(top + pos))
+      return "row " + std::to_string(pos) + " holds \"" + p.RowText(pos) + "\" below top " + std::to_string(top);
+  return "";
+}
+
+struct DeleteReentry {
+  const char *name;
+  void (*outer)(TestParent &);  // sent inside the first WM_DELETEITEM
+  void (*inner)(TestParent &);  // sent inside a WM_DELETEITEM of what the outer one does
+};
+
+void Resize(TestParent &p, int height) {
+  SetWindowPos(p.control, nullptr, 0, 0, 202, height, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+}  // namespace
+
+// A parent that sends the control messages from inside WM_DELETEITEM of an
+// owner-drawn row: the row window is not changed while it is deleting
+// rows, whatever the parent asks there, and the rows it ends with are the
+// list's.
+TEST(Hostile, ReenteringADeletedRowsNoticeChangesNoRowWindowMidDelete) {
+  const int cy = TestParent::SystemRowHeight();
+  const DeleteReentry reentries[] = {
+      {"far scroll back, inside it a resize to no row", [](TestParent &p) { p.Send(VLM_SCROLLBACK, 0x7FFFFFFF); },
+       [](TestParent &p) { Resize(p, 11); }},
+      {"reload, inside it a reload", [](TestParent &p) { p.Send(VLM_RELOAD); },
+       [](TestParent &p) { p.Send(VLM_RELOAD); }},
+      {"thumb to the end, inside it a line up", [](TestParent &p) { p.Scroll(SB_THUMBPOSITION, 100); },
+       [](TestParent &p) { p.Scroll(SB_LINEUP); }},
+      {"resize to three rows, inside it a far scroll forward",
+       [](TestParent &p) { Resize(p, 3 * TestParent::SystemRowHeight() + 2); },
+       [](TestParent &p) { p.Send(VLM_SCROLLFORWARD, 0x7FFFFFFF); }},
+  };
+  const struct {
+    const char *name;
+    void (*act)(TestParent &);
+  } acts[] = {
+      {"line down", [](TestParent &p) { p.Scroll(SB_LINEDOWN); }},
+      {"line up", [](TestParent &p) { p.Scroll(SB_LINEUP); }},
+      {"page down", [](TestParent &p) { p.Scroll(SB_PAGEDOWN); }},
+      {"refill at the thumb", [](TestParent &p) { p.Scroll(SB_THUMBPOSITION, 30); }},
+      {"reload", [](TestParent &p) { p.Send(VLM_RELOAD); }},
+  };
+  for (const DeleteReentry &r : reentries)
+    for (const auto &a : acts)
+      for (bool byValue : {false, true}) {
+        std::string name = std::string(a.name) + ", re-entered with " + r.name + (byValue ? ", value" : "");
+        TestParent p(11);
+        p.byValue = byValue;
+        p.CreateControl(WS_VSCROLL | VLBS_OWNERDRAWFIXED | VLBS_HASSTRINGS | VLBS_NOTIFY |
+                            (byValue ? VLBS_BYVALUE : 0),
+                        5);
+        p.Start();
+        p.Scroll(SB_THUMBPOSITION, 50);
+        ASSERT_EQ(p.RowCount(), 5) << name;
+        int deletions = 0;
+        auto outer = r.outer, inner = r.inner;
+        p.reenter = [&deletions, outer, inner](TestParent &q, UINT msg) {
+          if (msg != WM_DELETEITEM) return;
+          ++deletions;
+          if (q.reentryDepth == 1 && deletions == 1) outer(q);
+          else if (q.reentryDepth == 2 && deletions == 2) inner(q);
+        };
+        a.act(p);
+        p.reenter = nullptr;
+        EXPECT_GE(deletions, 1) << name << ": no row was deleted";
+        ASSERT_TRUE(IsWindow(p.control)) << name;
+        // Still working: grown again and reloaded, it shows the list's rows.
+        Resize(p, 5 * cy + 2);
+        p.Send(VLM_RELOAD);
+        EXPECT_EQ(RowsProblem(p), "") << name;
+        EXPECT_GT(p.RowCount(), 0) << name;
+        PumpMessages(5);
+      }
+}
