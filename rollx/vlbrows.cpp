@@ -430,12 +430,15 @@ static bool ScrollBy(VLBINSTANCE *v, Edge edge, int n) {
     if (target == v->lTop) return false;  // already at that end
     return RefillAt(v, (LONG)target, true);
   }
-  if (ByValue(v) && (int64_t)v->nVisible + n > (int64_t)kFarWindows * v->nVisible) {
+  if ((ByValue(v) || v->lTotal <= 0) && v->nRows > 0 &&
+      (int64_t)v->nVisible + n > (int64_t)kFarWindows * v->nVisible) {
     // In VALUE keying no request names the row so many rows on: it is
     // reached only by asking every row between.  So that one message costs
     // a few windows of requests, however long the list, a scroll farther
     // than that goes to the end of the list, the one far place a refill
-    // reaches at once.
+    // reaches at once.  INDEX keying holding rows of a list it was told is
+    // empty (it grew since, unheard of) has no end to aim at either.  A
+    // window that holds no row has no place to scroll from: nothing is asked.
     return down ? GoLast(v) : GoFirst(v);
   }
   int mark = SelectedPosition(v);

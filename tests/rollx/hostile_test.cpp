@@ -1008,3 +1008,45 @@ TEST(Hostile, ReenteringADeletedRowsNoticeChangesNoRowWindowMidDelete) {
         PumpMessages(5);
       }
 }
+
+// In INDEX keying a total of 0 told while rows are held (the list grew
+// since, without a refresh) bounds no scroll: a far scroll then goes to the
+// end it heads for, as when the total cannot be told, instead of asking
+// every row between.
+TEST(Hostile, FarScrollWithAStaleTotalOfZeroCostsAFewWindows) {
+  const struct {
+    const char *name;
+    void (*act)(TestParent &);
+    bool toEnd;
+  } acts[] = {
+      {"forward 0x7FFFFFFF", [](TestParent &p) { p.Send(VLM_SCROLLFORWARD, 0x7FFFFFFF); }, true},
+      {"back 0x7FFFFFFF", [](TestParent &p) { p.Send(VLM_SCROLLBACK, 0x7FFFFFFF); }, false},
+      {"wheel down 32768", [](TestParent &p) { p.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)-32768), 0); },
+       true},
+      {"wheel up 32767", [](TestParent &p) { p.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, 32767), 0); }, false},
+  };
+  const int cy = TestParent::SystemRowHeight();
+  for (const auto &a : acts) {
+    TestParent p(0);
+    p.CreateControl(WS_VSCROLL, 10);
+    p.Start();
+    ASSERT_EQ(p.Send(VLM_GETTOTAL), 0) << a.name;
+    // The list grows without the control hearing of it; a resize fills the
+    // window from the list's first row.
+    p.total = 1000;
+    SetWindowPos(p.control, nullptr, 0, 0, 202, 5 * cy + 2, SWP_NOMOVE | SWP_NOZORDER);
+    p.Send(VLM_SCROLLTOROW, 0, 500);
+    ASSERT_EQ(p.Send(VLM_GETTOTAL), 0) << a.name;
+    ASSERT_EQ(p.RowCount(), 5) << a.name;
+    ASSERT_EQ(p.RowText(0), "Row 500") << a.name;
+    size_t mark = p.Mark();
+    a.act(p);
+    EXPECT_LE(p.RowRequests(mark), 25) << a.name;
+    ASSERT_EQ(p.RowCount(), 5) << a.name;
+    if (a.toEnd)
+      EXPECT_EQ(p.RowText(4), "Row 999") << a.name;
+    else
+      EXPECT_EQ(p.RowText(0), "Row 0") << a.name;
+    EXPECT_EQ(RowsProblem(p), "") << a.name;
+  }
+}
