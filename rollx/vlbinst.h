@@ -117,6 +117,7 @@ bool StepUp(VLBINSTANCE *v);
 bool ScrollDownBy(VLBINSTANCE *v, int n);
 bool ScrollUpBy(VLBINSTANCE *v, int n);
 void FitWindow(VLBINSTANCE *v);
+void TrimToFit(VLBINSTANCE *v);
 void UpdateThumb(VLBINSTANCE *v);
 void SyncSelection(VLBINSTANCE *v);
 int RowOfKey(VLBINSTANCE *v, LONG key);

@@ -33,7 +33,10 @@ static void EnterCall(VLBINSTANCE *v) {
   ++v->nCalls;
 }
 
-static void LeaveCall(VLBINSTANCE *v) {
+// msg is the message whose call ends: the outermost call of one that
+// leaves the control standing ends with its rows fitting the window.
+static void LeaveCall(VLBINSTANCE *v, UINT msg) {
+  if (v->nCalls == 1 && msg != WM_DESTROY && msg != WM_NCDESTROY) TrimToFit(v);
   if (--v->nCalls > 0 || !v->fGone) return;
   HeapFree(GetProcessHeap(), 0, v->pDeleted);
   // Filled with a pattern first, so that a use after this shows at once.
@@ -721,7 +724,7 @@ extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, 
   }
   EnterCall(v);
   LRESULT result = OnMessage(v, hwnd, msg, wParam, lParam);
-  LeaveCall(v);
+  LeaveCall(v, msg);
   return result;
 }
 
@@ -821,7 +824,7 @@ extern "C" LRESULT CALLBACK LBSUBCLASSPROC(HWND hwnd, UINT msg, WPARAM wParam, L
   EnterRows(v);
   LRESULT result = OnRowWindowMessage(v, frame, next, hwnd, msg, wParam, lParam);
   LeaveRows(v);
-  LeaveCall(v);
+  LeaveCall(v, msg);
   return result;
 }
 

@@ -1000,6 +1000,7 @@ TEST(Hostile, ReenteringADeletedRowsNoticeChangesNoRowWindowMidDelete) {
         p.reenter = nullptr;
         EXPECT_GE(deletions, 1) << name << ": no row was deleted";
         ASSERT_TRUE(IsWindow(p.control)) << name;
+        EXPECT_LE(p.RowCount(), (int)p.Send(VLM_GETVISIBLEROWS)) << name;
         // Still working: grown again and reloaded, it shows the list's rows.
         Resize(p, 5 * cy + 2);
         p.Send(VLM_RELOAD);
@@ -1049,4 +1050,55 @@ TEST(Hostile, FarScrollWithAStaleTotalOfZeroCostsAFewWindows) {
       EXPECT_EQ(p.RowText(0), "Row 0") << a.name;
     EXPECT_EQ(RowsProblem(p), "") << a.name;
   }
+}
+
+// A parent that resizes the control, changes its font or refills it from
+// inside a request for a row: when the message is over, the control holds
+// no more rows than fit.
+TEST(Hostile, ChangedFromInsideARequestHoldsNoMoreRowsThanFit) {
+  static HFONT big = CreateFontA(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  const struct {
+    const char *name;
+    void (*change)(TestParent &);
+  } changes[] = {
+      {"resize below a row", [](TestParent &p) { Resize(p, 8); }},
+      {"resize to two rows", [](TestParent &p) { Resize(p, 2 * TestParent::SystemRowHeight() + 2); }},
+      {"big font", [](TestParent &p) { p.Send(WM_SETFONT, (WPARAM)big, TRUE); }},
+      {"reload", [](TestParent &p) { p.Send(VLM_RELOAD); }},
+  };
+  const struct {
+    const char *name;
+    UINT request;  // the parent changes the control inside the second of these
+    void (*act)(TestParent &);
+  } acts[] = {
+      {"start", VLQ_ROWAFTER, [](TestParent &p) { p.Start(); }},
+      {"page down", VLQ_ROWAFTER, [](TestParent &p) { p.Scroll(SB_PAGEDOWN); }},
+      {"page up", VLQ_ROWBEFORE, [](TestParent &p) { p.Scroll(SB_PAGEUP); }},
+      {"end", VLQ_ROWBEFORE, [](TestParent &p) { p.Key(VK_END); }},
+      {"far forward", VLQ_ROWAFTER, [](TestParent &p) { p.Send(VLM_SCROLLFORWARD, 20); }},
+  };
+  for (const auto &c : changes)
+    for (const auto &a : acts)
+      for (bool byValue : {false, true}) {
+        std::string name = std::string(a.name) + ", " + c.name + (byValue ? ", value" : "");
+        TestParent p(1000);
+        p.byValue = byValue;
+        p.CreateControl(WS_VSCROLL | VLBS_NOTIFY | (byValue ? VLBS_BYVALUE : 0), 8);
+        if (a.act != acts[0].act) {
+          p.Start();
+          p.Scroll(SB_THUMBPOSITION, 50);
+        }
+        int asked = 0;
+        UINT request = a.request;
+        auto change = c.change;
+        p.reenter = [&asked, request, change](TestParent &q, UINT msg) {
+          if (msg == request && q.reentryDepth == 1 && ++asked == 2) change(q);
+        };
+        a.act(p);
+        p.reenter = nullptr;
+        EXPECT_GE(asked, 2) << name << ": the parent was not asked there";
+        int rows = p.RowCount(), fit = (int)p.Send(VLM_GETVISIBLEROWS);
+        EXPECT_LE(rows, fit) << name;
+        EXPECT_LE(rows, 8) << name;
+      }
 }
