@@ -157,7 +157,8 @@ TEST_F(PlantedTest, OpenOrSaveAsAtAFifoFolderOrDeviceIsRefusedNamingIt) {
                                                        : "ln -s /dev/zero " + unix));
         prompts.boxAnswers = {IDOK, IDOK};
         const size_t boxes = prompts.asked.size();
-        const int rc = save ? SaveDatabaseAs(Path("other.dbf").c_str()) : OpenDatabase(Path("other.dbf").c_str());
+        const int rc =
+            save ? SaveDatabaseAs(Path("other.dbf").c_str()) : OpenDatabase(Path("other.dbf").c_str());
         EXPECT_EQ(rc, 0) << what;
         ASSERT_GT(prompts.asked.size(), boxes) << what << ": the refusal is told";
         EXPECT_EQ(prompts.LastBoxText().find(other + " is " + kind + ", not a file."), 0u)

@@ -681,8 +681,9 @@ class NotAFileChosen : public OutputTest {
   void Plant(const std::string &kind, const std::string &path) {
     planted.push_back(path);
     const std::string unix = "'" + UnixPath(path) + "'";
-    const std::string command =
-        kind == "a FIFO" ? "mkfifo " + unix : kind == "a folder" ? "mkdir " + unix : "ln -s /dev/zero " + unix;
+    const std::string command = kind == "a FIFO"     ? "mkfifo " + unix
+                                : kind == "a folder" ? "mkdir " + unix
+                                                     : "ln -s /dev/zero " + unix;
     ASSERT_TRUE(RunUnix(folder.path, command));
     ASSERT_EQ(NotAFile(path), kind) << path;
   }

@@ -59,7 +59,8 @@ HangWatch::~HangWatch() {
 unsigned long __stdcall HangWatch::Watch(void *self) {
   HangWatch *w = static_cast<HangWatch *>(self);
   if (WaitForSingleObject(w->done_, w->seconds_ * 1000) == WAIT_TIMEOUT) {
-    std::fprintf(stderr, "%s did not end within %u seconds: it waits for ever\n", w->what_.c_str(), w->seconds_);
+    std::fprintf(stderr, "%s did not end within %u seconds: it waits for ever\n", w->what_.c_str(),
+                 w->seconds_);
     std::fflush(stderr);
     ExitProcess(3);
   }

@@ -28,7 +28,7 @@ class HangWatch {
   HangWatch &operator=(const HangWatch &) = delete;
 
  private:
-  void *done_;    // an event, set when the step has ended
+  void *done_;  // an event, set when the step has ended
   void *thread_;
   std::string what_;
   unsigned seconds_;
