@@ -106,6 +106,9 @@ FirstRun CopySampleOnFirstRun(const std::string &sampleDbf, std::string *databas
         return FirstRun::Failed;
       }
       if (!CopyWithoutReplacing(sampleDbf, dbf, folder)) {
+        // The memo file just put there is this copy's own: it goes, so the
+        // next run copies under this name again.
+        DeleteFileA(dbt.c_str());
         TellCopyFailed(folder);
         return FirstRun::Failed;
       }

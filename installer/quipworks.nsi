@@ -94,8 +94,24 @@ VIAddVersionKey /LANG=1033 "OriginalFilename" "QuipworksSetup.exe"
   ${EndIf}
 !macroend
 
+; While Quipworks runs, Windows keeps its program and libraries in use: an
+; install would leave old and new files mixed, an uninstall files that no
+; uninstaller knows of.  So both wait until it is closed, or give up without
+; touching anything (silently, at once, with exit status 2).
+!macro QW_NOT_RUNNING WHAT
+  ${Do}
+    FindWindow $0 "QWDESK"
+    ${If} $0 == 0
+      ${ExitDo}
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Quipworks is running.  Close it, then click Retry to ${WHAT}." /SD IDCANCEL IDRETRY +2
+    Abort "Quipworks is running"
+  ${Loop}
+!macroend
+
 Section "Quipworks"
   SetShellVarContext all
+  !insertmacro QW_NOT_RUNNING "install"
   !insertmacro QW_INSTALL_FILES
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -120,6 +136,7 @@ SectionEnd
 ; (among them the sample's copy in Documents\Quipworks) stay.
 Section "Uninstall"
   SetShellVarContext all
+  !insertmacro QW_NOT_RUNNING "remove it"
   !insertmacro QW_UNINSTALL_FILES
   Delete "$INSTDIR\Uninstall.exe"
   !insertmacro QW_UNINSTALL_FOLDERS

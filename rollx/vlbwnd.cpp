@@ -267,9 +267,12 @@ static LRESULT OnOwnerDraw(VLBINSTANCE *v, UINT msg, LPARAM lParam) {
 
 // --------------------------------------------------------- control messages --
 
-// False when the parent destroyed the control meanwhile.
+// False when the parent destroyed the control meanwhile.  A negative count
+// is no count: the control takes it as a total that cannot be told, as a
+// refusal, for INDEX keying without a known end would scroll far by asking
+// every row between, and -1 is the mark of VALUE keying's unknown total.
 static bool AskTotal(VLBINSTANCE *v) {
-  if (AskParent(v, VLQ_TOTAL)) {
+  if (AskParent(v, VLQ_TOTAL) && v->req.lIndex >= 0) {
     v->lTotal = v->req.lIndex;
   } else if (!Gone(v)) {
     v->lTotal = -1;

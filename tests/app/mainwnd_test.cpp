@@ -1106,6 +1106,26 @@ TEST_F(FirstRunTest, AFolderThatCannotTakeTheCopyIsNamed) {
   EXPECT_EQ(ReadFileBytes(mine), "not a folder");
 }
 
+// A sample whose table cannot be read (another program holds it) after its
+// memo file was copied: the copy fails as a whole, and the memo file it had
+// put in the user's folder goes again, so no lone jokes.dbt is left there to
+// push the next run's copy to jokes2.
+TEST_F(FirstRunTest, ACopyThatFailsHalfWayLeavesNothingInTheUsersFolder) {
+  HANDLE held = CreateFileA(sample.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const FirstRun result = CopySampleOnFirstRun(sample, nullptr);
+  CloseHandle(held);
+  EXPECT_EQ(result, FirstRun::Failed);
+  EXPECT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(ReadSetting(Key::OptDefDB), "");
+  EXPECT_EQ(Listing(), "");
+  // With the sample free again, the next run copies it under the first name.
+  std::string named;
+  EXPECT_EQ(CopySampleOnFirstRun(sample, &named), FirstRun::Copied);
+  EXPECT_EQ(named, mine + "\\jokes.dbf");
+  EXPECT_EQ(Listing(), "jokes.dbf;jokes.dbt");
+}
+
 // A default database that is gone at start-up: the box names the missing
 // file, and the program runs without a database.
 TEST_F(MainWindowTest, AMissingDefaultDatabaseIsNamedAtStartUp) {

@@ -99,7 +99,7 @@ SETTINGS=$APPDATA_U/Quipworks
 # A run that failed half-way may have left an install behind, and a second
 # install goes where the first went: start from none.
 rm -rf "$SETTINGS" "$DOCS" "$(dirname "$SHORTCUT")" "$(unixpath 'C:\Joke Apps')" "$(unixpath 'C:\QW2')" \
-  "$(unixpath "$PROGRAMFILES\\Quipworks")"
+  "$(unixpath 'C:\QW3')" "$(unixpath "$PROGRAMFILES\\Quipworks")"
 [ -n "$DOCS" ] && [[ $DOCS == "$WINEPREFIX"/* ]] || fail "the prefix's Documents folder $DOCS is not inside the prefix"
 # ... and the working copies of a program such a run ended by force.
 TEMP_U=$(unixpath "$(winvar TEMP)")
@@ -301,6 +301,49 @@ run_all "$INST/Uninstall.exe" /S
 check_removed "$INST"
 [ -e "$INST" ] && fail "the program folder $INST_W is still there: $(cd "$INST" && find . | tr '\n' ' ')"
 pass "an uninstall with nothing of the user's left removes the program folder"
+
+# 7. While the program runs, a silent install over it and a silent uninstall
+#    give up (exit status 2) and touch no file: a running program's files
+#    stay in use, so the install would mix old and new ones and the uninstall
+#    would leave files behind with no uninstaller.  Once it is closed, both
+#    work.  A mark at the end of the program and its list library shows
+#    whether a file was replaced.
+INST_W='C:\QW3'
+INST=$(unixpath "$INST_W")
+install_to "$INST_W"
+check_installed "$INST"
+for f in qwdesk.exe rollx.dll; do printf 'old' >>"$INST/$f"; done
+(cd "$WORK" && exec timeout 100 wine "$INST/qwdesk.exe" >>"$OUT/qwdesk.log" 2>&1) &
+QWPID=$!
+drive wait Quipworks 30 || fail "the program installed in $INST_W did not start"
+# Both through a batch file, so the exit status comes back and nothing waits
+# for the running program; the uninstaller runs in place (_?=).
+printf '@"%s" /S /D=%s\r\n' "$(timeout 30 winepath -w "$SETUP" 2>/dev/null)" "$INST_W" >"$WORK/install.bat"
+timeout 60 wine cmd /c "$(timeout 30 winepath -w "$WORK/install.bat" 2>/dev/null)" >>"$OUT/wine.log" 2>&1
+status=$?
+[ "$status" = 2 ] || fail "a silent install over the running program ended with status $status, not 2"
+for f in qwdesk.exe rollx.dll; do
+  [ "$(tail -c 3 "$INST/$f")" = old ] || fail "the install over the running program replaced $f"
+done
+printf '@"%s\\Uninstall.exe" /S _?=%s\r\n' "$INST_W" "$INST_W" >"$WORK/uninstall.bat"
+timeout 60 wine cmd /c "$(timeout 30 winepath -w "$WORK/uninstall.bat" 2>/dev/null)" >>"$OUT/wine.log" 2>&1
+status=$?
+[ "$status" = 2 ] || fail "a silent uninstall of the running program ended with status $status, not 2"
+for f in $expected Uninstall.exe; do
+  [ -e "$INST/$f" ] || fail "the uninstall of the running program removed $f"
+done
+timeout 30 wine reg query "$UNINST_KEY" >/dev/null 2>&1 || fail "the uninstall of the running program removed its entry"
+timeout 30 wine taskkill /im qwdesk.exe >/dev/null 2>&1
+drive gone Quipworks 20 || fail "the program did not close"
+wait "$QWPID" 2>/dev/null
+QWPID=
+timeout 60 wineserver -w
+install_to "$INST_W"
+check_installed "$INST"
+run_all "$INST/Uninstall.exe" /S
+check_removed "$INST"
+[ -e "$INST" ] && fail "the program folder $INST_W is still there: $(cd "$INST" && find . | tr '\n' ' ')"
+pass "with the program running, a silent install and uninstall give up and change nothing; closed, both work"
 
 cleanup
 exit 0

@@ -674,6 +674,40 @@ TEST(Hostile, EveryScrollMessageCostsAFewWindows) {
     }
 }
 
+// A parent that answers the total with a negative count has told no
+// count: the control goes on in VALUE keying with an unknown total, as
+// after a refusal, so that a far scroll costs a few windows instead of
+// asking every row between.
+TEST(Hostile, ANegativeTotalIsAnUnknownOne) {
+  const LONG told[] = {-5, -1, (LONG)0x80000000};
+  const struct {
+    const char *name;
+    UINT msg;
+    WPARAM n;
+  } acts[] = {{"forward", VLM_SCROLLFORWARD, 100000}, {"back", VLM_SCROLLBACK, 100000}};
+  for (LONG t : told)
+    for (const auto &a : acts) {
+      std::string name = std::string(a.name) + ", total told " + std::to_string(t);
+      TestParent p(200000);
+      p.lieTotal = true;
+      p.toldTotal = t;
+      p.byValue = true;
+      p.CreateControl(WS_VSCROLL, 10);
+      p.Start();
+      EXPECT_EQ(p.Send(VLM_GETTOTAL), -1) << name;
+      ASSERT_EQ(p.RowCount(), 10) << name;
+      if (a.msg == VLM_SCROLLBACK) {
+        p.Send(VLM_SCROLLTOROW, 0, (LPARAM)TestParent::DataOf(150000));
+        ASSERT_EQ(p.RowText(0), "Row 150000") << name;
+      }
+      size_t mark = p.Mark();
+      p.Send(a.msg, a.n);
+      EXPECT_LE(p.RowRequests(mark), 60) << name;
+      ASSERT_EQ(p.RowCount(), 10) << name;
+      EXPECT_EQ(p.RowText(0), a.msg == VLM_SCROLLBACK ? "Row 0" : "Row 199990") << name;
+    }
+}
+
 // A refresh after the list shrank below the selected row leaves its last
 // row selected, highlighted where it is in view.
 TEST(Hostile, RefreshAfterShrinkingBelowTheSelectionSelectsTheLastRow) {

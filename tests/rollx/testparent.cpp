@@ -125,7 +125,7 @@ LRESULT TestParent::OnRequest(UINT msg, VLBREQUEST *req) {
   switch (msg) {
     case VLQ_TOTAL:
       ok = !refuseTotal;
-      if (ok) req->lIndex = (LONG)total;
+      if (ok) req->lIndex = lieTotal ? toldTotal : (LONG)total;
       break;
     case VLQ_FIRSTROW:
       ok = total > 0 && !refuseFirst;

@@ -51,6 +51,8 @@ class TestParent {
   // Row model.
   int64_t total;
   bool refuseTotal = false;      // VLQ_TOTAL is not answered
+  bool lieTotal = false;         // VLQ_TOTAL is answered with toldTotal instead of the row count
+  LONG toldTotal = 0;
   bool refuseFirst = false;      // VLQ_FIRSTROW is not answered
   bool byValue = false;          // neighbours are found from dwRowData
   LRESULT vkeyAnswer = -1;       // answer to WM_VKEYTOITEM

@@ -98,6 +98,31 @@ TEST_F(ToolLine, AnUnreadableCommandLineIsOneLineOnStandardError) {
   }
 }
 
+TEST_F(ToolLine, OutputThatCannotBeWrittenFailsWithOneLine) {
+  // /dev/full takes nothing: whatever a tool prints is lost, so it must not
+  // report success, and it says so on standard error.
+  std::ofstream(Path("h.txt"), std::ios::binary) << "@title Full\n@contents a\n@topic a A topic\nSome text.\n";
+  ASSERT_EQ(Run(QW_HELPC, Path("h.txt") + " --hlp " + Path("h.hlp")).status, 0);
+  struct Case {
+    const char *tool;
+    std::string args;
+  } cases[] = {
+      {QWDBF_PATH, "--help"},          {QWDBF_PATH, "--version"}, {QW_HELPC, "--help"},
+      {QW_HELPC, "--version"},         {FORTUNE2QW, "--help"},    {FORTUNE2QW, "--version"},
+      {QW_HELPC, "--dump " + Path("h.hlp")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+    const std::string cmd = std::string(c.tool) + " " + c.args + " </dev/null >/dev/full 2>'" + Path("err") + "'";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const std::string err = ReadFile(Path("err"));
+    const std::string tool = c.tool;
+    EXPECT_EQ(err, tool.substr(tool.find_last_of('/') + 1) + ": standard output cannot be written\n");
+  }
+}
+
 TEST_F(ToolLine, DumpPrintsTheHelpTextAsUtf8) {
   // The source is UTF-8; the help file holds "Café", "naïve", "déjà" and
   // the euro sign as the Windows-1252 bytes E9, EF, E0 and 80.

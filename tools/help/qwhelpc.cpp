@@ -74,6 +74,15 @@ bool WriteReplacing(const std::string &path, const std::string &bytes, std::stri
   return true;
 }
 
+// The end of everything printed on standard output: a write that failed
+// (a full disk, a closed pipe) is reported, never taken for success.
+int Printed() {
+  std::cout.flush();
+  if (std::cout) return 0;
+  std::cerr << "qwhelpc: standard output cannot be written\n";
+  return 1;
+}
+
 std::string Hex(uint32_t v) {
   char b[16];
   std::snprintf(b, sizeof b, "0x%08X", v);
@@ -105,7 +114,7 @@ int Dump(const std::string &path) {
     for (uint32_t o : k.topicOffsets) std::cout << " " << Hex(o);
     std::cout << "\n";
   }
-  return 0;
+  return Printed();
 }
 
 }  // namespace
@@ -114,12 +123,12 @@ int main(int argc, char **argv) {
   std::string source, hlp, htm;
   const std::string first = argc > 1 ? argv[1] : "";
   if (first == "--help" || first == "-h") {
-    std::cout << kHelp << std::flush;
-    return std::cout ? 0 : 1;
+    std::cout << kHelp;
+    return Printed();
   }
   if (first == "--version") {
-    std::cout << "qwhelpc (Quipworks) " << QW_VERSION_TEXT << "\n" << std::flush;
-    return std::cout ? 0 : 1;
+    std::cout << "qwhelpc (Quipworks) " << QW_VERSION_TEXT << "\n";
+    return Printed();
   }
   if (argc == 3 && first == "--dump") return Dump(argv[2]);
   for (int i = 1; i < argc; ++i) {
