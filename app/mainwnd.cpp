@@ -326,9 +326,15 @@ bool OnKeyDown(WPARAM key) {
 // selected row the control moves the selection itself.  Without one it
 // would ignore the line and page keys, and a list whose selection a sort or
 // a search has just cleared would not move at all: those keys then scroll
-// the list as they do when they reach the main window.
+// the list as they do when they reach the main window.  Enter does what a
+// double-click does.
 LRESULT OnListKey(WPARAM wParam, HWND from) {
   if (!MainState()->list || from != MainState()->list) return -1;
+  if (LOWORD(wParam) == VK_RETURN) {
+    SendMessageA(MainState()->wnd, WM_COMMAND, MAKEWPARAM(ID_JOKES_LIST, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(from));
+    return -2;
+  }
   switch (LOWORD(wParam)) {
     case VK_PRIOR:
     case VK_NEXT:
@@ -457,15 +463,34 @@ HWND CreateMainWindow(HINSTANCE instance) {
                          instance, nullptr);
 }
 
+static bool AltReleaseAfterAccelerator(const MSG &msg, bool *pending) {
+  if (!*pending) return false;
+  if ((msg.message == WM_SYSKEYUP || msg.message == WM_KEYUP) && msg.wParam == VK_MENU) {
+    *pending = false;
+    return true;
+  }
+  // Another key pressed in between decides for itself.
+  if (msg.message == WM_KEYDOWN || (msg.message == WM_SYSKEYDOWN && msg.wParam != VK_MENU)) *pending = false;
+  return false;
+}
+
 int RunMessageLoop(HACCEL accelerators) {
   MSG msg;
   std::memset(&msg, 0, sizeof msg);
+  // An Alt accelerator (Alt+N, Alt+Y, Alt+T) takes the letter's key-down
+  // away from the window, so the window would see Alt pressed and released
+  // alone, which opens the menu bar: that release is dropped.
+  bool altAccelerator = false;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (AltReleaseAfterAccelerator(msg, &altAccelerator)) continue;
     HWND active = GetActiveWindow();
     // The joke display has no use for the main accelerators (it ignores
     // their commands), and Alt+N among them would hide its "&Next Joke".
     bool display = active && active == hJokeDlg && jokeDlgKind == JokeDlgKind::Display;
-    if (active && !display && TranslateAcceleratorA(active, accelerators, &msg)) continue;
+    if (active && !display && TranslateAcceleratorA(active, accelerators, &msg)) {
+      if (msg.message == WM_SYSKEYDOWN) altAccelerator = true;
+      continue;
+    }
     if (hJokeDlg && IsWindow(hJokeDlg) && IsDialogMessageA(hJokeDlg, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

@@ -241,6 +241,7 @@ int main(int argc, char **argv) {
     ShowNow(hwnd);
     Report("Delete one joke", Now() - t0, "2000 ms");
   }
+  PrintMemory();  // the peak so far: before the Save
 
   // Save Database after one changed joke.
   {

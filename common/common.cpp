@@ -32,12 +32,54 @@ const char *LoadText(int id) {
   return buf;
 }
 
+namespace {
+HWND boxOwner = nullptr;  // the innermost BoxOwnerScope's dialog
+}
+
+BoxOwnerScope::BoxOwnerScope(HWND dialog) : previous_(boxOwner) {
+  boxOwner = dialog;
+}
+
+BoxOwnerScope::~BoxOwnerScope() {
+  boxOwner = previous_;
+}
+
+HWND BoxOwnerWindow() {
+  // A dialog destroyed while it handled the message (Save closes the
+  // editor) can own nothing.
+  if (boxOwner && IsWindow(boxOwner)) return boxOwner;
+  return hMainWnd;
+}
+
+int OwnedMessageBox(HWND owner, HWND field, const char *text, const char *caption, UINT type) {
+  HWND back = field ? field : GetFocus();
+  // The focus of another window (a dialog nested in this one) is not
+  // this owner's to give back.
+  if (back && owner && back != owner && !IsChild(owner, back)) back = nullptr;
+  const bool shown = !PromptsAnswered();
+  int answer = PromptMessageBox(owner, text, caption, type);
+  if (owner && IsWindow(owner)) {
+    // The system activates the owner as a real box goes; where it does not
+    // (the box outlived a change of the active window), this does.
+    if (shown && GetActiveWindow() != owner && IsWindowEnabled(owner) && IsWindowVisible(owner))
+      SetActiveWindow(owner);
+    if (back && IsWindow(back)) SetFocus(back);
+  }
+  return answer;
+}
+
 void ErrorBox(const char *text) {
-  PromptMessageBox(hMainWnd, text, "Error", MB_OK | MB_TASKMODAL | MB_ICONHAND);
+  OwnedMessageBox(BoxOwnerWindow(), nullptr, text, "Error", MB_OK | MB_TASKMODAL | MB_ICONHAND);
+}
+
+void ErrorBoxFor(HWND field, const char *text) {
+  HWND owner = field ? GetAncestor(field, GA_ROOT) : nullptr;
+  OwnedMessageBox(owner ? owner : BoxOwnerWindow(), field, text, "Error", MB_OK | MB_TASKMODAL | MB_ICONHAND);
 }
 
 int WarningBox(const char *text) {
-  int answer = PromptMessageBox(hMainWnd, text, "Warning", MB_OKCANCEL | MB_TASKMODAL | MB_ICONEXCLAMATION);
+  int answer = OwnedMessageBox(BoxOwnerWindow(), nullptr, text, "Warning",
+                               MB_OKCANCEL | MB_TASKMODAL | MB_ICONEXCLAMATION);
   return answer == IDOK ? IDOK : IDCANCEL;
 }
 

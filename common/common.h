@@ -16,11 +16,37 @@ extern HWND hMainWnd;
 // first buffer.  A missing text gives "".
 const char *LoadText(int id);
 
-// "Error" box: owner the main window, MB_TASKMODAL | MB_ICONHAND, OK.
+// "Error" box: MB_TASKMODAL | MB_ICONHAND, OK.  Owner: the window
+// BoxOwnerWindow names (the main window unless a dialog is at work).
 void ErrorBox(const char *text);
 // "Warning" box: MB_TASKMODAL | MB_ICONEXCLAMATION, OK and Cancel.
 // Returns IDOK or IDCANCEL.
 int WarningBox(const char *text);
+
+// The same boxes for a fault in one field of a dialog: owned by the
+// field's dialog, and the keyboard goes back to the field afterwards.
+void ErrorBoxFor(HWND field, const char *text);
+
+// While a dialog handles a message, the boxes raised on its behalf (by it
+// or by the output and database code it calls) are owned by it and centred
+// on it, and the keyboard goes back to where it was.  The innermost scope
+// wins; without one the owner is the main window.
+class BoxOwnerScope {
+ public:
+  explicit BoxOwnerScope(HWND dialog);
+  ~BoxOwnerScope();
+  BoxOwnerScope(const BoxOwnerScope &) = delete;
+  BoxOwnerScope &operator=(const BoxOwnerScope &) = delete;
+
+ private:
+  HWND previous_;
+};
+HWND BoxOwnerWindow();
+
+// A message box owned by `owner`: centred on it, and afterwards the owner
+// is active again with the keyboard in `field` (null: where it was before
+// the box).  Returns the box's answer.
+int OwnedMessageBox(HWND owner, HWND field, const char *text, const char *caption, UINT type);
 
 // Fatal consistency check.  A failed condition shows
 // "Assertion failed: <condition>, file <module>, line <line>" and ends the

@@ -25,6 +25,8 @@ struct PromptResponder {
 
 // Null: the real prompts.  Returns the previous responder.
 PromptResponder *SetPromptResponder(PromptResponder *responder);
+// True while a responder answers the prompts (no real box is shown).
+bool PromptsAnswered();
 
 // Installs a responder for the lifetime of the object (tests).
 using ScopedPromptResponder = ScopedInstall<PromptResponder, SetPromptResponder>;

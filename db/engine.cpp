@@ -321,6 +321,12 @@ int TableCompressMemo(TableHandle *t) {
   return Guarded(impl->ctx, [&] { return ReplacementResult(impl, impl->CompressMemo()); });
 }
 
+int TableWriteCompressed(TableHandle *t, const char *dbfPath, const char *dbtPath) {
+  TableImpl *impl = Impl(t);
+  if (!impl || !dbfPath || !dbtPath || !*dbfPath || !*dbtPath) return e4param;
+  return Guarded(impl->ctx, [&] { return ReplacementResult(impl, impl->WriteCompressed(dbfPath, dbtPath)); });
+}
+
 int32_t TableUnreadableMemos(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return 0;

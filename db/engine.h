@@ -125,6 +125,13 @@ void TableDelete(TableHandle *t);       // marks the current record deleted
 int TableDeleted(TableHandle *t);       // 1 when the current record is marked
 int TablePack(TableHandle *t);          // removes the marked records
 int TableCompressMemo(TableHandle *t);  // rewrites the .dbt without unused blocks
+// Writes the table as TableCompressMemo would leave it to the new files
+// dbfPath and dbtPath, and leaves the table's own files as they are: a copy
+// and a compression in one pass.  Each file is made new (whatever stood at
+// the name is removed first, never written through); on failure neither is
+// left.  The files are not pushed to the disk.  e4memo for a table without
+// memo file, or one whose memos cannot all be read.
+int TableWriteCompressed(TableHandle *t, const char *dbfPath, const char *dbtPath);
 // How many memo references of the records not marked deleted cannot be
 // read from the memo file.  A pack or memo compression refuses (e4memo)
 // while there is one, as rewriting the files would lose it for good.

@@ -53,6 +53,9 @@ class MemoFile {
   // them back with the file cut to size: taking appended memos back.
   bool Head(uint8_t *four) { return file_.ReadExact(0, four, 4); }
   int TakeBack(uint64_t size, const uint8_t *four);
+  // Reads up to count bytes at pos straight from the file, not through the
+  // views (a long sequential copy has no use for them); the bytes read.
+  size_t ReadRaw(uint64_t pos, void *out, size_t count) { return file_.ReadAt(pos, out, count); }
   // Unmaps what was read (before the file is replaced).
   void DropViews() { windows_.Drop(); }
   // Writes text as a new memo at the end of the file and updates the next

@@ -891,6 +891,164 @@ int TableImpl::MemoWastePercent(int *percent) {
   return e4ok;
 }
 
+// Every memo still referred to goes, in record order, into a fresh memo
+// file of the same kind, and every record, with its new block numbers, into
+// a new .dbf: both stream out a few megabytes a write.
+int TableImpl::WriteCompressed(const std::string &dbfOut, const std::string &dbtOut) {
+  if (appending) {
+    appending = false;
+    changed = false;
+  }
+  int rc = Flush();
+  if (rc != e4ok) return rc;
+  if (layout.memo == MemoKind::kNone || !memo.IsOpen()) return e4memo;
+  // The table's own names are looked at for a replacement of its pair; the
+  // caller of other names replaces them itself.
+  if (dbfOut == PairNewPath(dbfPath)) {
+    rc = CheckBeforeReplacing(false);
+    if (rc != e4ok) return rc;
+  } else {
+    std::string first;
+    const uint32_t bad = UnreadableMemos(false, &first);
+    rc = ReadTrouble();
+    if (rc != e4ok) return rc;
+    if (bad != 0) {
+      failure = std::to_string(bad) + (bad == 1 ? " memo" : " memos") + " could not be read (first: " + first +
+                "); nothing was written, so that no memo is lost";
+      return e4memo;
+    }
+  }
+  NewDbf out;
+  if (!out.Start(dbfOut, layout.headerLength)) {
+    failure = out.Problem();
+    out.Abandon();
+    return e4create;
+  }
+  if (memo.Kind() == MemoKind::kDbase4) {
+    RawFile fresh;
+    if (!fresh.Create(dbtOut)) {
+      failure = fresh.Problem();
+      out.Abandon();
+      return e4create;
+    }
+    rc = CopyMemoRuns(&out, &fresh);
+    if (rc == e4write) failure = !fresh.Problem().empty() ? fresh.Problem() : out.Problem();
+    fresh.Close();
+  } else {
+    MemoFile fresh;
+    rc = fresh.Create(dbtOut, TableBaseName(dbfPath), memo.Kind());
+    if (rc != e4ok) failure = fresh.Problem();
+    fresh.Gather(true);
+    std::string text;
+    std::vector<uint8_t> r(layout.recordLength);
+    for (uint32_t n = 1; n <= count && rc == e4ok; ++n) {
+      std::memcpy(r.data(), Record(n), r.size());
+      for (const DbfField &f : layout.fields) {
+        if (f.type != 'M') continue;
+        // Every reference was found readable above; one that fails now (a
+        // memo file cut by another program meanwhile) stops it all.
+        rc = ReadMemo(r.data(), f, &text);
+        if (rc != e4ok) break;
+        uint32_t block = 0;
+        if (!text.empty()) rc = fresh.Append(text, &block);
+        if (rc == e4ok && !PutMemoBlock(r.data() + f.offset, f.length, block)) rc = e4memo;
+        if (rc == e4ok && fresh.GatheredBytes() >= NewDbf::kPiece) rc = fresh.WriteGathered();
+        if (rc != e4ok) break;
+      }
+      if (rc == e4ok && !out.Add(r.data(), r.size())) rc = e4write;
+    }
+    if (rc == e4ok) rc = fresh.WriteGathered();
+    if (rc == e4write) failure = fresh.Problem();
+    fresh.Close();
+  }
+  if (rc == e4ok || rc == e4changed || rc == e4memo) {
+    const int trouble = ReadTrouble();
+    if (trouble != e4ok) rc = trouble;
+  }
+  if (rc == e4ok && !out.Finish(NewHeader(count))) {
+    failure = out.Problem();
+    rc = e4write;
+  }
+  if (rc != e4ok) {
+    out.Abandon();
+    RemoveFile(dbtOut);
+  }
+  return rc;
+}
+
+// The memos of the records, in record order, are runs of blocks: a memo
+// that starts where the one before it ended extends the run, so a memo
+// file with a few unused stretches is copied in a few long reads and
+// writes, bytes as they stand, and the records get the blocks' new numbers.
+// The header block is the old one with the new next free block.
+int TableImpl::CopyMemoRuns(NewDbf *out, RawFile *fresh) {
+  const uint64_t bs = memo.BlockSize();
+  const uint64_t size = memo.Size();
+  if (bs == 0 || size < bs) return e4memo;
+  const size_t kBuffer = size_t(8) << 20;
+  std::vector<uint8_t> buf;
+  buf.reserve(kBuffer);
+  uint64_t written = 0;  // bytes of the new memo file written so far
+  auto put = [&]() {
+    if (!buf.empty() && !fresh->WriteAt(written, buf.data(), buf.size())) return false;
+    written += buf.size();
+    buf.clear();
+    return true;
+  };
+  // Appends the blocks [first, first + blocks) of the old file; what lies
+  // past its end (the last memo's last block cut short) reads as zeros.
+  auto copyRun = [&](uint64_t first, uint64_t blocks) {
+    uint64_t pos = first * bs, left = blocks * bs;
+    while (left > 0) {
+      if (buf.size() == kBuffer && !put()) return e4write;
+      const size_t part = static_cast<size_t>(std::min<uint64_t>(left, kBuffer - buf.size()));
+      const size_t at = buf.size();
+      buf.resize(at + part, 0);
+      if (pos < size) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(part, size - pos));
+        if (memo.ReadRaw(pos, buf.data() + at, want) != want) return e4memo;
+      }
+      pos += part;
+      left -= part;
+    }
+    return e4ok;
+  };
+  int rc = copyRun(0, 1);
+  uint64_t next = 1;                     // the next free block of the new file
+  uint64_t runFirst = 0, runBlocks = 0;  // the run of old blocks not yet copied
+  std::vector<uint8_t> r(layout.recordLength);
+  for (uint32_t n = 1; n <= count && rc == e4ok; ++n) {
+    std::memcpy(r.data(), Record(n), r.size());
+    for (const DbfField &f : layout.fields) {
+      if (f.type != 'M') continue;
+      const int64_t block = MemoBlockOf(r.data() + f.offset, f.length);
+      if (block == 0) continue;
+      const uint32_t blocks = block > 0 ? memo.BlocksOf(static_cast<uint32_t>(block)) : 0;
+      if (blocks == 0 || next + blocks > 0xFFFFFFFFull) {
+        rc = e4memo;
+        break;
+      }
+      if (runBlocks == 0 || uint64_t(block) != runFirst + runBlocks) {
+        if (runBlocks > 0) rc = copyRun(runFirst, runBlocks);
+        runFirst = uint64_t(block);
+        runBlocks = 0;
+      }
+      runBlocks += blocks;
+      if (rc == e4ok && !PutMemoBlock(r.data() + f.offset, f.length, static_cast<uint32_t>(next))) rc = e4memo;
+      next += blocks;
+      if (rc != e4ok) break;
+    }
+    if (rc == e4ok && !out->Add(r.data(), r.size())) rc = e4write;
+  }
+  if (rc == e4ok && runBlocks > 0) rc = copyRun(runFirst, runBlocks);
+  if (rc == e4ok && !put()) rc = e4write;
+  if (rc == e4ok && memo.Changed()) rc = e4changed;
+  uint8_t head[4];
+  PutLE32(head, static_cast<uint32_t>(next));
+  if (rc == e4ok && !fresh->WriteAt(0, head, sizeof head)) rc = e4write;
+  return rc;
+}
+
 int TableImpl::CompressMemo() {
   if (appending) {
     appending = false;
@@ -900,58 +1058,10 @@ int TableImpl::CompressMemo() {
   if (rc != e4ok) return rc;
   if (layout.memo == MemoKind::kNone || !memo.IsOpen()) return e4ok;
   if (readOnly) return e4write;
-  rc = CheckBeforeReplacing(false);
-  if (rc != e4ok) return rc;
-
-  // Every memo still referred to is copied, in record order, into a fresh
-  // memo file of the same kind, and every record, with its new block
-  // numbers, into a new .dbf: both stream out a few megabytes a write.
-  const size_t rl = layout.recordLength;
   const std::string newDbt = PairNewPath(dbtPath);
-  MemoFile fresh;
-  NewDbf out;
-  rc = fresh.Create(newDbt, TableBaseName(dbfPath), memo.Kind());
-  if (rc != e4ok) failure = fresh.Problem();
-  if (rc == e4ok && !out.Start(PairNewPath(dbfPath), layout.headerLength)) {
-    failure = out.Problem();
-    rc = e4create;
-  }
-  fresh.Gather(true);
-  std::string text;
-  std::vector<uint8_t> r(rl);
-  for (uint32_t n = 1; n <= count && rc == e4ok; ++n) {
-    std::memcpy(r.data(), Record(n), rl);
-    for (const DbfField &f : layout.fields) {
-      if (f.type != 'M') continue;
-      // Every reference was found readable above; one that fails now (a
-      // memo file cut by another program meanwhile) stops it all.
-      rc = ReadMemo(r.data(), f, &text);
-      if (rc != e4ok) break;
-      uint32_t block = 0;
-      if (!text.empty()) rc = fresh.Append(text, &block);
-      if (rc == e4ok && !PutMemoBlock(r.data() + f.offset, f.length, block)) rc = e4memo;
-      if (rc == e4ok && fresh.GatheredBytes() >= NewDbf::kPiece) rc = fresh.WriteGathered();
-      if (rc != e4ok) break;
-    }
-    if (rc == e4ok && !out.Add(r.data(), rl)) rc = e4write;
-  }
-  if (rc == e4ok) rc = fresh.WriteGathered();
-  if (rc == e4write) failure = fresh.Problem();
-  if (rc == e4ok || rc == e4changed || rc == e4memo) {
-    const int trouble = ReadTrouble();
-    if (trouble != e4ok) rc = trouble;
-  }
-  fresh.Close();
+  rc = WriteCompressed(PairNewPath(dbfPath), newDbt);
+  if (rc != e4ok) return rc;
   const std::vector<uint8_t> head = NewHeader(count);
-  if (rc == e4ok && !out.Finish(head)) {
-    failure = out.Problem();
-    rc = e4write;
-  }
-  if (rc != e4ok) {
-    out.Abandon();
-    RemoveFile(newDbt);
-    return rc;
-  }
   rc = ReplaceTable(head, newDbt);
   if (rc != e4ok) return rc;
   ForgetRecords();

@@ -18,6 +18,7 @@
 #include "db/pair_replace.h"
 
 struct TableImpl;
+class NewDbf;
 
 struct FieldHandle {
   TableImpl *table = nullptr;
@@ -165,6 +166,13 @@ struct TableImpl {
   void Blank();
   int Pack();
   int CompressMemo();
+  // Writes the table, with its memo file compressed, to the new files dbfOut
+  // and dbtOut, leaving its own files as they are.  Both are complete (not
+  // yet pushed to the disk) on e4ok, removed otherwise.
+  int WriteCompressed(const std::string &dbfOut, const std::string &dbtOut);
+  // WriteCompressed for a dBASE IV memo file: the blocks of the memos in
+  // use are copied as they stand, in long runs, a few megabytes a read.
+  int CopyMemoRuns(NewDbf *out, RawFile *dbtOut);
   // How many memo references of the records (those not marked deleted
   // only, when keptOnly) cannot be read; first names the first of them.
   uint32_t UnreadableMemos(bool keptOnly, std::string *first);

@@ -203,7 +203,7 @@ INT_PTR OnEditorSave(HWND dlg) {
   std::string typeName = ItemText(dlg, IDC_JOKE_TYPE);
   int type = typeName.empty() ? -1 : FindTypeByName(typeName.c_str(), false);
   if (type < 0) {
-    ErrorBox(LoadText(IDS_ENTER_TYPE));
+    ErrorBoxFor(GetDlgItem(dlg, IDC_JOKE_TYPE), LoadText(IDS_ENTER_TYPE));
     return 1;
   }
   JokeEntry entry;
@@ -231,13 +231,14 @@ INT_PTR OnEditorSave(HWND dlg) {
   Trace("Allocating %d bytes",
         static_cast<int>(std::max<size_t>(255, std::max(entry.text.size(), entry.memo.size())) + 1));
   if (entry.text.size() > kMaxJokeMemo || entry.memo.size() > kMaxJokeMemo) {
-    ErrorBox(LoadText(IDS_JOKE_TOO_LONG));
+    int field = entry.text.size() > kMaxJokeMemo ? IDC_JOKE_TEXT : IDC_JOKE_MEMO;
+    ErrorBoxFor(GetDlgItem(dlg, field), LoadText(IDS_JOKE_TOO_LONG));
     return 1;
   }
   // The table would cut a longer title to its field's width; the user is
   // told instead, and the editor keeps the whole title.
   if (entry.title.size() > static_cast<size_t>(FieldLength(Jokes.titl))) {
-    ErrorBox(LoadText(IDS_TITLE_TOO_LONG));
+    ErrorBoxFor(GetDlgItem(dlg, IDC_JOKE_TITLE), LoadText(IDS_TITLE_TOO_LONG));
     return 1;
   }
   Trace("Entering Joke #%ld (%s)", static_cast<long>(entry.number), entry.title.c_str());
@@ -397,6 +398,33 @@ bool PickRandomJoke() {
   return found;
 }
 
+// The display's joke text is read, not edited: it never answers the dialog
+// manager that it wants its whole text selected when it gets the focus
+// (on opening, on Tab, on coming back to the window).
+WNDPROC jokeTextEditProc = nullptr;
+
+LRESULT CALLBACK JokeTextProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = CallWindowProcA(jokeTextEditProc, edit, msg, wParam, lParam);
+  if (msg == WM_GETDLGCODE) result &= ~static_cast<LRESULT>(DLGC_HASSETSEL);
+  return result;
+}
+
+void KeepJokeTextUnselected(HWND dlg) {
+  HWND edit = GetDlgItem(dlg, IDC_DISPLAY_TEXT);
+  if (!edit || reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit, GWLP_WNDPROC)) == JokeTextProc) return;
+  jokeTextEditProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(JokeTextProc)));
+}
+
+// A new joke text, shown from its start with the caret there and nothing
+// selected.
+void ShowJokeText(HWND dlg, const char *text) {
+  HWND edit = GetDlgItem(dlg, IDC_DISPLAY_TEXT);
+  SetWindowTextA(edit, text);
+  SendMessageA(edit, EM_SETSEL, 0, 0);
+  SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+}
+
 void ShowCurrentJoke(HWND dlg) {
   char head[32];
   std::snprintf(head, sizeof head, "Joke #%d: ", static_cast<int>(shownJoke));
@@ -406,7 +434,7 @@ void ShowCurrentJoke(HWND dlg) {
   std::string title = head;
   title += WorkingText.Shown(TrimTrailingBlanks(FieldString(Jokes.titl)));
   SetDlgItemTextA(dlg, IDC_DISPLAY_TITLE, title.c_str());
-  SetDlgItemTextA(dlg, IDC_DISPLAY_TEXT, WorkingText.Shown(MemoString(Jokes.text)).c_str());
+  ShowJokeText(dlg, WorkingText.Shown(MemoString(Jokes.text)).c_str());
 }
 
 // The joke text takes the focus, but only while the display is the active
@@ -417,6 +445,7 @@ void FocusJokeText(HWND dlg) {
 }
 
 INT_PTR OnDisplayInit(HWND dlg, LPARAM lParam) {
+  KeepJokeTextUnselected(dlg);
   EnableWindow(GetDlgItem(dlg, CMD_NEXT_JOKE), TRUE);
   EnableWindow(GetDlgItem(dlg, CMD_PREVIOUS_JOKE), TRUE);
   Trace("Initializing Joke Display Dialog");
@@ -425,11 +454,14 @@ INT_PTR OnDisplayInit(HWND dlg, LPARAM lParam) {
     shownJoke = number;
     GetJokeByNum(WorkingTable, shownJoke);
   } else if (!WorkingTable || !PickRandomJoke()) {
+    // The display closes again without being shown: the box is the main
+    // window's.
+    BoxOwnerScope mainWindow(hMainWnd);
     WarningBox(LoadText(IDS_NO_JOKE_TO_DISPLAY));
     CloseDialog(dlg);
     return 1;
   }
-  SetDlgItemTextA(dlg, IDC_DISPLAY_TEXT, WorkingText.Shown(MemoString(Jokes.text)).c_str());
+  ShowJokeText(dlg, WorkingText.Shown(MemoString(Jokes.text)).c_str());
   SetFocus(GetDlgItem(dlg, IDC_DISPLAY_TEXT));
   SetWindowPos(dlg, HWND_TOP, ReadSettingInt(Key::DispLeft), ReadSettingInt(Key::DispTop),
                ReadSettingInt(Key::DispWidth), ReadSettingInt(Key::DispHeight), SWP_FRAMECHANGED);
@@ -523,6 +555,7 @@ HWND CreateJokeDialog(const char *tmpl, HWND owner, DLGPROC proc, const JokeDlgP
 // ---- Dialog procedures ---------------------------------------------------------
 
 INT_PTR CALLBACK JOKEDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  BoxOwnerScope boxes(dlg);
   switch (msg) {
     case WM_INITDIALOG: return OnEditorInit(dlg, lParam);
     case WM_COMMAND: return OnEditorCommand(dlg, LOWORD(wParam), HIWORD(wParam));
@@ -534,6 +567,7 @@ INT_PTR CALLBACK JOKEDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 INT_PTR CALLBACK RNDDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  BoxOwnerScope boxes(dlg);
   switch (msg) {
     case WM_INITDIALOG: return OnDisplayInit(dlg, lParam);
     case WM_COMMAND: return OnDisplayCommand(dlg, LOWORD(wParam));

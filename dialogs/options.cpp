@@ -25,11 +25,12 @@ constexpr int kWidthMax = 159;
 constexpr int kMinutesMax = 15;
 constexpr int kTypeNameMax = 159;
 
-// One "Misformed number, please re-type." box for each character of `text`
-// that is not a digit.  True when there was none.
+// One "Misformed number, please re-type." box when `text` holds a
+// character that is not a digit, however many there are: one box says it.
+// True when there was none.
 bool CheckNumber(const std::string &text) {
   int bad = MisformedCharacters(text);
-  for (int i = 0; i < bad; ++i) ErrorBox(LoadText(IDS_MISFORMED_NUMBER));
+  if (bad > 0) ErrorBox(LoadText(IDS_MISFORMED_NUMBER));
   return bad == 0;
 }
 
@@ -48,9 +49,8 @@ bool SettingsWritable() {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// After an error box, which belongs to the main window, the keyboard goes
-// back to this dialog's field, so Escape, Enter and typing reach the
-// dialog again rather than the window the box returned to.
+// After an error box the keyboard goes back to this dialog's field, with
+// its text selected for retyping.
 void BackToField(HWND dlg, int id) {
   SetActiveWindow(dlg);
   HWND field = GetDlgItem(dlg, id);
@@ -119,7 +119,7 @@ void OnStartupBrowse(HWND dlg) {
   if (choice != FileChoice::Chosen) return;
   char qualified[MAX_PATH];
   if (!QualifyPath(file.c_str(), qualified)) {
-    PromptMessageBox(dlg, LoadText(IDS_STARTUP_PATH_TOO_LONG), "Error", MB_OK);
+    OwnedMessageBox(dlg, nullptr, LoadText(IDS_STARTUP_PATH_TOO_LONG), "Error", MB_OK);
     return;
   }
   SetDlgItemTextA(dlg, IDC_STARTUP_DATABASE, qualified);
@@ -141,8 +141,10 @@ void OnStartupOk(HWND dlg) {
   // Everything is checked before anything is written: with a complaint the
   // dialog stays open and the settings stay as they were.
   for (int i = 0; i < out.noDatabase; ++i)
-    PromptMessageBox(dlg, LoadText(IDS_NO_STARTUP_DATABASE), "Error", MB_OK);
-  for (int i = 0; i < out.misformedMinutes; ++i) ErrorBox(LoadText(IDS_MISFORMED_NUMBER));
+    OwnedMessageBox(dlg, GetDlgItem(dlg, IDC_STARTUP_DATABASE), LoadText(IDS_NO_STARTUP_DATABASE), "Error",
+                    MB_OK);
+  // One box however many characters are not digits.
+  if (out.misformedMinutes > 0) ErrorBox(LoadText(IDS_MISFORMED_NUMBER));
   if (out.minutesMissing) ErrorBox(LoadText(IDS_MISFORMED_MINUTES));
   if (!out.accepted) {
     BackToField(dlg, out.noDatabase > 0 ? IDC_STARTUP_DATABASE : IDC_STARTUP_MINUTES);
@@ -228,13 +230,13 @@ void OnAddOrRename(HWND dlg, bool rename) {
   if (rename && !SelectedName(dlg, &oldName)) return;
   std::string name = StoredSettingText(ItemText(dlg, IDC_TYPES_NAME, kTypeNameMax));
   if (name.empty()) {
-    PromptMessageBox(dlg, LoadText(IDS_BLANK_TYPE_NAME), "Error", MB_OK);
+    OwnedMessageBox(dlg, GetDlgItem(dlg, IDC_TYPES_NAME), LoadText(IDS_BLANK_TYPE_NAME), "Error", MB_OK);
     return;
   }
   // Any present name counts, the hidden "Reserved" and "Undefined" ones
   // too; letter case makes names different.
   if (FindTypeByName(name.c_str()) >= 0) {
-    PromptMessageBox(dlg, LoadText(IDS_DUPLICATE_TYPE), "Error", MB_OK);
+    OwnedMessageBox(dlg, GetDlgItem(dlg, IDC_TYPES_NAME), LoadText(IDS_DUPLICATE_TYPE), "Error", MB_OK);
     return;
   }
   if (!SettingsWritable()) {
@@ -243,7 +245,7 @@ void OnAddOrRename(HWND dlg, bool rename) {
   }
   int number = rename ? RenameTypeName(oldName.c_str(), name.c_str()) : AddTypeName(name.c_str());
   if (number < 0) {
-    if (!rename) PromptMessageBox(dlg, LoadText(IDS_TYPE_TABLE_FULL), "Error", MB_OK);
+    if (!rename) OwnedMessageBox(dlg, nullptr, LoadText(IDS_TYPE_TABLE_FULL), "Error", MB_OK);
     return;
   }
   typesChanged = true;
@@ -280,6 +282,7 @@ BOOL OnTypesCommand(HWND dlg, int id, int code) {
 }  // namespace
 
 INT_PTR CALLBACK OUTPUTDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+  BoxOwnerScope boxes(dlg);
   switch (msg) {
     case WM_INITDIALOG: return OnOutputInit(dlg);
     case WM_COMMAND:
@@ -291,6 +294,7 @@ INT_PTR CALLBACK OUTPUTDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
 }
 
 INT_PTR CALLBACK STARTUPDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+  BoxOwnerScope boxes(dlg);
   switch (msg) {
     case WM_INITDIALOG: return OnStartupInit(dlg);
     case WM_COMMAND:
@@ -306,6 +310,7 @@ INT_PTR CALLBACK STARTUPDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
 }
 
 INT_PTR CALLBACK TYPESDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+  BoxOwnerScope boxes(dlg);
   switch (msg) {
     case WM_INITDIALOG: return OnTypesInit(dlg);
     case WM_COMMAND: return OnTypesCommand(dlg, LOWORD(wParam), HIWORD(wParam));

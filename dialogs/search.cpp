@@ -141,6 +141,7 @@ BOOL OnCommand(HWND dlg, int id) {
 }  // namespace
 
 INT_PTR CALLBACK SEARCHDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+  BoxOwnerScope boxes(dlg);
   switch (msg) {
     case WM_INITDIALOG: return OnInitDialog(dlg);
     case WM_COMMAND: return OnCommand(dlg, LOWORD(wParam));

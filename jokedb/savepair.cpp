@@ -38,8 +38,10 @@ SaveResult SaveOver(const std::string &working, const std::string &name, const S
     RemoveFile(pair.newDbt);
     RemoveFile(pair.newDbf);
   };
-  if (!steps.copy(paths::PairFile(working, "dbt"), pair.newDbt) ||
-      !steps.copy(paths::PairFile(working, "dbf"), pair.newDbf)) {
+  const bool written = steps.write ? steps.write(pair)
+                                   : steps.copy(paths::PairFile(working, "dbt"), pair.newDbt) &&
+                                         steps.copy(paths::PairFile(working, "dbf"), pair.newDbf);
+  if (!written) {
     removeNew();
     return SaveResult::CopyFailed;
   }

@@ -30,9 +30,12 @@ bool RecoverSavePair(const std::string &name, std::string *error);
 
 // The steps of a Save that are the caller's: copying one file completely
 // (false: it could not; the caller has said why), and replacing the pair as
-// a whole (ReplacePair, or a test's stand-in).
+// a whole (ReplacePair, or a test's stand-in).  When `write` is given it
+// writes both new files of the pair in one step instead of the copies (the
+// working copy with its memo file compressed); false as for a copy.
 struct SaveSteps {
   std::function<bool(const std::string &from, const std::string &to)> copy;
+  std::function<bool(const SavePair &pair)> write;
   std::function<bool(const SavePair &pair)> replace;
 };
 
@@ -47,5 +50,6 @@ enum class SaveResult {
 
 // Saves the working copy `working` (a pair named like the database) over
 // the database `name`: recovers the pair, copies the working pair to the
-// new names beside it, the memo file first, and replaces the pair.
+// new names beside it, the memo file first (or writes them), and replaces
+// the pair.
 SaveResult SaveOver(const std::string &working, const std::string &name, const SaveSteps &steps);

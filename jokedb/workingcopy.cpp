@@ -258,7 +258,13 @@ int RecoverDatabase(const char *name) {
 // was under way).  1 written; 0 not (message shown).  *ours (when given)
 // tells whether the files at `target` now hold the working copy's pair, in
 // full or with a rename the next open finishes.
-int WriteBack(const char *target, bool *ours = nullptr) {
+//
+// With `compressed` the open working table is written, its memo file
+// compressed, straight to the new files (the working copy itself stays as
+// it is, and open); *compressed is set false when that cannot be done
+// because a memo cannot be read: nothing is written then, no message is
+// shown, and the caller saves the working copy as it is.
+int WriteBack(const char *target, bool *ours = nullptr, bool *compressed = nullptr) {
   if (ours) *ours = false;
   SavePair pair;
   if (!SavePairOf(target, &pair) || pair.newDbf.size() >= MAX_PATH || pair.newDbt.size() >= MAX_PATH) {
@@ -271,8 +277,21 @@ int WriteBack(const char *target, bool *ours = nullptr) {
     Trace("Copying %s to %s", from.c_str(), to.c_str());
     return CopyFileBlocks(from.c_str(), to.c_str()) == 1;
   };
+  if (compressed)
+    steps.write = [compressed](const SavePair &p) {
+      Trace("Writing %s compressed to %s", workingName, p.newDbf.c_str());
+      const int rc = TableWriteCompressed(WorkingTable, p.newDbf.c_str(), p.newDbt.c_str());
+      if (rc == 0) return true;
+      ForgetEngineError();
+      if (rc == e4memo)
+        *compressed = false;
+      else
+        ErrorBox(LoadText(IDS_CANT_WRITE_FILE));
+      return false;
+    };
   steps.replace = [](const SavePair &p) { return io->ReplacePair(p.dbf, p.newDbf, p.dbt, p.newDbt); };
   const SaveResult result = SaveOver(workingName, target, steps);
+  if (compressed && !*compressed) return 0;
   if (ours) *ours = result == SaveResult::Saved || result == SaveResult::Unfinished;
   switch (result) {
     case SaveResult::Saved: return 1;
@@ -566,8 +585,11 @@ int OpenDatabase(const char *path) {
   SetSaved(1);
   WorkingTable = TableOpen(&CodeBase, workingName);
   if (!WorkingTable) {
+    // The copy was read, so the file is there and readable: a copy the
+    // engine cannot open as a table is no joke database.
+    bool notATable = CodeBase.error_code == e4data || CodeBase.error_code == e4memo;
     ForgetEngineError();
-    ErrorBox(LoadText(IDS_CANT_OPEN_FILE));
+    ErrorBox(LoadText(notATable ? IDS_NOT_JOKE_DATABASE : IDS_CANT_OPEN_FILE));
     RemoveWorkingCopy();
     EnterNoDatabase();
     return 0;
@@ -596,7 +618,18 @@ int SaveDatabase() {
   BusyScope busy("Saving\x85", BusyScope::kWhenSlow);
   int written = 0;
   bool ours = false;
-  CompressOwedMemos();
+  if (TableMemoOwed(WorkingTable)) {
+    // A Delete left the memo file to compress: the saved pair is written
+    // compressed in one pass, and the working table stays open as it is.
+    bool compressed = true;
+    written = WriteBack(databaseName, &ours, &compressed);
+    if (ours) databaseStamp = StampOfPair(databaseName);
+    if (compressed) {
+      if (written) SetSaved(1);
+      return written;
+    }
+    // A memo that cannot be read: saved as it is, as any working copy.
+  }
   if (CloseWorkingTable())
     written = WriteBack(databaseName, &ours);
   else

@@ -37,9 +37,21 @@ bool ChooseExistingDatabase(HWND owner, int titleText, char *path) {
   return true;
 }
 
-void ReportMissing(const char *path) {
-  std::string text = LoadText(IDS_FILE_NOT_FOUND);
-  PromptMessageBox(nullptr, text.c_str(), path, MB_OK | MB_ICONEXCLAMATION);
+// The other database could not be opened: said as it is.  A file that is
+// there but is no table (or has no memo file) is not a joke database; a
+// missing file does not exist; anything else could not be opened.  Called
+// before the engine's error is cleared.
+void ReportOpenFailure(const char *path) {
+  int error = CodeBase.error_code;
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    std::string text = LoadText(IDS_FILE_NOT_FOUND);
+    OwnedMessageBox(BoxOwnerWindow(), nullptr, text.c_str(), path, MB_OK | MB_ICONEXCLAMATION);
+  } else if (error == e4data || error == e4memo || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ErrorBox(LoadText(IDS_NOT_A_DATABASE));
+  } else {
+    ErrorBox(LoadText(IDS_CANT_OPEN_DATABASE));
+  }
 }
 
 // The engine's last error is handled here; later calls start clean.
@@ -122,14 +134,14 @@ bool ExportJoke(HWND owner, const ExportedJoke &joke) {
   char path[MAX_PATH];
   if (!ChooseExistingDatabase(owner, IDS_EXPORT_TITLE, path)) return false;
   if (IsWorkingCopyFile(path)) {
-    ErrorBox(LoadText(IDS_APPEND_WORKING_COPY));
+    ErrorBox(LoadText(IDS_EXPORT_WORKING_COPY));
     return false;
   }
 
   TableHandle *exportDb = TableOpen(&CodeBase, path);
   if (!exportDb) {
+    ReportOpenFailure(path);
     ClearEngineError();
-    ReportMissing(path);
     return false;
   }
   SecondFields f;
@@ -180,8 +192,15 @@ bool ExportJoke(HWND owner, const ExportedJoke &joke) {
   int closed = TableClose(exportDb);
   ok = ok && closed == 0;
   ClearEngineError();
-  if (!ok) ErrorBox(LoadText(IDS_EXPORT_FAILED));
-  return ok;
+  if (!ok) {
+    ErrorBox(LoadText(IDS_EXPORT_FAILED));
+    return false;
+  }
+  // Said, so the user knows it worked and under which number to find it.
+  char done[MAX_PATH + 128];
+  std::snprintf(done, sizeof done, LoadText(IDS_EXPORTED), path, static_cast<long>(n));
+  OwnedMessageBox(BoxOwnerWindow(), nullptr, done, LoadText(IDS_EXPORT_TITLE), MB_OK | MB_ICONINFORMATION);
+  return true;
 }
 
 bool AppendFromDatabase(HWND owner) {
@@ -197,8 +216,8 @@ bool AppendFromDatabase(HWND owner) {
 
   TableHandle *importDb = TableOpen(&CodeBase, path);
   if (!importDb) {
+    ReportOpenFailure(path);
     ClearEngineError();
-    ReportMissing(path);
     SetSaved(0);
     ShowRecordCount();
     return false;

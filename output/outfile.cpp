@@ -86,7 +86,9 @@ bool OutputToFile(HWND owner, const char *text) {
 
   if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
     std::string question = LoadText(IDS_OVERWRITE_FILE);
-    if (PromptMessageBox(hMainWnd, question.c_str(), LoadText(IDS_WARNING_CAPTION), MB_YESNO) != IDYES)
+    // Asked on behalf of the dialog whose text is written.
+    if (OwnedMessageBox(BoxOwnerWindow(), nullptr, question.c_str(), LoadText(IDS_WARNING_CAPTION),
+                        MB_YESNO) != IDYES)
       return false;
   }
 

@@ -29,7 +29,15 @@ struct PrintJob {
   int lastLine = 0;
   int line = 0;  // next line on the page; 0 = no page open
   int lineHeight = 0;
-  int x = 0;
+  int x = 0;    // left margin
+  int top = 0;  // top margin: line n is drawn at top + n * lineHeight
+  // The job's font, chosen at its first call so the fold width fits across
+  // the page, and the fold it was chosen for.
+  HFONT font = nullptr;
+  HGDIOBJ oldFont = nullptr;
+  uint16_t fontFold = 0;
+  uint16_t fold = 0;        // characters per body line: the fold, or what fits
+  uint16_t headerFold = 0;  // characters per header line: what fits
   PrintCursor cursor;
   int abortFlag = 0;
   HWND abortDialog = nullptr;
@@ -54,6 +62,11 @@ void ResetJob() {
   // A document that was not ended is discarded by the spooler.
   if (job.dc && job.docStarted) spooler->AbortDocument(job.dc);
   job.docStarted = false;
+  if (job.dc && job.oldFont) SelectObject(job.dc, job.oldFont);
+  job.oldFont = nullptr;
+  if (job.font) DeleteObject(job.font);
+  job.font = nullptr;
+  job.fontFold = 0;
   if (job.dc) DeleteDC(job.dc);
   job.dc = nullptr;
   job.startFlag = 1;
@@ -89,20 +102,87 @@ bool GoOn() {
   return ABRTPROC(job.dc, 0) != FALSE;
 }
 
-// Prints the lines of the text while the job is not cancelled.
+// The widest advance of the characters a text can hold, in the DC's font.
+int WidestCharacter(HDC dc) {
+  INT widths[224];
+  int widest = 0;
+  if (GetCharWidth32A(dc, 32, 255, widths))
+    for (INT w : widths) widest = w > widest ? w : widest;
+  if (widest < 1) {
+    TEXTMETRICA tm;
+    std::memset(&tm, 0, sizeof tm);
+    GetTextMetricsA(dc, &tm);
+    widest = tm.tmMaxCharWidth > 0 ? tm.tmMaxCharWidth : 1;
+  }
+  return widest;
+}
+
+// Chooses the job's font: a fixed-pitch one of 12 points, smaller when
+// `fold` characters would not fit across the area (down to 6 points, below
+// which the lines are folded at what fits instead).
+void ChooseFont(uint16_t fold, const PrintArea &area) {
+  if (job.font && job.fontFold == fold) return;
+  if (job.oldFont) SelectObject(job.dc, job.oldFont);
+  job.oldFont = nullptr;
+  if (job.font) DeleteObject(job.font);
+  job.font = nullptr;
+  const int dpiY = GetDeviceCaps(job.dc, LOGPIXELSY) > 0 ? GetDeviceCaps(job.dc, LOGPIXELSY) : 72;
+  const int minHeight = MulDiv(6, dpiY, 72) > 0 ? MulDiv(6, dpiY, 72) : 1;
+  int height = MulDiv(12, dpiY, 72);
+  int widest = 1;
+  for (int tries = 0; tries < 40; ++tries) {
+    HFONT font =
+        CreateFontA(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "Courier New");
+    if (!font) break;
+    HGDIOBJ old = SelectObject(job.dc, font);
+    if (job.font) DeleteObject(job.font);
+    job.font = font;
+    if (!job.oldFont) job.oldFont = old;
+    widest = WidestCharacter(job.dc);
+    int next = FittingFontHeight(fold, area.width, height, widest, minHeight);
+    if (next == height) break;
+    height = next;
+  }
+  if (!job.font) widest = WidestCharacter(job.dc);
+  job.fontFold = fold;
+  job.fold = FittingFold(fold, area.width, widest);
+  job.headerFold = FittingFold(0xFFFF, area.width, widest);
+}
+
+// Draws line `job.line` of the page.
+void DrawLine(const char *text, int length) {
+  TextOutA(job.dc, job.x, job.top + job.line * job.lineHeight, text, length);
+}
+
+// Prints the lines of the text while the job is not cancelled.  A page
+// starts with the header, wrapped when it is wider than the page.
 bool PrintLines(char *line, uint16_t fold, const char *header) {
   int16_t n;
   while (job.abortFlag == 0 && (n = NextPrintLine(&job.cursor, line, fold)) != -1 && GoOn()) {
     if (job.line == 0) {
       Trace("Sending StartPage");
       if (!Checked("StartPage", spooler->StartPage(job.dc))) return false;
+      // Some drivers reset the DC at a new page.
+      if (job.font) SelectObject(job.dc, job.font);
       job.line = 1;
       Trace("Sending TextOut (header)");
-      TextOutA(job.dc, job.x, job.line * job.lineHeight, header, lstrlenA(header));
-      job.line = 2;
+      PrintCursor head;
+      StartPrintCursor(&head, header);
+      std::vector<char> headLine(job.headerFold + 1u, '\0');
+      int16_t k;
+      bool any = false;
+      while ((k = NextPrintLine(&head, headLine.data(), job.headerFold)) != -1) {
+        // The header keeps at least one body line on the page.
+        if (any && job.line >= job.lastLine) break;
+        DrawLine(headLine.data(), k);
+        ++job.line;
+        any = true;
+      }
+      if (!any) ++job.line;
     }
     Trace("Sending TextOut");
-    TextOutA(job.dc, job.x, job.line * job.lineHeight, line, n);
+    DrawLine(line, n);
     ++job.line;
     if (job.line > job.lastLine) {
       job.line = 0;
@@ -186,7 +266,9 @@ int CheckPrintResult(const char *call, int result) {
   int index = (result < -5) ? 0 : -result - 1;
   char text[80];
   std::snprintf(text, sizeof text, "%s returned %i (%s).", call, result, kSpoolerTexts[index]);
-  PromptMessageBox(nullptr, text, nullptr, MB_OK | MB_ICONSTOP);
+  // Owned by the window that asked for the print (a joke dialog or the
+  // main window), so it does not fall behind it.
+  OwnedMessageBox(BoxOwnerWindow(), nullptr, text, nullptr, MB_OK | MB_ICONSTOP);
   return 1;
 }
 
@@ -205,13 +287,24 @@ bool PrintText(const char *text, uint16_t fold, int last, const char *header) {
     return false;
   }
 
+  // Nothing may run off the paper: the font is chosen so the fold width
+  // fits across the page inside its margins, or, where even the smallest
+  // font would not do, the lines are folded at what fits.
+  PrintArea area = MakePrintArea(GetDeviceCaps(job.dc, HORZRES), GetDeviceCaps(job.dc, VERTRES),
+                                 GetDeviceCaps(job.dc, LOGPIXELSX), GetDeviceCaps(job.dc, LOGPIXELSY));
+  ChooseFont(fold, area);
   TEXTMETRICA tm;
   std::memset(&tm, 0, sizeof tm);
   GetTextMetricsA(job.dc, &tm);
-  PageGeometry g = MakePageGeometry(tm.tmHeight, tm.tmExternalLeading, GetDeviceCaps(job.dc, VERTRES));
+  PageGeometry g = MakePageGeometry(tm.tmHeight, tm.tmExternalLeading, area.height);
   job.lineHeight = g.lineHeight;
   job.lastLine = g.lastLine;
-  job.x = 2 * tm.tmAveCharWidth;
+  job.x = area.left;
+  job.top = area.top;
+  if (job.fold < fold) {
+    fold = job.fold;
+    line.assign(fold + 1u, '\0');
+  }
 
   if (job.startFlag) ok = StartJob();
   if (ok) {
@@ -270,7 +363,7 @@ void PrintJokeList(JokeRowText rows, void *context) {
     // out, and the others are printed.
     if (!WorkingTable || !GetJokeByNum(WorkingTable, number)) continue;
     std::string title = WorkingText.Shown(FieldString(Jokes.titl));
-    block = JokeBlock(numberText, title.c_str(), WorkingText.Shown(MemoString(Jokes.text)).c_str());
+    block = JokeBlock(numberText, title.c_str(), WorkingText.Shown(MemoString(Jokes.text)).c_str(), width);
     haveBlock = true;
     blockNumber = number;
   }

@@ -36,10 +36,12 @@ int16_t NextPrintLine(PrintCursor *cursor, char *line, uint16_t fold) {
   return static_cast<int16_t>(i);
 }
 
-std::string JokeBlock(const std::string &numberText, const char *title, const char *text) {
+std::string JokeBlock(const std::string &numberText, const char *title, const char *text, uint16_t fold) {
   std::string heading = numberText + ": " + (title ? title : "");
   while (!heading.empty() && heading.back() == ' ') heading.pop_back();
-  std::string dashes(heading.size() + 6, '-');
+  size_t dashCount = heading.size() + 6;
+  if (fold > 0 && dashCount > fold) dashCount = fold;
+  std::string dashes(dashCount, '-');
   std::string block;
   block.reserve(3 * heading.size() + 24 + (text ? std::strlen(text) : 0));
   block += '\r';
@@ -66,4 +68,35 @@ PageGeometry MakePageGeometry(int textHeight, int externalLeading, int pageHeigh
 
 uint16_t PrintFoldWidth(uint16_t outputWidth) {
   return outputWidth >= 1 ? outputWidth : 60;
+}
+
+PrintArea MakePrintArea(int printableWidth, int printableHeight, int dpiX, int dpiY) {
+  int mx = dpiX / 2, my = dpiY / 2;
+  if (printableWidth < 4 * mx) mx = printableWidth / 10;
+  if (printableHeight < 4 * my) my = printableHeight / 10;
+  if (mx < 0) mx = 0;
+  if (my < 0) my = 0;
+  PrintArea a;
+  a.left = mx;
+  a.top = my;
+  a.width = printableWidth - 2 * mx;
+  a.height = printableHeight - 2 * my;
+  if (a.width < 1) a.width = 1;
+  if (a.height < 1) a.height = 1;
+  return a;
+}
+
+int FittingFontHeight(uint16_t fold, int width, int height, int charWidth, int minHeight) {
+  const int64_t need = static_cast<int64_t>(fold) * charWidth;
+  if (need <= width || height <= minHeight) return height;
+  int64_t scaled = static_cast<int64_t>(height) * width / (need > 0 ? need : 1);
+  if (scaled >= height) scaled = height - 1;
+  return scaled < minHeight ? minHeight : static_cast<int>(scaled);
+}
+
+uint16_t FittingFold(uint16_t fold, int width, int charWidth) {
+  if (charWidth < 1) charWidth = 1;
+  int fits = width / charWidth;
+  if (fits < 1) fits = 1;
+  return fits < fold ? static_cast<uint16_t>(fits) : fold;
 }

@@ -30,8 +30,9 @@ int16_t NextPrintLine(PrintCursor *cursor, char *line, uint16_t fold);
 // "Joke #" and the heading, a dash line, the joke text, carriage return.
 // The heading is the number as the list shows it, ": " and the title
 // without trailing blanks; the dash lines are as long as "Joke #" and the
-// heading.
-std::string JokeBlock(const std::string &numberText, const char *title, const char *text);
+// heading, but no longer than `fold` (when it is not 0), so a long heading
+// wraps at its spaces while its dash lines stay one printed line each.
+std::string JokeBlock(const std::string &numberText, const char *title, const char *text, uint16_t fold = 0);
 
 // Lines per page and the last body line, from the printer's line height and
 // page height in device units.  A page too small for a body line gets none.
@@ -45,3 +46,21 @@ PageGeometry MakePageGeometry(int textHeight, int externalLeading, int pageHeigh
 // The width text is printed at: the output width when it is at least 1,
 // else 60.
 uint16_t PrintFoldWidth(uint16_t outputWidth);
+
+// Where the lines go on a page, in device units: the printable area less a
+// margin of half an inch on every side (a tenth of the area on a page too
+// small for that).
+struct PrintArea {
+  int left, top, width, height;
+};
+PrintArea MakePrintArea(int printableWidth, int printableHeight, int dpiX, int dpiY);
+
+// The font height (device units) to try next when characters `charWidth`
+// wide at `height` do not let `fold` of them fit into `width`: scaled down
+// in proportion, at least one unit smaller, never below `minHeight`.
+// `height` itself when they fit.
+int FittingFontHeight(uint16_t fold, int width, int height, int charWidth, int minHeight);
+
+// Characters per printed line: `fold`, or as many characters `charWidth`
+// wide as fit into `width` when that is fewer; at least 1.
+uint16_t FittingFold(uint16_t fold, int width, int charWidth);

@@ -14,7 +14,8 @@ typedef void(WINAPI *EditProc)(HWND);
 const int kSpellControls[] = {146, 148, 150};  // title, text, memo
 
 void SpellBox(int text) {
-  PromptMessageBox(hMainWnd, LoadText(text), LoadText(IDS_SPELL_CAPTION), MB_OK | MB_ICONSTOP);
+  OwnedMessageBox(BoxOwnerWindow(), nullptr, LoadText(text), LoadText(IDS_SPELL_CAPTION),
+                  MB_OK | MB_ICONSTOP);
 }
 
 std::string ProgramFolder() {
@@ -25,6 +26,15 @@ std::string ProgramFolder() {
   size_t slash = s.find_last_of("\\/");
   return slash == std::string::npos ? std::string() : s.substr(0, slash);
 }
+
+// The library once loaded stays loaded for the program's run: the words
+// the user told it to ignore with "Ignore All" live in it.  A changed
+// setting (another library) loads the other one.
+struct LoadedSpeller {
+  HMODULE lib = nullptr;
+  std::string path;
+};
+LoadedSpeller loaded;
 
 }  // namespace
 
@@ -50,10 +60,18 @@ HMODULE LoadSpeller() {
                                      static_cast<DWORD>(name.size()), SpellerSettingsPath().c_str());
   std::string path = n + 1 < name.size() ? SpellerLibraryPath(name.data(), ProgramFolder()) : std::string();
   // No "insert the disk" box from the system when the library is missing.
+  if (loaded.lib && !path.empty() && path == loaded.path) return loaded.lib;
+  if (loaded.lib) FreeLibrary(loaded.lib);
+  loaded = LoadedSpeller();
   UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   HMODULE lib = !path.empty() && path.size() < MAX_PATH ? LoadLibraryA(path.c_str()) : nullptr;
   SetErrorMode(oldMode);
-  if (!lib) SpellBox(IDS_SPELL_NO_LIBRARY);
+  if (!lib) {
+    SpellBox(IDS_SPELL_NO_LIBRARY);
+    return nullptr;
+  }
+  loaded.lib = lib;
+  loaded.path = path;
   return lib;
 }
 
@@ -70,8 +88,11 @@ int CheckSpelling(HWND editorDialog) {
       SendMessageA(control, EM_SETSEL, 0, 0);
       check(control);
     }
+    // The checker says nothing when it finds nothing, and closes when it is
+    // through: without this the user could not tell the check ran.
+    OwnedMessageBox(editorDialog, nullptr, LoadText(IDS_SPELL_COMPLETE), "Check Spelling",
+                    MB_OK | MB_ICONINFORMATION);
   }
-  FreeLibrary(lib);
   return 1;
 }
 
@@ -83,6 +104,5 @@ int SetupSpelling() {
     SpellBox(IDS_SPELL_NO_SETUPBOX);
   else
     setup(hMainWnd);
-  FreeLibrary(lib);
   return 1;
 }

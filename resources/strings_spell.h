@@ -5,3 +5,5 @@
 #define IDS_SPELL_NO_LIBRARY 10
 #define IDS_SPELL_NO_CHECKEDIT 11
 #define IDS_SPELL_NO_SETUPBOX 12
+/* Said when Check Spelling is through. */
+#define IDS_SPELL_COMPLETE 417

@@ -175,4 +175,41 @@ std::vector<std::string> DictionaryNames(const std::vector<std::string> &fileNam
   return names;
 }
 
+Box PlaceClear(const Box &work, const Box &avoid, int w, int h) {
+  auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); };
+  const int x = clamp(avoid.left, work.left, work.right - w);
+  const int y = clamp(avoid.top, work.top, work.bottom - h);
+  const int below = work.bottom - avoid.bottom, above = avoid.top - work.top;
+  const int right = work.right - avoid.right, left = avoid.left - work.left;
+  Box b;
+  if (below >= h) {
+    b = {x, avoid.bottom, 0, 0};
+  } else if (above >= h) {
+    b = {x, avoid.top - h, 0, 0};
+  } else if (right >= w) {
+    b = {avoid.right, y, 0, 0};
+  } else if (left >= w) {
+    b = {avoid.left - w, y, 0, 0};
+  } else {
+    // Nothing fits whole: the roomiest side, covering as little as can be.
+    const int most = std::max(std::max(below, above), std::max(right, left));
+    if (most == below)
+      b = {x, work.bottom - h, 0, 0};
+    else if (most == above)
+      b = {x, work.top, 0, 0};
+    else if (most == right)
+      b = {work.right - w, y, 0, 0};
+    else
+      b = {work.left, y, 0, 0};
+  }
+  b.left = clamp(b.left, work.left, work.right - w);
+  b.top = clamp(b.top, work.top, work.bottom - h);
+  // A dialog larger than the work area keeps its top left corner on it.
+  if (b.left < work.left) b.left = work.left;
+  if (b.top < work.top) b.top = work.top;
+  b.right = b.left + w;
+  b.bottom = b.top + h;
+  return b;
+}
+
 }  // namespace spell

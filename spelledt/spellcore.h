@@ -54,4 +54,17 @@ class WordList {
 // complete pairs, sorted.
 std::vector<std::string> DictionaryNames(const std::vector<std::string> &fileNames);
 
+// Screen rectangles, right and bottom exclusive.
+struct Box {
+  int left, top, right, bottom;
+};
+
+// Where a dialog of width w and height h goes so that it does not cover
+// `avoid` (the control being checked), on the work area `work`: below it,
+// else above, else to its right, else to its left, whichever fits first,
+// lined up with the control; where none fits, the side with the most room,
+// kept on the work area.  Returns the dialog's left top corner in
+// (left, top) of the result, with right = left + w, bottom = top + h.
+Box PlaceClear(const Box &work, const Box &avoid, int w, int h);
+
 }  // namespace spell

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "resources/spelledt_res.h"
+#include "spelledt/spellcore.h"
 #include "spelledt/spellini.h"
 #include "spelledt/speller.h"
 
@@ -51,6 +52,21 @@ bool LoadSpeller(Speller *speller, HWND owner) {
 }
 
 // ---------------------------------------------------------- check dialog --
+
+// The dialog goes where it does not hide the text being checked, so the
+// user sees the word in its place.
+void PlaceClearOf(HWND dlg, HWND edit) {
+  RECT self, control;
+  GetWindowRect(dlg, &self);
+  GetWindowRect(edit, &control);
+  MONITORINFO mi;
+  mi.cbSize = sizeof mi;
+  if (!GetMonitorInfoA(MonitorFromWindow(edit, MONITOR_DEFAULTTONEAREST), &mi)) return;
+  spell::Box placed = spell::PlaceClear({mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom},
+                                        {control.left, control.top, control.right, control.bottom},
+                                        self.right - self.left, self.bottom - self.top);
+  SetWindowPos(dlg, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 struct CheckState {
   Speller *speller;
@@ -141,6 +157,7 @@ INT_PTR CALLBACK CheckDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_INITDIALOG:
       SetWindowLongPtrA(dlg, DWLP_USER, lParam);
       st = reinterpret_cast<CheckState *>(lParam);
+      PlaceClearOf(dlg, st->edit);
       // The caller found a word before opening the dialog; show it again.
       if (!ShowNext(dlg, st)) EndDialog(dlg, IDOK);
       // The user types a correction, or takes the suggestion with Enter.

@@ -606,6 +606,23 @@ TEST_F(MainWindowTest, DoubleClickOpensTheDisplayOnJoke70000) {
   EXPECT_EQ(fakeDialogCommands, std::vector<int>{CMD_TELL_JOKE});
 }
 
+TEST_F(MainWindowTest, EnterOnASelectedRowDoesWhatADoubleClickDoes) {
+  StartWith(NumberedJokes(3));
+  // Without a selection Enter opens nothing.
+  HWND rows = FindWindowExA(List(), nullptr, "ListBox", nullptr);
+  ASSERT_NE(rows, nullptr);
+  SendMessageA(rows, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_TRUE(dialogCalls.empty());
+  SelectRow(1);
+  // The key as the list's row window gets it.
+  SendMessageA(rows, WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_EQ(dialogCalls.size(), 1u);
+  EXPECT_EQ(dialogCalls[0].entry, "display");
+  EXPECT_TRUE(dialogCalls[0].hasJoke);
+  EXPECT_EQ(dialogCalls[0].number, 2);
+  EXPECT_EQ(SendMessageA(List(), VLM_GETSELECTION, 0, 0), 1) << "the selection stays";
+}
+
 TEST_F(MainWindowTest, OtherListNotificationsAndNoSelectionOpenNothing) {
   StartWith(NumberedJokes(3));
   SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ID_JOKES_LIST, LBN_DBLCLK), 0);  // no selection

@@ -405,12 +405,14 @@ TEST_F(SearchTest, ARenamedTypeShowsInTheListAfterTheDialog) {
 
 // ---- Output Options ------------------------------------------------------------
 
-TEST_F(DialogTest, OutputOptionsRefusesMisformedNumbersOnceForEachBadCharacter) {
+TEST_F(DialogTest, OutputOptionsRefusesMisformedNumbersWithOneBoxOwnedByTheDialog) {
   RawWrite("LineLen", "60");
   std::vector<int> boxesAfter;
   std::string shown, afterRepaint;
+  HWND dialog = nullptr;
   INT_PTR result = PlayDialog([&] { return ShowOutputOptions(owner); },
                               [&](HWND dlg) {
+                                dialog = dlg;
                                 shown = Text(dlg, IDC_OUTPUT_WIDTH);
                                 Type(dlg, IDC_OUTPUT_WIDTH, "6a0");
                                 Click(dlg, IDOK);
@@ -426,10 +428,11 @@ TEST_F(DialogTest, OutputOptionsRefusesMisformedNumbersOnceForEachBadCharacter) 
                                 Click(dlg, IDOK);
                               });
   EXPECT_EQ(shown, "60");
-  EXPECT_EQ(boxesAfter, (std::vector<int>{1, 4})) << "one box for 6a0, three for abc";
+  EXPECT_EQ(boxesAfter, (std::vector<int>{1, 2})) << "one box for 6a0, one for abc";
   for (const auto &a : prompts.asked) {
     EXPECT_EQ(a.text, kMisformed);
     EXPECT_EQ(a.caption, "Error");
+    EXPECT_EQ(a.owner, dialog);
   }
   EXPECT_EQ(afterRepaint, "6a0");
   EXPECT_EQ(result, 1);
@@ -663,8 +666,10 @@ TEST_F(StartupTest, UntickingTheEveryBoxStoresZeroAndLeavesTheTimerAlone) {
 TEST_F(StartupTest, MisformedMinutesAreRefused) {
   RawWrite("OptAutoRand", "3");
   int afterLetters = -1, afterEmpty = -1;
+  HWND dialog = nullptr;
   INT_PTR result = PlayDialog([&] { return ShowStartupOptions(owner); },
                               [&](HWND dlg) {
+                                dialog = dlg;
                                 Type(dlg, IDC_STARTUP_DATABASE, "C:\\j.dbf");
                                 Type(dlg, IDC_STARTUP_MINUTES, "abc");
                                 Click(dlg, IDOK);
@@ -675,9 +680,12 @@ TEST_F(StartupTest, MisformedMinutesAreRefused) {
                                 Click(dlg, IDCANCEL);
                               });
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(afterLetters, 3);
-  EXPECT_EQ(afterEmpty, 4);
+  EXPECT_EQ(afterLetters, 1) << "one box for three letters";
+  EXPECT_EQ(afterEmpty, 2);
+  ASSERT_EQ(prompts.asked.size(), 2u);
   EXPECT_EQ(prompts.asked[0].text, kMisformed);
+  EXPECT_EQ(prompts.asked[0].owner, dialog);
+  EXPECT_EQ(prompts.asked[1].owner, dialog);
   EXPECT_EQ(RawSetting("OptAutoRand", "?"), "3");
   EXPECT_EQ(RawSetting("OptDefDB", "none"), "none");
   EXPECT_FALSE(TimerRuns());

@@ -133,6 +133,25 @@ TEST(DrawJokePosition, OneDrawForSmallCountsWithTheIncompleteStretchRedrawn) {
   EXPECT_EQ(DrawJokePosition(1, std::ref(whole)), 0);
 }
 
+// 32768 jokes are exactly what one 15-bit draw covers: one draw, taken as
+// it is, never redrawn; one joke more needs a second draw.
+TEST(DrawJokePosition, ExactlyOneDrawCovers32768Jokes) {
+  const struct {
+    int32_t count;
+    std::vector<int> values;
+    int32_t want;
+    size_t draws;
+  } cases[] = {
+      {32768, {0, 7}, 0, 1}, {32768, {12345, 7}, 12345, 1}, {32768, {32767, 7}, 32767, 1},
+      {32769, {0, 0}, 0, 2}, {32769, {1, 0}, 32768, 2},     {32767, {32767, 3}, 3, 2},
+  };
+  for (const auto &c : cases) {
+    Replay r{c.values};
+    EXPECT_EQ(DrawJokePosition(c.count, std::ref(r)), c.want) << c.count << " from " << c.values[0];
+    EXPECT_EQ(r.at, c.draws) << c.count << " from " << c.values[0];
+  }
+}
+
 TEST(DrawJokePosition, LargeCountsJoinTwoDraws) {
   // 100000 jokes: two draws give 30 bits, high part first.
   Replay r{{1, 2}};

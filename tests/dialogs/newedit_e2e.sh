@@ -64,6 +64,77 @@ rows=$(last_rows)
 echo "$rows" | grep -qx "$(printf '%s\tPun\tRabbit at the bar' "$NEXT")" || fail "the new joke is not listed: $(echo "$rows" | tail -3)"
 pass "a joke added through the editor is listed as $NEXT"
 
+# 1b. A box the editor raises is the editor's: owned by it and centred on
+#     it; after it the editor is the active window again, with the keyboard
+#     in the field at fault (it used to fall behind the main window).
+box_of_editor() { # box_of_editor WHAT CAPTION
+  drive wait "$2" 10 || fail "$1: no box"
+  sleep 0.3
+  local owner; owner=$(drive owner "$2")
+  [ "$owner" = "$(printf 'Add a new Joke\tcentred')" ] || fail "$1: the box's owner and place: $owner"
+}
+focus_list
+key ctrl+n
+drive wait "Add a new Joke" 10 || fail "Ctrl+N opened no editor"
+sleep 0.5
+typed "first"
+key alt+s
+box_of_editor "unknown type" Error
+shot type-box Error
+key Return
+drive gone Error 10 || fail "the type box stayed"
+sleep 0.5
+[ "$(drive active)" = "$(printf 'Add a new Joke\t142')" ] || fail "after the type box: $(drive active)"
+drive settext "Add a new Joke" 142 "Pun"
+drive settext "Add a new Joke" 146 "$(printf 'T%.0s' $(seq 1 255))"
+key alt+s
+box_of_editor "title too long" Error
+key Return
+drive gone Error 10 || fail "the title box stayed"
+sleep 0.5
+[ "$(drive active)" = "$(printf 'Add a new Joke\t146')" ] || fail "after the title box: $(drive active)"
+printf 'old\r\n' >"$WORK/out.txt"
+drive settext "Add a new Joke" 148 "A text to write"
+menu f o
+drive wait "Output to File" 10 || fail "no Output to File dialog"
+sleep 0.8
+xdotool type --delay 15 "$(winpath "$WORK/out.txt")"
+sleep 0.3
+shot output-dialog "Output to File"
+key Return
+box_of_editor "overwrite question" Warning
+key n
+drive gone Warning 10 || fail "the overwrite question stayed"
+sleep 0.5
+[ "$(drive active | cut -f1)" = "Add a new Joke" ] || fail "after the overwrite question: $(drive active)"
+[ "$(tr -d '\r' <"$WORK/out.txt")" = "old" ] || fail "No still wrote the file"
+drive press "Add a new Joke" 2
+drive gone "Add a new Joke" 10 || fail "Cancel did not close the editor"
+pass "the editor's boxes are its own and give it back the keyboard"
+
+# 1c. Alt+N sorts without leaving the menu bar in menu mode; Enter on a
+#     selected row opens the display, its joke shown with nothing selected.
+focus_list
+key alt+n
+sleep 0.3
+[ "$(drive menumode)" = none ] || fail "Alt+N left the menu bar in menu mode"
+key alt+t
+sleep 0.3
+[ "$(drive menumode)" = none ] || fail "Alt+T left the menu bar in menu mode"
+key alt+n
+focus_list
+key Return
+drive wait "Tell Me a Joke" 10 || fail "Enter on a row opened no display"
+sleep 0.8
+[ "$(drive selection "Tell Me a Joke" 139)" = "0 0" ] || fail "the display's text is selected: $(drive selection "Tell Me a Joke" 139)"
+shot display-enter "Tell Me a Joke"
+drive press "Tell Me a Joke" 2
+drive gone "Tell Me a Joke" 10 || fail "Close did not close the display"
+pass "Alt+N and Alt+T leave no menu mode; Enter on a row shows its joke unselected"
+# The last row selected again, as the steps below expect.
+focus_list
+last_rows >/dev/null
+
 # 2. Its title is edited: the last row is selected, Edit Joke, the title retyped.
 menu f e
 drive wait "Updating a Joke" 10 || fail "Edit Joke opened no editor"

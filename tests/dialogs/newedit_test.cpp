@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -237,11 +238,16 @@ TEST_F(JokeDialogs, SavingANewJokeChecksTheTypeThenAddsExactlyOneRecord) {
   Set(IDC_JOKE_MEMO, "heard it twice");
   for (const char *wrong : {"", "pun", "Punn"}) {
     Set(IDC_JOKE_TYPE, wrong);
+    SetFocus(GetDlgItem(dlg, IDOK));
     int boxes = prompts.BoxCount();
     Command(IDOK);
     ASSERT_EQ(prompts.BoxCount(), boxes + 1) << wrong;
     EXPECT_EQ(prompts.LastBoxText(), "Please enter a type for this joke.");
     EXPECT_EQ(prompts.asked.back().caption, "Error");
+    // The editor's box, and the keyboard back in the type field after it.
+    EXPECT_EQ(prompts.asked.back().owner, dlg);
+    HWND focus = GetFocus();
+    EXPECT_TRUE(focus == combo || IsChild(combo, focus)) << wrong;
     EXPECT_TRUE(IsWindow(dlg)) << "the dialog stays open";
     EXPECT_EQ(Text(IDC_JOKE_TEXT), "A rabbit walks\r\ninto a bar.");
   }
@@ -318,6 +324,8 @@ TEST_F(JokeDialogs, ATitleLongerThanTheFieldIsToldAndKeptInsteadOfCut) {
     }
     ASSERT_EQ(prompts.BoxCount(), boxes + 1) << c.title.size();
     EXPECT_EQ(prompts.LastBoxText(), "The title is too long to be saved (254 characters at most).");
+    EXPECT_EQ(prompts.asked.back().owner, dlg);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDC_JOKE_TITLE));
     EXPECT_TRUE(IsWindow(dlg)) << "the editor stays with the whole title";
     EXPECT_EQ(Text(IDC_JOKE_TITLE).size(), c.title.size());
     Command(IDCANCEL);
@@ -1005,6 +1013,32 @@ TEST_F(JokeDialogs, TheJokeTextTakesTheFocusOnPaintOnlyWhileTheDisplayIsActive) 
   EXPECT_EQ(GetActiveWindow(), other);
   EXPECT_NE(GetFocus(), text);
   DestroyWindow(other);
+}
+
+// The display shows each joke from its start, the caret there and nothing
+// selected: when it opens, at Next, and when Tab or the dialog's return to
+// the front gives the text the focus.
+TEST_F(JokeDialogs, TheDisplayShowsItsJokeWithNothingSelected) {
+  Open(Range(1, 3));
+  ASSERT_NE(OpenDisplay(1), nullptr);
+  HWND text = GetDlgItem(dlg, IDC_DISPLAY_TEXT);
+  auto selection = [&] {
+    DWORD a = 99, b = 99;
+    SendMessageA(text, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    return std::make_pair(a, b);
+  };
+  Pump();
+  EXPECT_EQ(selection(), std::make_pair(0ul, 0ul)) << "on opening";
+  Command(CMD_NEXT_JOKE);
+  EXPECT_EQ(Text(IDC_DISPLAY_TEXT), "Text of joke 2");
+  EXPECT_EQ(selection(), std::make_pair(0ul, 0ul)) << "after Next";
+  // The dialog manager's way of giving the focus (Tab, reactivation)
+  // selects the whole text of an edit that asks for it; this one does not.
+  SetFocus(GetDlgItem(dlg, CMD_NEXT_JOKE));
+  SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(text), TRUE);
+  EXPECT_EQ(GetFocus(), text);
+  EXPECT_EQ(selection().first, selection().second) << "after the focus came by the dialog manager";
+  EXPECT_EQ(SendMessageA(text, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL, 0);
 }
 
 TEST_F(JokeDialogs, DisplayMenuCopiesTheSelectedText) {

@@ -14,6 +14,14 @@
 //   qwdrive settext CAPTION ID TEXT  puts TEXT into the (possibly nested) control with that id
 //   qwdrive focus                    where the main window's keyboard focus is: "list", "button ID" or
 //                                    "other CLASS"
+//   qwdrive active                   the program's active window and keyboard focus: its caption, a
+//                                    tab, and the id of the active window's control holding the focus
+//                                    (0 when the focus is elsewhere)
+//   qwdrive owner CAPTION            the caption of the owner of that top-level window, a tab, and
+//                                    "centred" when its centre lies within 8 pixels of the owner's
+//                                    (else "off DX DY")
+//   qwdrive menumode                 "menu" while the main window's thread is in menu mode, else "none"
+//   qwdrive selection CAPTION ID     the selection of an edit control: start end
 //   qwdrive columns                  the jokes list's row area on the screen and its columns' starts:
 //                                    left top width height rowHeight rowCount typeLeft titleLeft
 //
@@ -251,6 +259,73 @@ int Focus() {
   return 0;
 }
 
+GUITHREADINFO ProgramThread() {
+  GUITHREADINFO info;
+  std::memset(&info, 0, sizeof info);
+  info.cbSize = sizeof info;
+  HWND main = MainWindow();
+  if (!main || !GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info)) info.hwndActive = nullptr;
+  return info;
+}
+
+std::string Caption(HWND w) {
+  WCHAR wide[256];
+  int len = GetWindowTextW(w, wide, 256);
+  char text[512];
+  int n = WideCharToMultiByte(CP_ACP, 0, wide, len, text, sizeof text - 1, nullptr, nullptr);
+  return std::string(text, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+int Active() {
+  GUITHREADINFO info = ProgramThread();
+  if (!info.hwndActive) {
+    std::printf("none\t0\n");
+    return 0;
+  }
+  // The control of the active window that holds the focus (a combo box's
+  // edit is its combo box's).
+  int id = 0;
+  for (HWND w = info.hwndFocus; w && w != info.hwndActive; w = GetParent(w))
+    if (GetParent(w) == info.hwndActive) id = GetDlgCtrlID(w);
+  std::printf("%s\t%d\n", Caption(info.hwndActive).c_str(), id);
+  return 0;
+}
+
+int Owner(const char *caption) {
+  HWND w = FindTop(caption);
+  if (!w) return 1;
+  HWND owner = GetWindow(w, GW_OWNER);
+  if (!owner) {
+    std::printf("none\n");
+    return 0;
+  }
+  RECT a, b;
+  GetWindowRect(w, &a);
+  GetWindowRect(owner, &b);
+  long dx = (a.left + a.right) / 2 - (b.left + b.right) / 2, dy = (a.top + a.bottom) / 2 - (b.top + b.bottom) / 2;
+  if (dx >= -8 && dx <= 8 && dy >= -8 && dy <= 8)
+    std::printf("%s\tcentred\n", Caption(owner).c_str());
+  else
+    std::printf("%s\toff %ld %ld\n", Caption(owner).c_str(), dx, dy);
+  return 0;
+}
+
+int MenuMode() {
+  GUITHREADINFO info = ProgramThread();
+  std::printf("%s\n", (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE)) ? "menu" : "none");
+  return 0;
+}
+
+int Selection(const char *caption, int id) {
+  HWND dialog = FindTop(caption);
+  HWND item = dialog ? GetDlgItem(dialog, id) : nullptr;
+  if (!item) return 1;
+  // Pointers cannot cross processes: the packed result (texts under 64K).
+  DWORD both = static_cast<DWORD>(SendMessageA(item, EM_GETSEL, 0, 0));
+  std::printf("%u %u\n", static_cast<unsigned>(LOWORD(both)), static_cast<unsigned>(HIWORD(both)));
+  return 0;
+}
+
 int Columns() {
   HWND main = MainWindow();
   HWND rows = RowWindow();
@@ -287,6 +362,10 @@ int main(int argc, char **argv) {
   if (cmd == "controls" && argc == 3) return Controls(argv[2]);
   if (cmd == "settext" && argc == 5) return SetText(argv[2], std::atoi(argv[3]), argv[4]);
   if (cmd == "columns") return Columns();
+  if (cmd == "active") return Active();
+  if (cmd == "owner" && argc == 3) return Owner(argv[2]);
+  if (cmd == "menumode") return MenuMode();
+  if (cmd == "selection" && argc == 4) return Selection(argv[2], std::atoi(argv[3]));
   if (cmd == "press" && argc == 4) return Press(argv[2], std::atoi(argv[3]));
   std::fprintf(stderr, "qwdrive: unknown command\n");
   return 2;

@@ -60,13 +60,15 @@ class SaveKilledTest : public JokeDbTest {
  protected:
   // Runs the child for step k; true when it ended itself there, false when
   // the Save finished first.
-  bool SaveKilledAt(int k) {
+  bool SaveKilledAt(int k, bool owed) {
     SetEnv("QW_SAVE_KILL_AT", std::to_string(k).c_str());
+    SetEnv("QW_SAVE_KILL_OWED", owed ? "1" : nullptr);
     SetEnv("QW_SAVE_KILL_DB", Path("a.dbf").c_str());
     DWORD code = RunSelf("SaveKilledChild.*", root + "\\child.txt");
     DeleteFileA((root + "\\child.txt").c_str());
     SetEnv("QW_SAVE_KILL_AT", nullptr);
     SetEnv("QW_SAVE_KILL_DB", nullptr);
+    SetEnv("QW_SAVE_KILL_OWED", nullptr);
     EXPECT_TRUE(code == 0 || code == kKilled) << "the child failed at step " << k << " (" << code << ")";
     return code == kKilled;
   }
@@ -85,35 +87,41 @@ class SaveKilledTest : public JokeDbTest {
   }
 };
 
+// The memo file compressed before the Save, and left for the Save to
+// compress (it then writes the compressed pair in one pass).
 TEST_F(SaveKilledTest, EveryStepLeavesTheOldOrTheNewDatabase) {
-  StartFresh();
-  const std::vector<std::string> before = Reopened();
-  ASSERT_EQ(before.size(), 8u);
-  ASSERT_FALSE(SaveKilledAt(100000));
-  const std::vector<std::string> after = Reopened();
-  ASSERT_EQ(after.size(), 8u);  // one joke packed away, one added
-  ASSERT_NE(after, before);
-
-  int k = 1;
-  for (; k < 200; ++k) {
+  for (const bool owed : {false, true}) {
+    SCOPED_TRACE(owed ? "the Save compresses the memo file" : "the memo file compressed before");
     StartFresh();
-    const bool killed = SaveKilledAt(k);
-    const std::vector<std::string> seen = Reopened();
-    EXPECT_TRUE(seen == before || seen == after) << "killed at step " << k;
-    EXPECT_TRUE(killed || seen == after) << "a finished save left the old database";
-    std::vector<std::string> files = FilesIn(root);
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"a.dbf", "a.dbt"})) << "killed at step " << k;
-    EXPECT_EQ(prompts.BoxCount(), 0) << prompts.LastBoxText();
-    if (!killed) break;
+    const std::vector<std::string> before = Reopened();
+    ASSERT_EQ(before.size(), 8u);
+    ASSERT_FALSE(SaveKilledAt(100000, owed));
+    const std::vector<std::string> after = Reopened();
+    ASSERT_EQ(after.size(), 8u);  // one joke packed away, one added
+    ASSERT_NE(after, before);
+
+    int k = 1;
+    for (; k < 200; ++k) {
+      StartFresh();
+      const bool killed = SaveKilledAt(k, owed);
+      const std::vector<std::string> seen = Reopened();
+      EXPECT_TRUE(seen == before || seen == after) << "killed at step " << k;
+      EXPECT_TRUE(killed || seen == after) << "a finished save left the old database";
+      std::vector<std::string> files = FilesIn(root);
+      std::sort(files.begin(), files.end());
+      EXPECT_EQ(files, (std::vector<std::string>{"a.dbf", "a.dbt"})) << "killed at step " << k;
+      EXPECT_EQ(prompts.BoxCount(), 0) << prompts.LastBoxText();
+      if (!killed) break;
+    }
+    EXPECT_GT(k, owed ? 5 : 8);  // the copies alone take more steps
+    EXPECT_LT(k, 200);
   }
-  EXPECT_GT(k, 8);  // the copies alone take more steps
-  EXPECT_LT(k, 200);
 }
 
 // The child: opens the database, deletes joke 1, packs and compresses the
-// memo file (so its memo blocks move), adds a joke and saves, ending itself
-// at the step it is given.
+// memo file (so its memo blocks move; with QW_SAVE_KILL_OWED the Save
+// compresses it), adds a joke and saves, ending itself at the step it is
+// given.
 TEST(SaveKilledChild, Run) {
   const std::string at = Env("QW_SAVE_KILL_AT"), db = Env("QW_SAVE_KILL_DB");
   if (at.empty() || db.empty()) GTEST_SKIP() << "child only";
@@ -125,7 +133,8 @@ TEST(SaveKilledChild, Run) {
   ASSERT_EQ(TableGo(WorkingTable, 1), 0);
   TableDelete(WorkingTable);
   ASSERT_EQ(TablePack(WorkingTable), 0);
-  ASSERT_EQ(TableCompressMemo(WorkingTable), 0);
+  if (Env("QW_SAVE_KILL_OWED").empty()) ASSERT_EQ(TableCompressMemo(WorkingTable), 0);
+  ASSERT_EQ(TableMemoOwed(WorkingTable), Env("QW_SAVE_KILL_OWED").empty() ? 0 : 1);
   ASSERT_EQ(TableAppendStart(WorkingTable, 0), 0);
   TableBlank(WorkingTable);
   FieldAssignLong(Jokes.numb, 99);

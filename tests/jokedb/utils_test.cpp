@@ -147,12 +147,13 @@ TEST_F(WorkingCopyTest, TableThatIsNotAJokeTableIsRefusedAndItsCopyRemoved) {
   EXPECT_TRUE(FilesIn(temp).empty());
 }
 
-TEST_F(WorkingCopyTest, WorkingCopyThatCannotBeOpenedFailsWithText28) {
+TEST_F(WorkingCopyTest, AFileThatIsNoTableIsSaidToBeNoJokeDatabase) {
   WriteFile(Path("junk.dbf"), "this is no table at all");
   WriteFile(Path("junk.dbt"), std::string(512, '\0'));
   EXPECT_EQ(OpenDatabase(Path("junk.dbf").c_str()), 0);
   EXPECT_EQ(prompts.BoxCount(), 1);
-  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_CANT_OPEN_FILE));
+  // Not "missing, read-only or already open": it is there and was read.
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_NOT_JOKE_DATABASE));
   EXPECT_EQ(WorkingTable, nullptr);
   EXPECT_TRUE(FilesIn(temp).empty());  // the useless copies are removed at once
   EXPECT_EQ(CodeBase.error_code, 0);

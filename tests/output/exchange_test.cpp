@@ -177,7 +177,13 @@ TEST_F(Export, AddsTheJokeUnderTheNextFreeNumberTwice) {
     EXPECT_EQ(jokes[i].memo, "a note");
   }
   EXPECT_EQ(prompts.asked[0].text, "Export to Database");
-  EXPECT_EQ(prompts.BoxCount(), 0);
+  // Each export says which number the joke got there.
+  ASSERT_EQ(prompts.BoxCount(), 2);
+  std::vector<std::string> said;
+  for (const auto &p : prompts.asked)
+    if (p.kind == 'M') said.push_back(p.text);
+  EXPECT_EQ(said[0], "The joke was added to " + target + " as joke #5.");
+  EXPECT_EQ(said[1], "The joke was added to " + target + " as joke #6.");
   // The working database is not touched.
   EXPECT_EQ(savedFlag, 1);
   EXPECT_EQ(WorkingJokes().size(), 2u);
@@ -200,6 +206,66 @@ TEST_F(Export, AMissingFileIsReportedWithItsPath) {
   EXPECT_EQ(prompts.LastBoxText(), "File does not exist.");
   EXPECT_EQ(prompts.asked.back().caption, target);
   EXPECT_TRUE(prompts.asked.back().type & MB_ICONEXCLAMATION);
+}
+
+bool WriteFileBytes(const std::string &path, const std::string &bytes) {
+  HANDLE h =
+      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = bytes.empty() || WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+  return ok && written == bytes.size();
+}
+
+// Marks records deleted in a table pair on disk (1 is the first record).
+void MarkDeleted(const std::string &path, std::initializer_list<int32_t> records) {
+  EngineContext ctx;
+  EngineStart(&ctx);
+  EngineStartFinish(&ctx);
+  TableHandle *t = TableOpen(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  for (int32_t r : records) {
+    ASSERT_EQ(TableGo(t, r), 0);
+    TableDelete(t);
+  }
+  EXPECT_EQ(TableClose(t), 0);
+  EngineShutdown(&ctx);
+}
+
+TEST_F(Export, TheWorkingCopyIsRefusedWithItsOwnText) {
+  OpenWorking("work.dbf", NumberedJokes(2));
+  prompts.fileAnswers.push_back(workingName);
+  ExportedJoke joke = {"Pun", "t", "x", ""};
+  EXPECT_FALSE(ExportJoke(nullptr, joke));
+  ASSERT_EQ(prompts.BoxCount(), 1);
+  EXPECT_NE(prompts.LastBoxText().find("working copy"), std::string::npos) << prompts.LastBoxText();
+  EXPECT_EQ(prompts.LastBoxText().find("append"), std::string::npos) << prompts.LastBoxText();
+  EXPECT_EQ(WorkingJokes().size(), 2u);
+}
+
+// A file that is there but is no table is said to be no joke database, for
+// export and append alike, and nothing changes.
+TEST_F(Export, AFileThatIsNoTableIsNoJokeDatabase) {
+  OpenWorking("work.dbf", NumberedJokes(2));
+  const struct {
+    const char *name, *bytes;
+  } files[] = {{"notes.dbf", "just some words, no table at all\r\n"}, {"empty.dbf", ""}};
+  for (const auto &f : files) {
+    SCOPED_TRACE(f.name);
+    std::string path = folder.File(f.name);
+    ASSERT_TRUE(WriteFileBytes(path, f.bytes));
+    prompts.asked.clear();
+    prompts.fileAnswers.push_back(path);
+    ExportedJoke joke = {"Pun", "t", "x", ""};
+    EXPECT_FALSE(ExportJoke(nullptr, joke));
+    EXPECT_EQ(prompts.LastBoxText(), "This file is not a joke database.  Nothing was copied.");
+    prompts.fileAnswers.push_back(path);
+    EXPECT_FALSE(AppendFromDatabase(nullptr));
+    EXPECT_EQ(prompts.LastBoxText(), "This file is not a joke database.  Nothing was copied.");
+    EXPECT_EQ(ReadFileBytes(path), f.bytes);
+  }
+  EXPECT_EQ(WorkingJokes().size(), 2u);
 }
 
 // A dBASE table with the joke fields but one: made through the engine.
@@ -343,6 +409,34 @@ TEST_F(Append, NumbersTheCopiesWithTheFreeNumbersAboveTheCount) {
   EXPECT_EQ(Trimmed(jokes[5].titl), "Third");
   EXPECT_EQ(savedFlag, 0);
   EXPECT_EQ(prompts.asked[0].text, "Append from Database");
+  EXPECT_EQ(prompts.BoxCount(), 0);
+}
+
+// Deleted records count for neither side: the source's are not copied, and
+// a number held only by a deleted record of the working table is free.
+TEST_F(Append, DeletedRecordsOfEitherTableAreLeftOut) {
+  OpenWorking("work.dbf", {Joke(1, 0, "one", "t1"), Joke(2, 0, "two", "t2"), Joke(5, 0, "five", "t5")});
+  ASSERT_EQ(TableGo(WorkingTable, 3), 0);
+  TableDelete(WorkingTable);
+  ASSERT_EQ(TableFlush(WorkingTable), 0);
+  std::string source = folder.File("source.dbf");
+  ASSERT_TRUE(WriteJokeDatabase(
+      source, {Joke(7, 1, "Kept A", "a"), Joke(8, 1, "Deleted B", "b"), Joke(9, 1, "Kept C", "c")}));
+  MarkDeleted(source, {2});
+  prompts.fileAnswers.push_back(source);
+  EXPECT_TRUE(AppendFromDatabase(nullptr));
+  std::vector<std::string> titles;
+  std::vector<int32_t> numbers;
+  for (int rc = TableGoFirst(WorkingTable); rc == 0; rc = TableSkip(WorkingTable, 1)) {
+    if (TableDeleted(WorkingTable)) continue;
+    titles.push_back(Trimmed(FieldString(Jokes.titl)));
+    numbers.push_back(FieldLong(Jokes.numb));
+  }
+  CodeBase.error_code = 0;
+  EXPECT_EQ(titles, (std::vector<std::string>{"one", "two", "Kept A", "Kept C"}));
+  // The count (3, the deleted record too) is where numbering starts: 4,
+  // then 5, which only the deleted joke held.
+  EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 4, 5}));
   EXPECT_EQ(prompts.BoxCount(), 0);
 }
 

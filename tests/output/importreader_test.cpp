@@ -189,4 +189,63 @@ TEST(ImportReader, FileSourceReadsBothLineEnds) {
   EXPECT_EQ(r.records[0].memo, "\r\n");
 }
 
+// The limits, one character either side of each, through the file reader
+// as the import uses it (a buffer of 64K, so a line may cross its refills)
+// and through the reader of text in memory, with both kinds of line end.
+// A title line holds at most 32765 characters (32766 with its line feed);
+// a text or notes at most 32766 stored characters, CR LF included.
+TEST(ImportReader, LimitsHoldThroughTheFileReaderAndInMemory) {
+  const struct {
+    const char *name;
+    size_t title, text, memo;  // characters of the one line of each
+    ImportStatus want;
+    ImportPart part;
+    size_t storedText;  // characters stored when read
+  } cases[] = {
+      {"title of 32765", 32765, 1, 1, ImportStatus::End, ImportPart::None, 3},
+      {"title of 32766", 32766, 1, 1, ImportStatus::TooLong, ImportPart::Title, 0},
+      {"title of 70000, over the file buffer", 70000, 1, 1, ImportStatus::TooLong, ImportPart::Title, 0},
+      {"text stored as 32766", 1, 32764, 1, ImportStatus::End, ImportPart::None, 32766},
+      {"text stored as 32767", 1, 32765, 1, ImportStatus::TooLong, ImportPart::Text, 0},
+      {"text line of 100000", 1, 100000, 1, ImportStatus::TooLong, ImportPart::Text, 0},
+      {"notes stored as 32767", 1, 1, 32765, ImportStatus::TooLong, ImportPart::Memo, 0},
+  };
+  for (const auto &c : cases) {
+    for (const char *end : {"\n", "\r\n"}) {
+      const std::string e = end;
+      std::string data = "Type" + e + "Pun" + e + "Title" + e + std::string(c.title, 't') + e + "Text" + e +
+                         std::string(c.text, 'x') + e + "Memo" + e + std::string(c.memo, 'm') + e;
+      // A record after the refused one is never reached.
+      data += "Type" + e + "Pun" + e + "Title" + e + "next" + e + "Text" + e + "Memo" + e;
+      for (bool fromFile : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + (fromFile ? ", file" : ", memory") +
+                     (e.size() == 2 ? ", CR LF" : ", LF"));
+        Result r;
+        if (fromFile) {
+          std::FILE *f = std::tmpfile();
+          ASSERT_NE(f, nullptr);
+          ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
+          std::rewind(f);
+          FileLineSource source(f);
+          r = ReadAll(&source);
+          std::fclose(f);
+        } else {
+          r = Read(data);
+        }
+        EXPECT_EQ(r.last, c.want);
+        EXPECT_EQ(r.part, c.part);
+        if (c.want == ImportStatus::End) {
+          ASSERT_EQ(r.records.size(), 2u);
+          EXPECT_EQ(r.records[0].title.size(), c.title);
+          EXPECT_EQ(r.records[0].text.size(), c.storedText);
+          EXPECT_EQ(r.records[1].title, "next");
+        } else {
+          EXPECT_TRUE(r.records.empty());
+          EXPECT_EQ(r.lastNumber, 1);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <winspool.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -76,6 +77,82 @@ std::string NextPrintout(size_t before) {
     Sleep(100);
   }
   return "";
+}
+
+// One word of a printout with its box, in points from the page's top left.
+struct Word {
+  std::string text;
+  double xMin, yMin, xMax, yMax;
+  double pageWidth, pageHeight;
+};
+
+double Attribute(const std::string &tag, const char *name) {
+  std::string key = std::string(name) + "=\"";
+  size_t at = tag.find(key);
+  return at == std::string::npos ? -1 : std::atof(tag.c_str() + at + key.size());
+}
+
+// The words of the printout after `before` texts, from pdftotext -bbox.
+std::vector<Word> NextPrintoutWords(size_t before) {
+  std::vector<Word> words;
+  if (NextPrintout(before).empty()) return words;
+  std::string name = TextFiles().back();
+  std::string html = ReadFileBytes(TextFolder() + "\\" + name.substr(0, name.size() - 4) + ".bbox");
+  double width = 0, height = 0;
+  for (size_t at = 0; (at = html.find('<', at)) != std::string::npos; ++at) {
+    size_t end = html.find('>', at);
+    if (end == std::string::npos) break;
+    std::string tag = html.substr(at, end - at + 1);
+    if (tag.compare(0, 6, "<page ") == 0) {
+      width = Attribute(tag, "width");
+      height = Attribute(tag, "height");
+    } else if (tag.compare(0, 6, "<word ") == 0) {
+      size_t close = html.find("</word>", end);
+      if (close == std::string::npos) break;
+      words.push_back({html.substr(end + 1, close - end - 1), Attribute(tag, "xMin"), Attribute(tag, "yMin"),
+                       Attribute(tag, "xMax"), Attribute(tag, "yMax"), width, height});
+    }
+  }
+  return words;
+}
+
+// The words of a text, split at blanks and line ends.
+std::vector<std::string> WordsOf(const std::string &text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ' || c == '\r' || c == '\n') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+// Every word of `text` is printed, in order, and inside the page with a
+// margin of at least a quarter inch (18 points) on every side.
+void ExpectAllWordsOnThePage(const std::vector<Word> &printed, const std::string &text) {
+  ASSERT_FALSE(printed.empty()) << "no PDF arrived";
+  std::vector<std::string> want = WordsOf(text), got;
+  for (const Word &w : printed) {
+    got.push_back(w.text);
+    EXPECT_GE(w.xMin, 18) << w.text;
+    EXPECT_GE(w.yMin, 18) << w.text;
+    EXPECT_LE(w.xMax, w.pageWidth - 18) << w.text << " ends at " << w.xMax << " of " << w.pageWidth;
+    EXPECT_LE(w.yMax, w.pageHeight - 18) << w.text;
+  }
+  // The printout has the header's words too: the text's words follow one
+  // another among them.
+  auto from = got.begin();
+  for (const std::string &w : want) {
+    auto at = std::find(from, got.end(), w);
+    EXPECT_NE(at, got.end()) << "the word '" << w << "' is not on the page";
+    if (at == got.end()) return;
+    from = at + 1;
+  }
 }
 
 std::vector<std::string> Pages(const std::string &text) {
@@ -231,8 +308,7 @@ TEST_F(Print, TheDialogsPrintAtTheOutputWidthWithTheHeaderByLength) {
   std::string printed = NextPrintout(before);
   std::vector<std::string> lines = Lines(printed);
   EXPECT_TRUE(HasLine(lines, "Printed by Quipworks - www.quipworks.example")) << printed;
-  // The break at 60 puts the last word alone on the second line (the first
-  // one may run past the page's edge in the printer's default font).
+  // The break at 60 puts the last word alone on the second line.
   EXPECT_TRUE(HasLine(lines, "word7xx")) << printed;
   EXPECT_EQ(printed.find("word6xx word7xx"), std::string::npos) << printed;
 
@@ -240,6 +316,58 @@ TEST_F(Print, TheDialogsPrintAtTheOutputWidthWithTheHeaderByLength) {
   before = TextFiles().size();
   EXPECT_TRUE(PrintText(nullptr, "even"));
   EXPECT_TRUE(HasLine(Lines(NextPrintout(before)), "Printed by Quipworks - 555-0142"));
+}
+
+// Nothing is cut at the paper's edge: at the out-of-box width, at a wide
+// one and with words longer than the fold, every word is printed inside
+// the page, header and framed headings too.
+TEST_F(Print, EveryWordIsPrintedInsideThePage) {
+  const std::string story =
+      "It was a very dark and stormy night, and the rain fell in torrents except at occasional "
+      "intervals, when it was checked by a violent gust of wind which swept up the streets, rattling "
+      "along the housetops, and fiercely agitating the scanty flame of the lamps that struggled "
+      "against the darkness.  The wind blew across the whole town.\r\nSecond paragraph here.";
+  const struct {
+    int lineLen;
+    std::string text;
+  } cases[] = {
+      {60, story},
+      {0, story},  // prints at 60
+      {250, story + " " + std::string(240, 'w') + " end"},
+      {20, "Averyveryverylongwordthatcannotbreak and small words after it"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.lineLen);
+    WriteSettingInt(Key::LineLen, c.lineLen);
+    size_t before = TextFiles().size();
+    EXPECT_TRUE(PrintText(nullptr, c.text.c_str()));
+    std::vector<Word> words = NextPrintoutWords(before);
+    if (c.lineLen == 250 || c.lineLen == 20) {
+      // A word longer than the line is cut into pieces: the pieces are on
+      // the page and make the word again.
+      std::string all;
+      for (const Word &w : words) all += w.text;
+      std::string want;
+      for (const std::string &w : WordsOf(c.text)) want += w;
+      EXPECT_NE(all.find(want), std::string::npos) << all;
+      for (const Word &w : words) EXPECT_LE(w.xMax, w.pageWidth - 18) << w.text;
+    } else {
+      ExpectAllWordsOnThePage(words, c.text);
+    }
+  }
+}
+
+TEST_F(Print, PrintJokesKeepsLongHeadingsAndTheirDashLinesOnThePage) {
+  WriteSettingInt(Key::LineLen, 60);
+  const std::string title = "A title long enough to need a second printed line, and more words to be sure of it";
+  OpenWorking("long.dbf", {Joke(1, 4, title, "Short text of the first joke."), Joke(2, 0, "Second", "two")});
+  size_t before = TextFiles().size();
+  PrintJokeList(ListRows, nullptr);
+  std::vector<Word> words = NextPrintoutWords(before);
+  ExpectAllWordsOnThePage(words, "Joke #1: " + title + " Short text of the first joke. Joke #2: Second two");
+  // The dash lines are one printed line each, no wider than a line of text.
+  for (const Word &w : words)
+    if (w.text.find("----------") == 0) EXPECT_LE(w.text.size(), 60u) << w.text;
 }
 
 TEST_F(Print, PrintJokesFramesThreeJokesInOneDocument) {

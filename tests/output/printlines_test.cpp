@@ -106,3 +106,45 @@ TEST(PrintFoldWidth, BelowOnePrintsAtSixty) {
 }
 
 }  // namespace
+
+TEST(JokeBlock, DashLinesStopAtTheFoldWidth) {
+  std::string title(70, 'x');
+  std::string block = JokeBlock("3", title.c_str(), "t", 40);
+  EXPECT_EQ(block,
+            "\r" + std::string(40, '-') + "\rJoke #3: " + title + "\r" + std::string(40, '-') + "\rt\r");
+  // Short headings keep their own length.
+  EXPECT_EQ(JokeBlock("7", "Pun", "x", 40), JokeBlock("7", "Pun", "x"));
+}
+
+TEST(PrintArea, HalfAnInchInsideThePrintableArea) {
+  PrintArea a = MakePrintArea(2400, 3200, 300, 300);
+  EXPECT_EQ(a.left, 150);
+  EXPECT_EQ(a.top, 150);
+  EXPECT_EQ(a.width, 2100);
+  EXPECT_EQ(a.height, 2900);
+  // A page too small for half an inch keeps a tenth on each side.
+  PrintArea small = MakePrintArea(400, 300, 300, 300);
+  EXPECT_EQ(small.left, 40);
+  EXPECT_EQ(small.top, 30);
+  EXPECT_EQ(small.width, 320);
+  EXPECT_EQ(small.height, 240);
+}
+
+TEST(FittingFont, ShrinksUntilTheFoldFitsThenFoldsAtWhatFits) {
+  const struct {
+    uint16_t fold;
+    int width, height, charWidth, minHeight, wantHeight;
+  } cases[] = {
+      {60, 2100, 50, 30, 25, 50},   // 60 x 30 = 1800 fits
+      {60, 2100, 50, 40, 25, 43},   // 2400 too wide: scaled to 50 * 2100 / 2400
+      {60, 2100, 30, 36, 25, 29},   // 2160, just too wide: one smaller
+      {200, 2100, 50, 30, 25, 25},  // never below the smallest
+      {200, 2100, 25, 15, 25, 25},  // at the smallest it stays
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(FittingFontHeight(c.fold, c.width, c.height, c.charWidth, c.minHeight), c.wantHeight)
+        << c.fold << " x " << c.charWidth;
+  EXPECT_EQ(FittingFold(60, 2100, 30), 60);
+  EXPECT_EQ(FittingFold(200, 2100, 15), 140);
+  EXPECT_EQ(FittingFold(60, 10, 30), 1);
+}

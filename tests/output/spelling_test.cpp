@@ -89,7 +89,10 @@ TEST_F(SpellingTest, CheckHandsTitleTextAndMemoEachWithTheCaretAtItsStart) {
   LoadFake();
   UseLibrary("fakespell.dll");
   EXPECT_EQ(CheckSpelling(editor), 1);
-  EXPECT_EQ(prompts.BoxCount(), 0);
+  // The end of the check is said, in a box of the editor's.
+  ASSERT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.asked[0].text, "The spelling check is complete.");
+  EXPECT_EQ(prompts.asked[0].owner, editor);
   HWND got[16];
   DWORD carets[16];
   int n = reinterpret_cast<CallsProc>(GetProcAddress(fake, "FakeSpellCalls"))(got, carets, 16);
@@ -107,7 +110,25 @@ TEST_F(SpellingTest, ALibraryWithoutTheSetupBoxIsToldWhileCheckingStillWorks) {
   ASSERT_EQ(prompts.BoxCount(), 1);
   EXPECT_EQ(prompts.LastBoxText(), LoadText(IDS_SPELL_NO_SETUPBOX));
   EXPECT_EQ(CheckSpelling(editor), 1);
-  EXPECT_EQ(prompts.BoxCount(), 1);
+  EXPECT_EQ(prompts.BoxCount(), 2);
+  EXPECT_EQ(prompts.LastBoxText(), "The spelling check is complete.");
+}
+
+TEST_F(SpellingTest, TheLibraryStaysLoadedSoWhatItRemembersLastsTheRun) {
+  LoadFake();
+  UseLibrary("fakespell.dll");
+  EXPECT_EQ(CheckSpelling(editor), 1);
+  // The test lets go of its own load: the program still holds the library
+  // (and with it the words ignored with Ignore All) for the next Ctrl+K.
+  FreeLibrary(fake);
+  fake = nullptr;
+  HMODULE held = GetModuleHandleA("fakespell.dll");
+  EXPECT_NE(held, nullptr);
+  EXPECT_EQ(LoadSpeller(), held);
+  // Another library named in the settings replaces it.
+  UseLibrary("rollx.dll");
+  EXPECT_EQ(SetupSpelling(), 1);
+  EXPECT_EQ(GetModuleHandleA("fakespell.dll"), nullptr);
 }
 
 TEST_F(SpellingTest, ALibraryWithoutCheckEditIsTold) {

@@ -10,6 +10,7 @@
 #include "spelledt/spellcore.h"
 #include "spelledt/speller.h"
 
+using spell::Box;
 using spell::Speller;
 using spell::WordList;
 
@@ -155,4 +156,41 @@ TEST(Speller, WindowsTextMeetsAUtf8Dictionary) {
   EXPECT_FALSE(speller.Check("cafe"));
   std::vector<std::string> s = speller.Suggest("cafe");
   EXPECT_NE(std::find(s.begin(), s.end(), "caf\xE9"), s.end());
+}
+
+TEST(PlaceClear, TheDialogNeverCoversTheControlWhenItFitsBesideIt) {
+  const Box work = {0, 0, 1024, 768};
+  const struct {
+    Box avoid;
+    int w, h;
+    Box want;
+  } cases[] = {
+      // Room below: below, lined up with the control's left edge.
+      {{100, 100, 400, 300}, 300, 200, {100, 300, 400, 500}},
+      // No room below: above.
+      {{100, 500, 400, 700}, 300, 200, {100, 300, 400, 500}},
+      // Tall control, no room above or below: to its right.
+      {{100, 20, 400, 700}, 300, 200, {400, 20, 700, 220}},
+      // Tall control at the right edge: to its left.
+      {{700, 20, 1000, 700}, 300, 200, {400, 20, 700, 220}},
+      // Lined up but kept on the work area.
+      {{900, 100, 1000, 200}, 300, 200, {724, 200, 1024, 400}},
+  };
+  for (const auto &c : cases) {
+    Box got = spell::PlaceClear(work, c.avoid, c.w, c.h);
+    EXPECT_EQ(got.left, c.want.left) << c.avoid.left << "," << c.avoid.top;
+    EXPECT_EQ(got.top, c.want.top) << c.avoid.left << "," << c.avoid.top;
+    EXPECT_EQ(got.right - got.left, c.w);
+    EXPECT_EQ(got.bottom - got.top, c.h);
+    bool overlaps = got.left < c.avoid.right && c.avoid.left < got.right && got.top < c.avoid.bottom &&
+                    c.avoid.top < got.bottom;
+    EXPECT_FALSE(overlaps);
+  }
+  // A control filling the screen leaves no room: the dialog stays on the
+  // work area.
+  Box got = spell::PlaceClear(work, {0, 0, 1024, 768}, 300, 200);
+  EXPECT_GE(got.left, 0);
+  EXPECT_GE(got.top, 0);
+  EXPECT_LE(got.right, 1024);
+  EXPECT_LE(got.bottom, 768);
 }

@@ -344,6 +344,113 @@ TEST_F(Table, CompressMemoDropsUnusedBlocksAndKeepsEveryText) {
   EXPECT_EQ(LE32(ReadBytes(Path("cm.dbt")), 0), 5u);
 }
 
+// Every record of the table at path as "title|text|notes", in order.
+std::vector<std::string> JokeTexts(EngineContext *ctx, const std::string &path) {
+  std::vector<std::string> out;
+  TableHandle *t = TableOpen(ctx, path.c_str());
+  if (!t) return {"<cannot open>"};
+  JokeFields f;
+  if (BindJokeFields(t, &f) != 1) return {"<not a joke table>"};
+  for (int rc = TableGoFirst(t); rc == 0; rc = TableSkip(t, 1)) {
+    std::string title = FieldString(f.titl);
+    title.erase(title.find_last_not_of(' ') + 1);
+    out.push_back(title + "|" + MemoString(f.text) + "|" + MemoString(f.memo));
+  }
+  TableClose(t);
+  return out;
+}
+
+TEST_F(Table, WriteCompressedWritesTheCompressedPairElsewhereAndLeavesTheTable) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("wc.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  JokeFields f;
+  ASSERT_EQ(BindJokeFields(t, &f), 1);
+  // Unused memos at the front (a packed record's), in the middle (texts
+  // replaced) and at the end.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(TableGo(t, 2), 0);
+    ASSERT_EQ(MemoAssign(f.text, (kLetters700 + std::to_string(i)).c_str()), 0);
+    ASSERT_EQ(TableFlush(t), 0);
+  }
+  ASSERT_EQ(TableGo(t, 1), 0);
+  TableDelete(t);
+  ASSERT_EQ(TablePack(t), 0);
+  ASSERT_EQ(TableMemoOwed(t), 1);
+  const std::vector<uint8_t> dbf = ReadBytes(Path("wc.dbf")), dbt = ReadBytes(Path("wc.dbt"));
+
+  ASSERT_EQ(TableWriteCompressed(t, Path("out.dbf").c_str(), Path("out.dbt").c_str()), 0);
+  EXPECT_EQ(ReadBytes(Path("wc.dbf")), dbf);
+  EXPECT_EQ(ReadBytes(Path("wc.dbt")), dbt);
+  EXPECT_EQ(TableMemoOwed(t), 1);
+  ASSERT_EQ(TableClose(t), 0);
+
+  const std::vector<std::string> texts = JokeTexts(&ctx, Path("wc.dbf"));
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(JokeTexts(&ctx, Path("out.dbf")), texts);
+  // Live memos: the 702-byte text and the notes (2 + 1 blocks), the exact
+  // fit (2 blocks), after the header block; the header says what is next.
+  const std::vector<uint8_t> out = ReadBytes(Path("out.dbt"));
+  EXPECT_EQ(out.size(), 6u * 512);
+  EXPECT_EQ(LE32(out, 0), 6u);
+  EXPECT_LT(out.size(), dbt.size());
+}
+
+// Writes the memo block number of the TEXT field of record n into the .dbf.
+void PutTextBlock(const std::string &path, uint32_t n, uint32_t block) {
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  const size_t header = bytes[8] | bytes[9] << 8, length = bytes[10] | bytes[11] << 8;
+  size_t offset = 1;
+  for (size_t d = 32; d + 32 <= header && bytes[d] != '\r'; d += 32) {
+    if (std::memcmp(&bytes[d], "TEXT", 5) == 0) break;
+    offset += bytes[d + 16];
+  }
+  char digits[11];
+  std::snprintf(digits, sizeof digits, "%10u", block);
+  std::memcpy(&bytes[header + (n - 1) * length + offset], digits, 10);
+  WriteBytes(path, bytes);
+}
+
+TEST_F(Table, WriteCompressedCopiesSharedMemosAndAMemoCutAtItsLength) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("sh.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableClose(t), 0);
+  // Record 4 shares record 1's text (block 1); the exact fit (blocks 5 and
+  // 6, its stored length filling block 5) loses its spare block at the end
+  // of the file, as another program may write it.
+  PutTextBlock(Path("sh.dbf"), 4, 1);
+  std::filesystem::resize_file(Path("sh.dbt"), 6 * 512);
+  const std::vector<std::string> texts = JokeTexts(&ctx, Path("sh.dbf"));
+  ASSERT_EQ(texts.size(), 4u);
+  ASSERT_EQ(texts[3], "No memo|Hello memo|");
+
+  t = TableOpen(&ctx, Path("sh.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(TableWriteCompressed(t, Path("out.dbf").c_str(), Path("out.dbt").c_str()), 0);
+  ASSERT_EQ(TableClose(t), 0);
+  EXPECT_EQ(JokeTexts(&ctx, Path("out.dbf")), texts);
+  // Each record has its own copy: 1 + 2 + 1 + 2 + 1 blocks after the header.
+  const std::vector<uint8_t> out = ReadBytes(Path("out.dbt"));
+  EXPECT_EQ(out.size(), 8u * 512);
+  EXPECT_EQ(LE32(out, 0), 8u);
+}
+
+TEST_F(Table, WriteCompressedRefusesATableWithoutMemosOrAnUnreadableMemo) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("bad.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableClose(t), 0);
+  PutTextBlock(Path("bad.dbf"), 4, 99);  // past the end of the memo file
+  t = TableOpen(&ctx, Path("bad.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TableWriteCompressed(t, Path("out.dbf").c_str(), Path("out.dbt").c_str()), e4memo);
+  EXPECT_FALSE(std::filesystem::exists(Path("out.dbf")));
+  EXPECT_FALSE(std::filesystem::exists(Path("out.dbt")));
+  EngineClearError(&ctx);
+  ASSERT_EQ(TableClose(t), 0);
+}
+
 TEST_F(Table, PackAndCompressThatCannotWriteLeaveTheTableAsItWas) {
   TableHandle *t = CreateJokeTable(&ctx, Path("safe.dbf").c_str());
   ASSERT_NE(t, nullptr);

@@ -114,8 +114,15 @@ TEST(ContextHash, MatchesTheKnownValues) {
     const char *context;
     uint32_t hash;
   } cases[] = {
-      {"intro", 0x053D9A5C},      {"INTRO", 0x053D9A5C}, {"second_topic", 0x0EE9D73A},
-      {"main.index", 0xF787CD93}, {"A1", 0x000002DC},
+      {"intro", 0x053D9A5C},
+      {"INTRO", 0x053D9A5C},
+      {"second_topic", 0x0EE9D73A},
+      {"main.index", 0xF787CD93},
+      {"A1", 0x000002DC},
+      // The digit 0 counts 10, after 1 ... 9, as the viewers count it.
+      {"A0", 0x000002E5},
+      {"t10", 0x00010439},
+      {"0", 0x0000000A},
   };
   for (const auto &c : cases) EXPECT_EQ(winhelp::ContextHash(c.context), c.hash) << c.context;
 }
@@ -515,7 +522,8 @@ TEST(ProgramHelp, CoversTheProgramAndItsLinksResolve) {
   } cases[] = {
       {"main_window", "header buttons", "Alt+N, Alt+Y and Alt+T"},
       {"file_menu", "Save Database As", "Print Jokes"},
-      {"display_menu", "Tell me a joke", "random"},
+      {"display_menu", "Display menu", "random"},
+      {"joke_display", "Tell me a joke", "Next Joke"},
       {"options_menu", "Options menu", "Type Names"},
       {"help_menu", "qwdesk.htm", "web browser"},
       {"joke_editor", "Check Spelling", "Delete"},
@@ -546,6 +554,9 @@ TEST(ProgramHelp, CoversTheProgramAndItsLinksResolve) {
               kw->topicOffsets.end())
         << k.keyword;
   }
+  // Every keyword leads to one topic: Wine's viewer cannot offer a choice
+  // of topics for one keyword ("count > 1 not supported yet").
+  for (const auto &k : c.file.keywords) EXPECT_EQ(k.topicOffsets.size(), 1u) << k.keyword;
   // Every hotspot of the file jumps to a topic of the file.
   for (const auto &t : c.file.topics)
     for (const auto &p : t.paragraphs)

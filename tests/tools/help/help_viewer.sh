@@ -51,7 +51,8 @@ shot() {
 
 # viewer_shows NAME TEXT...: the viewer's window is up, captioned with the
 # help's own title (the main window the help file defines), its page shows
-# every TEXT; the screenshot is NAME.png.
+# every TEXT; the screenshot is NAME.png.  HELP_TITLE names another help's
+# title.
 viewer_shows() {
   local name=$1 out caption rect text t
   shift
@@ -59,7 +60,7 @@ viewer_shows() {
   caption=$(echo "$out" | sed -n 1p)
   CAPTION=$caption
   rect=$(echo "$out" | sed -n 2p)
-  [ "$caption" = "Quipworks Help" ] || fail "$name: the viewer's caption is '$caption'"
+  [ "$caption" = "${HELP_TITLE:-Quipworks Help}" ] || fail "$name: the viewer's caption is '$caption'"
   text=$(drive text) || fail "$name: the viewer shows no page"
   for t in "$@"; do
     [[ $text == *"$t"* ]] || fail "$name: the page does not show '$t'; it shows: $(echo "$text" | head -5)"
@@ -118,9 +119,75 @@ text=$(drive text) || fail "no page after the keyword"
 [[ $text == *"The settings file"* && $text == *"%APPDATA%\Quipworks\qwdesk.ini"* ]] ||
   fail "the keyword qwdesk.ini did not lead to the settings topic: $(echo "$text" | head -3)"
 pass "the keyword qwdesk.ini leads to the settings topic"
+
+# 5. Every keyword of the Index, chosen in turn, leads to the one topic whose
+#    keyword it is in the help source: the viewer answers no keyword with a
+#    box ("count > 1 not supported yet" for a keyword of two topics).
+SRC=$(cd "$(dirname "$0")/../../.." && pwd)/docs/help/qwdesk.txt
+awk '/^@topic /{t=$0; sub(/^@topic [^ ]+ /,"",t)}
+     /^@keywords /{k=$0; sub(/^@keywords /,"",k); n=split(k,a,";");
+                   for(i=1;i<=n;i++){w=a[i]; gsub(/^ +| +$/,"",w); print tolower(w) "\t" t}}' "$SRC" >"$WORK/expected-keywords"
+# Wine's viewer stops opening its Index after some fifty times, so a fresh
+# viewer takes each run of 25 keywords.
+total=$(echo "$keywords" | wc -l)
+: >"$WORK/walked-keywords"
 drive close MS_WINHELP 10 >/dev/null || fail "the viewer did not close"
 wait "$VIEWPID" 2>/dev/null
+for first in $(seq 0 25 $(( total - 1 ))); do
+  (exec timeout 200 wine winhlp32 "$(winepath -w "$BIN/qwdesk.hlp" 2>/dev/null)" >>"$OUT/winhlp32.log" 2>&1 </dev/null) &
+  VIEWPID=$!
+  drive viewer 40 >/dev/null || fail "the viewer did not open for keywords $first on"
+  timeout 170 wine "$BIN/helpdrive.exe" keywords 15 "$first" 25 </dev/null 2>/dev/null >"$WORK/walked-raw"
+  walk=$?
+  tr -d '\r' <"$WORK/walked-raw" >>"$WORK/walked-keywords"
+  [ "$walk" = 0 ] || fail "the keyword walk did not finish ($walk): $(tail -3 "$WORK/walked-keywords")"
+  drive close MS_WINHELP 10 >/dev/null || fail "the viewer did not close"
+  wait "$VIEWPID" 2>/dev/null
+done
 VIEWPID=
+python3 - "$WORK/expected-keywords" "$WORK/walked-keywords" <<'PY' || fail "keywords through the viewer: $(cat "$WORK/keyword-faults")"
+import sys
+expected = {}
+for line in open(sys.argv[1], encoding="utf-8"):
+    k, t = line.rstrip("\n").split("\t", 1)
+    expected.setdefault(k, set()).add(t)
+walked = [l.rstrip("\n").split("\t", 1) for l in open(sys.argv[2], encoding="cp1252") if "\t" in l]
+faults = []
+for k, page in walked:
+    titles = expected.get(k.lower())
+    if titles is None:
+        faults.append("%s: not a keyword of the source" % k)
+    elif page.startswith("BOX:") or page == "STAYED":
+        faults.append("%s: %s" % (k, page))
+    elif len(titles) != 1 or page.strip() != next(iter(titles)):
+        faults.append("%s: shows '%s', wanted %s" % (k, page, sorted(titles)))
+if len(walked) != len(expected):
+    faults.append("%d keywords walked, %d in the source" % (len(walked), len(expected)))
+open(sys.argv[2].replace("walked-keywords", "keyword-faults"), "w").write("\n".join(faults))
+sys.exit(1 if faults else 0)
+PY
+pass "each of the $(wc -l <"$WORK/walked-keywords") keywords leads to its one topic"
+
+# 6. A context string holding the digit 0 opens its topic: the compiler
+#    hashes it as the viewer does.
+QWHELPC=$B/../native/tools/qwhelpc
+if [ -x "$QWHELPC" ]; then
+  printf '@title Zero Help\n@topic contents Contents\n@keywords contents\nSee [step zero](step0).\n@topic step0 Step zero of ten\n@keywords zero\nThe digit 0 in a context string.\n' >"$WORK/zero.txt"
+  "$QWHELPC" "$WORK/zero.txt" --hlp "$WORK/zero.hlp" --htm "$WORK/zero.htm" >"$WORK/zero.log" 2>&1 ||
+    fail "qwhelpc refused the help with context step0: $(cat "$WORK/zero.log")"
+  (exec timeout 60 wine winhlp32 -i step0 "$(winepath -w "$WORK/zero.hlp" 2>/dev/null)" \
+    >"$OUT/winhlp32-zero.log" 2>&1 </dev/null) &
+  VIEWPID=$!
+  HELP_TITLE="Zero Help" viewer_shows help-zero "Step zero of ten" "The digit 0 in a context string."
+  pass "winhlp32 -i step0 opens the topic of the context step0"
+  drive close MS_WINHELP 10 >/dev/null || fail "the viewer did not close"
+  wait "$VIEWPID" 2>/dev/null
+  VIEWPID=
+else
+  echo "FAIL: $QWHELPC is missing (the native tree builds it)" >&2
+  cleanup
+  exit 1
+fi
 
 cleanup
 exit 0
