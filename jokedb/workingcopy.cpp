@@ -330,6 +330,27 @@ bool SameFile(const char *a, const char *b) {
   return _stricmp(fullA, fullB) == 0;
 }
 
+void RefuseNotAFile(const char *path, const std::string &kind) {
+  const std::string what = kind.empty() ? "not a plain file" : kind;
+  const char *form = LoadText(IDS_NOT_A_FILE);
+  std::vector<char> text(std::strlen(form) + std::strlen(path) + what.size() + 1);
+  std::snprintf(text.data(), text.size(), form, path, what.c_str());
+  ErrorBox(text.data());
+}
+
+bool ChosenFileIsUsable(const char *path) {
+  const std::string kind = NotAFile(path);
+  if (kind.empty()) return true;
+  RefuseNotAFile(path, kind);
+  return false;
+}
+
+bool ChosenPairIsUsable(const char *path) {
+  for (const char *ext : {"dbf", "dbt"})
+    if (!ChosenFileIsUsable(paths::PairFile(path, ext).c_str())) return false;
+  return true;
+}
+
 int CopyIo::Write(FileBlock *target, int32_t position, const void *data, uint32_t count) {
   return FileWrite(target, position, data, count);
 }
@@ -519,6 +540,9 @@ int OpenDatabase(const char *path) {
     ErrorBox(LoadText(IDS_TEMP_TOO_LONG));
     return 0;
   }
+  // A folder, FIFO or device at a name of the pair is refused before it is
+  // opened: copying from a FIFO would wait for ever.
+  if (!ChosenPairIsUsable(qualified)) return 0;
   // A save that an earlier run could not finish is finished (or undone)
   // first, so what is copied is one whole pair.
   if (!RecoverDatabase(qualified)) return 0;
@@ -631,6 +655,7 @@ int SaveDatabaseAs(const char *path) {
     ErrorBox(LoadText(IDS_SAVE_OVER_WORKING));
     return 0;
   }
+  if (!ChosenPairIsUsable(target)) return 0;
   // Saved under the open database's own name it is a Save, with its question.
   if (SameFile(targetDbf, databaseName) && !MayReplaceDatabase()) return 0;
   CompressOwedMemos();
