@@ -529,6 +529,40 @@ void ShowRecordCount() {
   WriteRecordCount();
 }
 
+// The chosen pair is looked at as a table, read-only, before the open
+// database is given up: a file that is no joke database, or a joke table
+// whose memo file is missing, is told while the open database stays as it
+// is.  Anything else (a missing table, a damaged memo file) is left to the
+// copy and the open below, which say what they meet.
+bool ChosenDatabaseWillDo(const char *qualified) {
+  const std::string dbf = paths::PairFile(qualified, "dbf");
+  if (GetFileAttributesA(dbf.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  const int readOnly = CodeBase.readOnly;
+  CodeBase.readOnly = 1;
+  TableHandle *t = TableOpen(&CodeBase, dbf.c_str());
+  CodeBase.readOnly = readOnly;
+  if (t) {
+    JokeFields fields;
+    const bool jokes = BindJokeFields(t, &fields) != 0;
+    TableClose(t);
+    ForgetEngineError();
+    if (!jokes) ErrorBox(LoadText(IDS_NOT_JOKE_DATABASE));
+    return jokes;
+  }
+  const int why = CodeBase.error_code;
+  ForgetEngineError();
+  if (why == e4data) {
+    ErrorBox(LoadText(IDS_NOT_JOKE_DATABASE));
+    return false;
+  }
+  if (why == e4memo &&
+      GetFileAttributesA(paths::PairFile(qualified, "dbt").c_str()) == INVALID_FILE_ATTRIBUTES) {
+    ErrorBox(LoadText(IDS_CANT_OPEN_FILE));
+    return false;
+  }
+  return true;
+}
+
 int OpenDatabase(const char *path) {
   // Names that cannot be used are refused before anything is closed or copied.
   char qualified[MAX_PATH], dir[MAX_PATH];
@@ -555,6 +589,7 @@ int OpenDatabase(const char *path) {
       return 0;
     }
   }
+  if (!ChosenDatabaseWillDo(qualified)) return 0;
 
   if (WorkingTable) {
     if (!savedFlag && WarningBox(LoadText(IDS_UNSAVED_CHANGES)) != IDOK) return 0;

@@ -4,9 +4,6 @@ if(NOT WIN32)
   qw_native_test(dialogs_logic_test ${CMAKE_CURRENT_LIST_DIR}/logic_test.cpp LIBS qwdialoglogic)
 endif()
 if(WIN32)
-  # The program's resource script, compiled again here when the dialogs'
-  # templates or texts change (the joke dialogs' too, for newedit.cmake).
-  set_property(SOURCE ${QWDESK_RC} APPEND PROPERTY OBJECT_DEPENDS ${QWDESK_RC_INPUTS})
   qw_wine_test(dialogs_test
     ${CMAKE_CURRENT_LIST_DIR}/dialogs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/dialogtest.cpp ${QWDESK_RC}
     LIBS qwdeskcore qwdialogs qwtest_support TIMEOUT 240)
