@@ -229,6 +229,7 @@ int NewDatabaseCommand(HWND hwnd) {
     ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
     return 0;
   }
+  if (!ChosenPairIsUsable(path)) return 0;
 
   TableHandle *created = TableCreate(&CodeBase, path, JokeLayout, nullptr);
   if (!created) {

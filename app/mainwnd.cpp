@@ -511,6 +511,12 @@ LRESULT CALLBACK QWDESKWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       if (OnKeyDown(wParam)) return 0;
       break;
     case WM_VKEYTOITEM: return OnListKey(wParam, reinterpret_cast<HWND>(lParam));
+    case WM_SETFOCUS:
+      // The frame itself gets the focus when the window is activated again,
+      // after a joke dialog or a box closes: the keys belong to the list, so
+      // Enter opens the selected joke and the focus mark shows.
+      if (MainState()->list && IsWindowEnabled(MainState()->list)) SetFocus(MainState()->list);
+      return 0;
     case WM_INITMENU: return OnInitMenu(hwnd, reinterpret_cast<HMENU>(wParam));
     case WM_CLOSE: return OnClose(hwnd);
     case WM_TIMER: return OnTimer(hwnd, wParam);

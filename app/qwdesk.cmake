@@ -28,17 +28,7 @@ if(WIN32)
   # The resources: menu, accelerators, icon, manifest and string tables.
   set(QWDESK_RC ${CMAKE_SOURCE_DIR}/resources/qwdesk.rc PARENT_SCOPE)
   set(QWDESK_RC ${CMAKE_SOURCE_DIR}/resources/qwdesk.rc)
-  # The script includes the other scripts and headers of resources/ (and the
-  # version header of common/) and names its bitmaps, icon and manifest: all
-  # of them are its dependencies, found rather than listed, so that one added
-  # later cannot be left out (the spin button's bitmap once was).
-  file(GLOB qwdesk_rc_inputs CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/resources/*.rc ${CMAKE_SOURCE_DIR}/resources/*.h ${CMAKE_SOURCE_DIR}/resources/*.bmp
-    ${CMAKE_SOURCE_DIR}/resources/*.ico ${CMAKE_SOURCE_DIR}/resources/*.manifest)
-  list(APPEND qwdesk_rc_inputs ${CMAKE_SOURCE_DIR}/common/version.h)
-  # Set as the inputs of the script in every folder that compiles it, by the
-  # top-level CMakeLists.txt.
-  set(QWDESK_RC_INPUTS ${qwdesk_rc_inputs} PARENT_SCOPE)
+  qw_resource_depends(${QWDESK_RC})
 
   add_executable(qwdesk WIN32
     ${CMAKE_CURRENT_LIST_DIR}/main.cpp

@@ -17,6 +17,24 @@ set(QW_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/wine-run)
 set(QW_WINE_ENV ${CMAKE_CURRENT_LIST_DIR}/wine-env)
 set(QW_CUPS_ENV ${CMAKE_CURRENT_LIST_DIR}/cups-env)
 
+# A resource script may include any script or header of resources/ and the
+# version header of common/, and names the bitmaps, icon and manifest there:
+# all of them are its dependencies.  A source property holds only in the
+# folder that sets it, so every folder that compiles a script calls
+# qw_resource_depends(src...) for the scripts among its sources.
+file(GLOB QW_RESOURCE_INPUTS CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/resources/*.rc ${CMAKE_SOURCE_DIR}/resources/*.h ${CMAKE_SOURCE_DIR}/resources/*.bmp
+  ${CMAKE_SOURCE_DIR}/resources/*.ico ${CMAKE_SOURCE_DIR}/resources/*.manifest)
+list(APPEND QW_RESOURCE_INPUTS ${CMAKE_SOURCE_DIR}/common/version.h)
+
+function(qw_resource_depends)
+  foreach(src ${ARGN})
+    if(src MATCHES "\\.rc$")
+      set_property(SOURCE ${src} APPEND PROPERTY OBJECT_DEPENDS ${QW_RESOURCE_INPUTS})
+    endif()
+  endforeach()
+endfunction()
+
 function(qw_native_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "LIBS;ARGS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
@@ -53,6 +71,7 @@ endfunction()
 function(qw_wine_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "LIBS;ARGS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  qw_resource_depends(${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   set(extra)
   if(T_TIMEOUT)

@@ -8,6 +8,10 @@
 
 namespace {
 const uint32_t kDbase3Block = 512;
+// The shortest header block a memo file has (it is one block long).
+const uint32_t kHeaderBlock = 512;
+// The format's positions are 32-bit and signed.
+const uint64_t kMaxMemoFileSize = 0x7FFFFFFFu;
 const uint32_t kMaxDbase3 = 4u * 1024 * 1024;  // a III memo with no 1A ends here
 }  // namespace
 
@@ -30,6 +34,25 @@ int MemoFile::Open(const std::string &path, bool readOnly, MemoKind kind) {
   // a view is mapped again when a read needs memos added since.
   windows_.Attach(&file_, path);
   return e4ok;
+}
+
+std::string MemoFile::WriteFault() {
+  const uint64_t size = file_.Size();
+  if (size < kHeaderBlock)
+    return "is shorter than the " + std::to_string(kHeaderBlock) + "-byte header block of a memo file (" +
+           std::to_string(size) + (size == 1 ? " byte)" : " bytes)");
+  uint8_t h[4];
+  if (!file_.ReadExact(0, h, sizeof h)) return "cannot be read";
+  // A next free block past the end is believed (a file cut short still
+  // takes new memos after what it holds), but not one beyond the 2 GB a
+  // memo file can reach even in its smallest blocks: that is text, or other
+  // bytes, where the header should be (printable text at offset 0 reads as
+  // a block hundreds of gigabytes out).
+  const uint32_t next = GetLE32(h);
+  if (next == 0 || uint64_t(next) * kHeaderBlock > kMaxMemoFileSize)
+    return "does not begin with a memo file's header (its next free block, " + std::to_string(next) +
+           (next == 0 ? ", is the header itself)" : ", lies beyond the 2 GB a memo file can hold)");
+  return std::string();
 }
 
 int MemoFile::Create(const std::string &path, const std::string &baseName, MemoKind kind) {

@@ -16,6 +16,13 @@ class MemoFile {
   // Creates an empty memo file laid out as kind (dBASE IV unless kDbase3)
   // for the table with this base name.  Returns 0, e4create or e4write.
   int Create(const std::string &path, const std::string &baseName, MemoKind kind);
+  // Why the open file cannot be a memo file that may be written to, in
+  // words ("is shorter than ..."); empty when it can.  Writing appends after
+  // the last block and rewrites the header's first bytes, so a file shorter
+  // than its 512-byte header block, or whose header gives no believable
+  // next free block (0, the header itself, or one beyond the 2 GB a memo
+  // file can hold), is no memo file, and writing would destroy what it holds.
+  std::string WriteFault();
   // Pushes what was written to the disk.
   bool Flush() { return file_.Flush(); }
   void Close();

@@ -176,6 +176,16 @@ int TableImpl::Open(const std::string &path) {
       if (readOnly || memo.Open(dbtPath, true, layout.memo) != e4ok) return e4memo;
       readOnly = true;
     }
+    // A file that is no memo file is read (its memos are then unreadable),
+    // never written: nothing it holds is lost.
+    if (!readOnly) {
+      const std::string fault = memo.WriteFault();
+      if (!fault.empty()) {
+        memo.Close();
+        failure = dbtPath + " " + fault + "; it was left as it is";
+        return e4memo;
+      }
+    }
   }
   if (!readOnly) {
     rc = HideUncountedRecords();

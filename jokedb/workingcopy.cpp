@@ -330,6 +330,27 @@ bool SameFile(const char *a, const char *b) {
   return _stricmp(fullA, fullB) == 0;
 }
 
+void RefuseNotAFile(const char *path, const std::string &kind) {
+  const std::string what = kind.empty() ? "not a plain file" : kind;
+  const char *form = LoadText(IDS_NOT_A_FILE);
+  std::vector<char> text(std::strlen(form) + std::strlen(path) + what.size() + 1);
+  std::snprintf(text.data(), text.size(), form, path, what.c_str());
+  ErrorBox(text.data());
+}
+
+bool ChosenFileIsUsable(const char *path) {
+  const std::string kind = NotAFile(path);
+  if (kind.empty()) return true;
+  RefuseNotAFile(path, kind);
+  return false;
+}
+
+bool ChosenPairIsUsable(const char *path) {
+  for (const char *ext : {"dbf", "dbt"})
+    if (!ChosenFileIsUsable(paths::PairFile(path, ext).c_str())) return false;
+  return true;
+}
+
 int CopyIo::Write(FileBlock *target, int32_t position, const void *data, uint32_t count) {
   return FileWrite(target, position, data, count);
 }
@@ -508,6 +529,40 @@ void ShowRecordCount() {
   WriteRecordCount();
 }
 
+// The chosen pair is looked at as a table, read-only, before the open
+// database is given up: a file that is no joke database, or a joke table
+// whose memo file is missing, is told while the open database stays as it
+// is.  Anything else (a missing table, a damaged memo file) is left to the
+// copy and the open below, which say what they meet.
+bool ChosenDatabaseWillDo(const char *qualified) {
+  const std::string dbf = paths::PairFile(qualified, "dbf");
+  if (GetFileAttributesA(dbf.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  const int readOnly = CodeBase.readOnly;
+  CodeBase.readOnly = 1;
+  TableHandle *t = TableOpen(&CodeBase, dbf.c_str());
+  CodeBase.readOnly = readOnly;
+  if (t) {
+    JokeFields fields;
+    const bool jokes = BindJokeFields(t, &fields) != 0;
+    TableClose(t);
+    ForgetEngineError();
+    if (!jokes) ErrorBox(LoadText(IDS_NOT_JOKE_DATABASE));
+    return jokes;
+  }
+  const int why = CodeBase.error_code;
+  ForgetEngineError();
+  if (why == e4data) {
+    ErrorBox(LoadText(IDS_NOT_JOKE_DATABASE));
+    return false;
+  }
+  if (why == e4memo &&
+      GetFileAttributesA(paths::PairFile(qualified, "dbt").c_str()) == INVALID_FILE_ATTRIBUTES) {
+    ErrorBox(LoadText(IDS_CANT_OPEN_FILE));
+    return false;
+  }
+  return true;
+}
+
 int OpenDatabase(const char *path) {
   // Names that cannot be used are refused before anything is closed or copied.
   char qualified[MAX_PATH], dir[MAX_PATH];
@@ -519,6 +574,9 @@ int OpenDatabase(const char *path) {
     ErrorBox(LoadText(IDS_TEMP_TOO_LONG));
     return 0;
   }
+  // A folder, FIFO or device at a name of the pair is refused before it is
+  // opened: copying from a FIFO would wait for ever.
+  if (!ChosenPairIsUsable(qualified)) return 0;
   // A save that an earlier run could not finish is finished (or undone)
   // first, so what is copied is one whole pair.
   if (!RecoverDatabase(qualified)) return 0;
@@ -531,6 +589,7 @@ int OpenDatabase(const char *path) {
       return 0;
     }
   }
+  if (!ChosenDatabaseWillDo(qualified)) return 0;
 
   if (WorkingTable) {
     if (!savedFlag && WarningBox(LoadText(IDS_UNSAVED_CHANGES)) != IDOK) return 0;
@@ -631,6 +690,7 @@ int SaveDatabaseAs(const char *path) {
     ErrorBox(LoadText(IDS_SAVE_OVER_WORKING));
     return 0;
   }
+  if (!ChosenPairIsUsable(target)) return 0;
   // Saved under the open database's own name it is a Save, with its question.
   if (SameFile(targetDbf, databaseName) && !MayReplaceDatabase()) return 0;
   CompressOwedMemos();

@@ -81,6 +81,18 @@ void CloseDatabase();
 // as given.
 bool SameFile(const char *a, const char *b);
 
+// Whether the file the user chose may be opened as a file: true when a
+// plain file, or nothing, stands at path.  A folder, a FIFO or a device
+// there is refused with a message that names it and says what it is,
+// before anything opens it: reading a FIFO waits for a writer for ever,
+// and a device never ends.
+bool ChosenFileIsUsable(const char *path);
+// The same for both files of the table pair path names (.dbf and .dbt).
+bool ChosenPairIsUsable(const char *path);
+// Shows the refusal of ChosenFileIsUsable for path, found holding `kind`
+// ("a FIFO"; "not a plain file" when empty).
+void RefuseNotAFile(const char *path, const std::string &kind);
+
 // Copies move this many bytes per read and write: a megabyte, so that the
 // copies of a large database take a few hundred writes rather than a
 // million of 1024 bytes.

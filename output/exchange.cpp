@@ -30,6 +30,9 @@ bool ChooseExistingDatabase(HWND owner, int titleText, char *path) {
                  OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOREADONLYRETURN, &chosen);
   if (choice == FileChoice::TooLong) ErrorBox(LoadText(IDS_OUT_TOO_LONG));
   if (choice != FileChoice::Chosen) return false;
+  // A folder, FIFO or device at a name of the pair is refused before the
+  // engine opens it.
+  if (!ChosenPairIsUsable(chosen.c_str())) return false;
   std::memcpy(path, chosen.c_str(), chosen.size() + 1);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "output/import.h"
 
 #include <commdlg.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "common/prompts.h"
 #include "common/win.h"
 #include "jokedb/dbstate.h"
+#include "db/dbf_io.h"
 #include "db/joke_layout.h"
 #include "jokedb/jokequery.h"
 #include "jokedb/typenames.h"
@@ -127,6 +129,7 @@ bool CreateAndOpenDatabase(HWND owner) {
     ErrorBox(LoadText(IDS_CANT_CREATE_DATABASE));
     return false;
   }
+  if (!ChosenPairIsUsable(path.c_str())) return false;
   ClearSearchRows();
   DiscardQuery();
   TableHandle *created = TableCreate(&CodeBase, path.c_str(), JokeLayout, nullptr);
@@ -149,7 +152,16 @@ bool CreateAndOpenDatabase(HWND owner) {
 bool ImportTextFileInto(const char *path) {
   if (!WorkingTable) return false;
   WaitCursor wait;
+  // A folder, FIFO or device is refused before it is opened, and once more
+  // by the kind of the opened handle, in case the name was changed
+  // between: reading a FIFO would wait for a writer for ever.
+  if (!ChosenFileIsUsable(path)) return false;
   std::FILE *f = std::fopen(path, "rb");
+  if (f && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)))) != FILE_TYPE_DISK) {
+    std::fclose(f);
+    RefuseNotAFile(path, NotAFile(path));
+    return false;
+  }
   if (!f) {
     std::string text = LoadText(IDS_FILE_NOT_FOUND);
     PromptMessageBox(nullptr, text.c_str(), path, MB_OK | MB_ICONEXCLAMATION);

@@ -9,6 +9,7 @@
 #include "common/prompts.h"
 #include "common/settings.h"
 #include "common/win.h"
+#include "jokedb/workingcopy.h"
 #include "output/fold.h"
 #include "resources/output_res.h"
 
@@ -80,6 +81,8 @@ bool OutputToFile(HWND owner, const char *text) {
                                  OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN, &path);
   if (choice == FileChoice::TooLong) ErrorBox(LoadText(IDS_OUT_TOO_LONG));
   if (choice != FileChoice::Chosen) return false;
+  // A folder, FIFO or device at the name is refused, not asked about.
+  if (!ChosenFileIsUsable(path.c_str())) return false;
 
   if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
     std::string question = LoadText(IDS_OVERWRITE_FILE);

@@ -21,4 +21,5 @@
 #define IDS_CHANGED_ELSEWHERE 209
 #define IDS_CANT_RECOVER 210
 #define IDS_SAVE_UNFINISHED 211
+#define IDS_NOT_A_FILE 212  // "%s is %s, not a file. ..."
 #define IDS_DATABASE_TOO_LARGE 230

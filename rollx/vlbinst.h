@@ -63,6 +63,9 @@ struct VLBINSTANCE {
   BOOL fCreatingList;    // the row window is being created (its procedure runs, not yet subclassed)
   HWND hwndOrphan;       // the row window, taken out of the destroyed frame while its procedure ran;
                          // destroyed when the outermost of those calls returns
+  int nDeleting;         // calls of the row window's procedure running now that delete rows
+  DELETEITEMSTRUCT *pDeleted;  // owner-drawn rows deleted meanwhile, told to the parent after them
+  int nDeleted, cDeleted;      // rows in pDeleted, and its room
 };
 
 // True once the control has been destroyed, perhaps by its parent from
@@ -114,6 +117,7 @@ bool StepUp(VLBINSTANCE *v);
 bool ScrollDownBy(VLBINSTANCE *v, int n);
 bool ScrollUpBy(VLBINSTANCE *v, int n);
 void FitWindow(VLBINSTANCE *v);
+void TrimToFit(VLBINSTANCE *v);
 void UpdateThumb(VLBINSTANCE *v);
 void SyncSelection(VLBINSTANCE *v);
 int RowOfKey(VLBINSTANCE *v, LONG key);

@@ -430,12 +430,15 @@ static bool ScrollBy(VLBINSTANCE *v, Edge edge, int n) {
     if (target == v->lTop) return false;  // already at that end
     return RefillAt(v, (LONG)target, true);
   }
-  if (ByValue(v) && (int64_t)v->nVisible + n > (int64_t)kFarWindows * v->nVisible) {
+  if ((ByValue(v) || v->lTotal <= 0) && v->nRows > 0 &&
+      (int64_t)v->nVisible + n > (int64_t)kFarWindows * v->nVisible) {
     // In VALUE keying no request names the row so many rows on: it is
     // reached only by asking every row between.  So that one message costs
     // a few windows of requests, however long the list, a scroll farther
     // than that goes to the end of the list, the one far place a refill
-    // reaches at once.
+    // reaches at once.  INDEX keying holding rows of a list it was told is
+    // empty (it grew since, unheard of) has no end to aim at either.  A
+    // window that holds no row has no place to scroll from: nothing is asked.
     return down ? GoLast(v) : GoFirst(v);
   }
   int mark = SelectedPosition(v);
@@ -514,6 +517,19 @@ bool ScrollUpBy(VLBINSTANCE *v, int n) {
 
 // ----------------------------------------------------------- fitting --
 
+// Drops the m held rows' bottom ones that do not fit, each told to the
+// parent.
+static void DropBeyondFit(VLBINSTANCE *v, int m) {
+  RedrawOff(v);
+  while (m > v->nVisible) {
+    --m;
+    if (!Notify(v, VLN_ROWDROPPED, KeyAt(v, m)) || !DeleteRow(v, m)) return;
+  }
+  v->nRows = RowCount(v);
+  UpdateThumb(v);
+  RedrawOn(v);
+}
+
 void FitWindow(VLBINSTANCE *v) {
   if (Gone(v)) return;
   RECT rc;
@@ -522,14 +538,7 @@ void FitWindow(VLBINSTANCE *v) {
   if (v->lTotal == -2) return;
   int m = RowCount(v);
   if (m > v->nVisible) {
-    RedrawOff(v);
-    while (m > v->nVisible) {
-      --m;
-      if (!Notify(v, VLN_ROWDROPPED, KeyAt(v, m)) || !DeleteRow(v, m)) return;
-    }
-    v->nRows = RowCount(v);
-    UpdateThumb(v);
-    RedrawOn(v);
+    DropBeyondFit(v, m);
   } else if (m < v->nVisible) {
     // A VALUE-keyed window that holds no row has no top row to refill from.
     // The list may have shrunk below the top row while no row fitted, so
@@ -544,6 +553,19 @@ void FitWindow(VLBINSTANCE *v) {
     else if (!RefillAt(v, (LONG)RowData(v, 0), false) && !Gone(v))
       GoLast(v);
   }
+}
+
+// A parent that resized the control, changed its font or refilled it from
+// inside a request leaves the operation that asked going on with the rows
+// it counted before: rows may end up beyond what fits.  Once the outermost
+// call is over they go, and the count of held rows is the row window's.
+void TrimToFit(VLBINSTANCE *v) {
+  if (Gone(v) || !v->hwndList || v->lTotal == -2) return;
+  int m = RowCount(v);
+  if (m > v->nVisible)
+    DropBeyondFit(v, m);
+  else
+    v->nRows = m;
 }
 
 // ---------------------------------------------------------- scroll bar --

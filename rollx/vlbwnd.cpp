@@ -33,8 +33,12 @@ static void EnterCall(VLBINSTANCE *v) {
   ++v->nCalls;
 }
 
-static void LeaveCall(VLBINSTANCE *v) {
+// msg is the message whose call ends: the outermost call of one that
+// leaves the control standing ends with its rows fitting the window.
+static void LeaveCall(VLBINSTANCE *v, UINT msg) {
+  if (v->nCalls == 1 && msg != WM_DESTROY && msg != WM_NCDESTROY) TrimToFit(v);
   if (--v->nCalls > 0 || !v->fGone) return;
+  HeapFree(GetProcessHeap(), 0, v->pDeleted);
   // Filled with a pattern first, so that a use after this shows at once.
   std::memset(static_cast<void *>(v), 0xDD, sizeof *v);
   delete v;
@@ -245,6 +249,34 @@ static T *AsFromControl(VLBINSTANCE *v, LPARAM lParam) {
   return r;
 }
 
+// Keeps the record of a row the list box is deleting, for the parent to
+// hear of once the list box has finished.  A row that finds no room (out of
+// memory) goes untold rather than told in mid-delete.
+static void KeepDeleted(VLBINSTANCE *v, const DELETEITEMSTRUCT *d) {
+  if (v->nDeleted == v->cDeleted) {
+    int room = v->cDeleted ? 2 * v->cDeleted : 16;
+    SIZE_T bytes = (SIZE_T)room * sizeof(DELETEITEMSTRUCT);
+    void *p = v->pDeleted ? HeapReAlloc(GetProcessHeap(), 0, v->pDeleted, bytes)
+                          : HeapAlloc(GetProcessHeap(), 0, bytes);
+    if (!p) return;
+    v->pDeleted = static_cast<DELETEITEMSTRUCT *>(p);
+    v->cDeleted = room;
+  }
+  v->pDeleted[v->nDeleted++] = *d;
+}
+
+// Tells the parent of the rows deleted by the row window call that has just
+// returned, in the order they went.  A parent may change the rows again
+// from inside any of these: the list box is done with them by now.  Once
+// the control is destroyed nothing more is told.
+static void TellDeleted(VLBINSTANCE *v) {
+  for (int k = 0; k < v->nDeleted && !Gone(v); ++k) {
+    DELETEITEMSTRUCT d = v->pDeleted[k];
+    SendMessageA(v->hwndParent, WM_DELETEITEM, v->idSelf, (LPARAM)&d);
+  }
+  v->nDeleted = 0;
+}
+
 static LRESULT OnOwnerDraw(VLBINSTANCE *v, UINT msg, LPARAM lParam) {
   switch (msg) {
     case WM_DRAWITEM: AsFromControl<DRAWITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf; break;
@@ -253,6 +285,14 @@ static LRESULT OnOwnerDraw(VLBINSTANCE *v, UINT msg, LPARAM lParam) {
       // deleted row too; the parent hears of owner-drawn rows only.
       if (!(v->dwStyle & VLBS_OWNERDRAWFIXED)) return TRUE;
       AsFromControl<DELETEITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf;
+      // The list box sends this from inside its deletion, with its rows
+      // half changed: a parent that changed them there (a scroll, a refill,
+      // a resize) would pull them from under it.  So the parent hears of the
+      // row when the deleting call has returned.
+      if (v->nDeleting > 0) {
+        KeepDeleted(v, reinterpret_cast<const DELETEITEMSTRUCT *>(lParam));
+        return TRUE;
+      }
       break;
     case WM_COMPAREITEM: AsFromControl<COMPAREITEMSTRUCT>(v, lParam)->hwndItem = v->hwndSelf; break;
     case WM_MEASUREITEM: {
@@ -684,7 +724,7 @@ extern "C" LRESULT CALLBACK ROLLXBOXWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, 
   }
   EnterCall(v);
   LRESULT result = OnMessage(v, hwnd, msg, wParam, lParam);
-  LeaveCall(v);
+  LeaveCall(v, msg);
   return result;
 }
 
@@ -784,7 +824,7 @@ extern "C" LRESULT CALLBACK LBSUBCLASSPROC(HWND hwnd, UINT msg, WPARAM wParam, L
   EnterRows(v);
   LRESULT result = OnRowWindowMessage(v, frame, next, hwnd, msg, wParam, lParam);
   LeaveRows(v);
-  LeaveCall(v);
+  LeaveCall(v, msg);
   return result;
 }
 
@@ -805,7 +845,16 @@ static LRESULT OnRowWindowMessage(VLBINSTANCE *v, HWND frame, WNDPROC next, HWND
       break;
   }
   if (!next) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  // Calls that delete rows; the parent hears of deleted owner-drawn rows
+  // when the outermost of them has returned.
+  bool deletes = msg == LB_DELETESTRING || msg == LB_RESETCONTENT || msg == WM_DESTROY || msg == WM_NCDESTROY;
+  if (deletes) ++v->nDeleting;
   LRESULT result = CallWindowProcA(next, hwnd, msg, wParam, lParam);
+  if (deletes) {
+    // A row window that is gone takes no more messages from the control.
+    if (msg == WM_NCDESTROY && v->hwndList == hwnd) v->hwndList = nullptr;
+    if (--v->nDeleting == 0) TellDeleted(v);
+  }
   if (Gone(v)) return result;
   // The list box takes the capture on a button press; from then on the
   // pointer's height decides whether the control scrolls.

@@ -1484,6 +1484,22 @@ bool ListHasFocus(HWND list) {
   return focus && (focus == list || IsChild(list, focus));
 }
 
+TEST_F(MainWindowTest, TheFocusGivenToTheWindowGoesToTheList) {
+  StartWith(NumberedJokes(3));
+  SelectRow(1);
+  // What the system tells the window when it is activated again after a
+  // joke dialog or a box that it owns closes (the window stays hidden here,
+  // so the message is sent as the system would send it).
+  SendMessageA(hwnd, WM_SETFOCUS, 0, 0);
+  Pump();
+  ASSERT_TRUE(ListHasFocus(List()));
+  // So Enter reaches the list and opens the selected joke.
+  SendMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_EQ(dialogCalls.size(), 1u);
+  EXPECT_EQ(dialogCalls[0].entry, "display");
+  EXPECT_EQ(dialogCalls[0].number, 2);
+}
+
 TEST_F(MainWindowTest, AClickedHeaderButtonGivesTheKeysBackToTheList) {
   StartWith(NumberedJokes(200));
   // Pressed and let go on "&Num", the current sort button.

@@ -50,6 +50,7 @@ if(WIN32)
   # Benchmark of saving, deleting and stepping with a large database in the
   # real main window (run by hand, see the file).
   add_executable(newedit_bench bench_newedit.cpp ${CMAKE_SOURCE_DIR}/app/dialog_entries.cpp ${QWDESK_RC})
+  qw_resource_depends(${QWDESK_RC})
   target_include_directories(newedit_bench PRIVATE ${CMAKE_SOURCE_DIR}/resources)
   target_link_libraries(newedit_bench PRIVATE qwdeskcore qwnewedit qwdialogs qwtest_support)
   if(TARGET rollx)

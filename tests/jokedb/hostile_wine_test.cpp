@@ -5,57 +5,14 @@
 // and Save must still never change a file outside the pair, nor wait on a
 // FIFO.  The links and FIFOs are made by the Unix tools, which Wine starts
 // as it starts any program.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "resources/strings.h"
 #include "tests/jokedb/wine_env.h"
+#include "tests/support/unixside.h"
 
 namespace {
-
-// The Unix name of a Windows path (Wine's own export; empty elsewhere).
-std::string UnixPath(const std::string &path) {
-  using Lookup = char *(CDECL *)(LPCWSTR);
-  const Lookup lookup = reinterpret_cast<Lookup>(
-      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (!lookup) return std::string();
-  WCHAR wide[MAX_PATH];
-  if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return std::string();
-  char *unix = lookup(wide);
-  std::string out = unix ? unix : "";
-  if (unix) HeapFree(GetProcessHeap(), 0, unix);
-  return out;
-}
-
-// Runs a Unix shell command through Z:\bin\sh and waits until it has run:
-// Wine starts a Unix program like any other, but its process cannot be
-// waited for, so the command ends by making a flag file that is looked for.
-bool RunUnix(const std::string &folder, const std::string &command) {
-  static int serial = 0;
-  const std::string flag = folder + "\\unix-done-" + std::to_string(++serial);
-  const std::string line = "Z:\\bin\\sh -c \"" + command + " ; : > '" + UnixPath(flag) + "'\"";
-  std::vector<char> buffer(line.begin(), line.end());
-  buffer.push_back('\0');
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi;
-  if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    std::fprintf(stderr, "cannot run %s: error %lu\n", line.c_str(), GetLastError());
-    return false;
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  for (int i = 0; i < 1000; ++i) {
-    if (GetFileAttributesA(flag.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      DeleteFileA(flag.c_str());  // a plain file this test made
-      return true;
-    }
-    Sleep(20);
-  }
-  std::fprintf(stderr, "%s did not run\n", line.c_str());
-  return false;
-}
 
 class PlantedTest : public JokeDbTest {
  protected:
@@ -81,7 +38,7 @@ class PlantedTest : public JokeDbTest {
     ASSERT_TRUE(RunUnix(root, "mkfifo '" + UnixPath(name) + "'"));
   }
   void Unplant() {
-    for (const std::string &name : planted) RunUnix(root, "rm -f '" + UnixPath(name) + "'");
+    for (const std::string &name : planted) RunUnix(root, "rm -rf '" + UnixPath(name) + "'");
     planted.clear();
   }
   // The jokes of the database as a fresh open reads them.
@@ -157,7 +114,8 @@ TEST_F(PlantedTest, AFifoAtANameOfThePairIsRefusedWithoutWaiting) {
   Fifo(Path("jokes.dbt"));
   prompts.boxAnswers = {IDOK};
   EXPECT_EQ(OpenDatabase(Path("jokes.dbf").c_str()), 0);
-  EXPECT_EQ(prompts.LastBoxText(), LoadText(IDS_CANT_OPEN_FILE));
+  EXPECT_EQ(prompts.LastBoxText().find(Path("jokes.dbt") + " is a FIFO, not a file."), 0u)
+      << prompts.LastBoxText();
   Unplant();
   ASSERT_TRUE(MoveFileA(Path("kept.dbt").c_str(), Path("jokes.dbt").c_str()));
   for (const char *name : {"jokes.dbf.pair", "jokes.dbt.new"}) {
@@ -172,6 +130,46 @@ TEST_F(PlantedTest, AFifoAtANameOfThePairIsRefusedWithoutWaiting) {
     Unplant();
     EXPECT_EQ(ReadJokes(), before) << name;
     EXPECT_TRUE(ReadFile(Path("jokes.dbt")) == dbt) << name;
+  }
+}
+
+// A FIFO, a folder or a device (a link to /dev/zero) at either name of the
+// pair chosen for Open Database or as the target of Save As: refused at
+// once with a message naming the file and what it is; the open database
+// stays open and modified, and the thing at the name stays as it was.
+TEST_F(PlantedTest, OpenOrSaveAsAtAFifoFolderOrDeviceIsRefusedNamingIt) {
+  MakeDatabase(Path("jokes.dbf"), 3);
+  MakeDatabase(Path("plain.dbf"), 1);
+  for (const bool save : {false, true}) {
+    for (const char *ext : {"dbf", "dbt"}) {
+      for (const std::string kind : {"a FIFO", "a folder", "a device"}) {
+        const std::string what = std::string(save ? "save as " : "open ") + ext + ", " + kind;
+        const std::string other = Path(std::string("other.") + ext);
+        if (std::string(ext) == "dbt") {  // a table whose memo file is the thing
+          ASSERT_TRUE(CopyFileA(Path("plain.dbf").c_str(), Path("other.dbf").c_str(), FALSE)) << what;
+        }
+        ASSERT_EQ(OpenDatabase(Path("jokes.dbf").c_str()), 1) << what;
+        AddJoke(9, 1, "Added", "added text");
+        planted.push_back(other);
+        const std::string unix = "'" + UnixPath(other) + "'";
+        ASSERT_TRUE(RunUnix(root, kind == "a FIFO"     ? "mkfifo " + unix
+                                  : kind == "a folder" ? "mkdir " + unix
+                                                       : "ln -s /dev/zero " + unix));
+        prompts.boxAnswers = {IDOK, IDOK};
+        const size_t boxes = prompts.asked.size();
+        const int rc =
+            save ? SaveDatabaseAs(Path("other.dbf").c_str()) : OpenDatabase(Path("other.dbf").c_str());
+        EXPECT_EQ(rc, 0) << what;
+        ASSERT_GT(prompts.asked.size(), boxes) << what << ": the refusal is told";
+        EXPECT_EQ(prompts.LastBoxText().find(other + " is " + kind + ", not a file."), 0u)
+            << what << ": " << prompts.LastBoxText();
+        EXPECT_NE(WorkingTable, nullptr) << what << ": the open database stays open";
+        EXPECT_EQ(savedFlag, 0) << what;
+        CloseDatabase();
+        Unplant();
+        DeleteFileA(Path("other.dbf").c_str());
+      }
+    }
   }
 }
 

@@ -159,6 +159,32 @@ TEST_F(WorkingCopyTest, AFileThatIsNoTableIsSaidToBeNoJokeDatabase) {
   EXPECT_EQ(CodeBase.error_code, 0);
 }
 
+TEST_F(WorkingCopyTest, ABadChoiceIsToldBeforeTheOpenDatabaseIsGivenUp) {
+  MakeDatabase(Path("a.dbf"), 3);
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  AddJoke(4, 1, "Added", "New");
+  SetSaved(0);
+  // A stray file with no memo file beside it, and a joke table whose memo
+  // file is gone: neither closes the open, changed database, and neither
+  // asks about its changes first.
+  WriteFile(Path("stray.dbf"), "this is no table at all");
+  MakeDatabase(Path("nomemo.dbf"), 2);
+  ASSERT_TRUE(DeleteFileA(Path("nomemo.dbt").c_str()));
+  const struct {
+    const char *file;
+    int text;
+  } cases[] = {{"stray.dbf", IDS_NOT_JOKE_DATABASE}, {"nomemo.dbf", IDS_CANT_OPEN_FILE}};
+  for (const auto &c : cases) {
+    const int boxes = prompts.BoxCount();
+    EXPECT_EQ(OpenDatabase(Path(c.file).c_str()), 0) << c.file;
+    EXPECT_EQ(prompts.BoxCount(), boxes + 1) << c.file;
+    EXPECT_EQ(prompts.LastBoxText(), Text(c.text)) << c.file;
+    ASSERT_NE(WorkingTable, nullptr) << c.file;
+    EXPECT_EQ(TableRecordCount(WorkingTable), 4) << c.file;
+    EXPECT_EQ(CodeBase.error_code, 0) << c.file;
+  }
+}
+
 TEST_F(WorkingCopyTest, SaveAsOverTheWorkingCopyIsRefused) {
   MakeDatabase(Path("a.dbf"), 3);
   ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);

@@ -5,12 +5,15 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/paths.h"
 #include "common/settings.h"
+#include "db/dbf_io.h"
 #include "output/addsteps.h"
 #include "output/import.h"
 #include "output/outfile.h"
 #include "tests/output/outtest_util.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/unixside.h"
 
 namespace {
 
@@ -746,3 +749,106 @@ TEST_F(EngineFailure, ExportLeavesTheOtherDatabaseWithoutTheJoke) {
   EXPECT_EQ(JokesOnDisk(target).size(), 5u);
   EXPECT_EQ(SetAddSteps(nullptr), nullptr);
 }
+
+// ---- Files that are not files ------------------------------------------------
+
+namespace {
+
+// A FIFO, a folder or a device (a Unix link to /dev/zero, whose reading
+// never ends) at the name the user chose for an import, an Output to File,
+// an append, an export or a new database: the command is refused at once
+// with a message naming the file and what it is, and the thing at the name
+// stays as it was.
+class NotAFileChosen : public OutputTest {
+ protected:
+  void SetUp() override {
+    OutputTest::SetUp();
+    if (UnixPath(folder.path).empty()) GTEST_SKIP() << "not under Wine";
+  }
+  void TearDown() override {
+    // Planted things go by their Unix names: removing a link through
+    // Windows would remove what it points to.
+    for (const std::string &name : planted) RunUnix(folder.path, "rm -rf '" + UnixPath(name) + "'");
+    OutputTest::TearDown();
+  }
+  // Plants `kind` ("a FIFO", "a folder", "a device") at path.
+  void Plant(const std::string &kind, const std::string &path) {
+    planted.push_back(path);
+    const std::string unix = "'" + UnixPath(path) + "'";
+    const std::string command = kind == "a FIFO"     ? "mkfifo " + unix
+                                : kind == "a folder" ? "mkdir " + unix
+                                                     : "ln -s /dev/zero " + unix;
+    ASSERT_TRUE(RunUnix(folder.path, command));
+    ASSERT_EQ(NotAFile(path), kind) << path;
+  }
+  std::vector<std::string> planted;
+};
+
+TEST_F(NotAFileChosen, IsRefusedNamingItWithoutWaitingOnIt) {
+  struct Command {
+    const char *name;
+    const char *planted;  // the name the thing stands at
+    bool (*run)(ScriptedPrompts &prompts, const std::string &chosen);
+  };
+  const Command commands[] = {
+      {"import", "chosen.txt",
+       [](ScriptedPrompts &, const std::string &chosen) { return ImportTextFileInto(chosen.c_str()); }},
+      {"output to file", "chosen.txt",
+       [](ScriptedPrompts &prompts, const std::string &chosen) {
+         prompts.fileAnswers.push_back(chosen);
+         prompts.boxAnswers.push_back(IDYES);  // were it asked whether to overwrite
+         return OutputToFile(nullptr, "some text");
+       }},
+      {"append from its table", "chosen.dbf",
+       [](ScriptedPrompts &prompts, const std::string &chosen) {
+         prompts.fileAnswers.push_back(chosen);
+         return AppendFromDatabase(nullptr);
+       }},
+      {"append from its memo file", "chosen.dbt",
+       [](ScriptedPrompts &prompts, const std::string &chosen) {
+         prompts.fileAnswers.push_back(paths::PairFile(chosen, "dbf"));
+         return AppendFromDatabase(nullptr);
+       }},
+      {"export", "chosen.dbf",
+       [](ScriptedPrompts &prompts, const std::string &chosen) {
+         prompts.fileAnswers.push_back(chosen);
+         return ExportJoke(nullptr, {"Pun", "t", "x", ""});
+       }},
+      {"new database", "chosen.dbf",
+       [](ScriptedPrompts &prompts, const std::string &chosen) {
+         prompts.fileAnswers.push_back(chosen);
+         return CreateAndOpenDatabase(nullptr);
+       }},
+  };
+  OpenWorking("work.dbf", NumberedJokes(2));
+  ASSERT_TRUE(WriteJokeDatabase(folder.File("plain.dbf"), NumberedJokes(1)));
+  for (const Command &c : commands) {
+    for (const std::string kind : {"a FIFO", "a folder", "a device"}) {
+      const std::string what = std::string(c.name) + ", " + kind;
+      const std::string chosen = folder.File(c.planted);
+      if (std::string(c.planted) == "chosen.dbt") {  // a table whose memo file is the thing
+        ASSERT_TRUE(CopyFileA(folder.File("plain.dbf").c_str(), folder.File("chosen.dbf").c_str(), FALSE));
+      }
+      Plant(kind, chosen);
+      const size_t boxes = prompts.asked.size();
+      bool done;
+      {
+        HangWatch watch(what, 20);
+        done = c.run(prompts, chosen);
+      }
+      EXPECT_FALSE(done) << what;
+      ASSERT_GT(prompts.asked.size(), boxes) << what << ": the refusal is told";
+      const std::string said = chosen + " is " + kind + ", not a file.";
+      EXPECT_EQ(prompts.LastBoxText().substr(0, said.size()), said) << what;
+      EXPECT_EQ(NotAFile(chosen), kind) << what << ": the thing at the name stays";
+      EXPECT_EQ(WorkingJokes().size(), 2u) << what;
+      prompts.boxAnswers.clear();
+      prompts.fileAnswers.clear();
+      RunUnix(folder.path, "rm -rf '" + UnixPath(chosen) + "'");
+      DeleteFileA(folder.File("chosen.dbf").c_str());
+      planted.clear();
+    }
+  }
+}
+
+}  // namespace

@@ -921,3 +921,184 @@ TEST(Hostile, RefusedRefreshKeepsNoRowBeyondTheEnd) {
     EXPECT_EQ(p.RowText(p.RowCount() - 1), TestParent::TextOf(c.total - 1)) << c.name;
   }
 }
+
+namespace {
+
+// What a consistent control shows: no more rows than fit, and they are the
+// rows of the list from the top row on, each with its own text.
+std::string RowsProblem(const TestParent &p) {
+  int rows = p.RowCount();
+  int fit = (int)p.Send(VLM_GETVISIBLEROWS);
+  if (rows > fit) return std::to_string(rows) + " rows held, " + std::to_string(fit) + " fit";
+  int64_t top = p.byValue ? p.IndexOfData((DWORD)p.Top()) : (int64_t)p.Top();
+  for (int pos = 0; pos < rows; ++pos)
+    if (p.RowText(pos) != TestParent::TextOf(top + pos))
+      return "row " + std::to_string(pos) + " holds \"" + p.RowText(pos) + "\" below top " + std::to_string(top);
+  return "";
+}
+
+struct DeleteReentry {
+  const char *name;
+  void (*outer)(TestParent &);  // sent inside the first WM_DELETEITEM
+  void (*inner)(TestParent &);  // sent inside a WM_DELETEITEM of what the outer one does
+};
+
+void Resize(TestParent &p, int height) {
+  SetWindowPos(p.control, nullptr, 0, 0, 202, height, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+}  // namespace
+
+// A parent that sends the control messages from inside WM_DELETEITEM of an
+// owner-drawn row: the row window is not changed while it is deleting
+// rows, whatever the parent asks there, and the rows it ends with are the
+// list's.
+TEST(Hostile, ReenteringADeletedRowsNoticeChangesNoRowWindowMidDelete) {
+  const int cy = TestParent::SystemRowHeight();
+  const DeleteReentry reentries[] = {
+      {"far scroll back, inside it a resize to no row", [](TestParent &p) { p.Send(VLM_SCROLLBACK, 0x7FFFFFFF); },
+       [](TestParent &p) { Resize(p, 11); }},
+      {"reload, inside it a reload", [](TestParent &p) { p.Send(VLM_RELOAD); },
+       [](TestParent &p) { p.Send(VLM_RELOAD); }},
+      {"thumb to the end, inside it a line up", [](TestParent &p) { p.Scroll(SB_THUMBPOSITION, 100); },
+       [](TestParent &p) { p.Scroll(SB_LINEUP); }},
+      {"resize to three rows, inside it a far scroll forward",
+       [](TestParent &p) { Resize(p, 3 * TestParent::SystemRowHeight() + 2); },
+       [](TestParent &p) { p.Send(VLM_SCROLLFORWARD, 0x7FFFFFFF); }},
+  };
+  const struct {
+    const char *name;
+    void (*act)(TestParent &);
+  } acts[] = {
+      {"line down", [](TestParent &p) { p.Scroll(SB_LINEDOWN); }},
+      {"line up", [](TestParent &p) { p.Scroll(SB_LINEUP); }},
+      {"page down", [](TestParent &p) { p.Scroll(SB_PAGEDOWN); }},
+      {"refill at the thumb", [](TestParent &p) { p.Scroll(SB_THUMBPOSITION, 30); }},
+      {"reload", [](TestParent &p) { p.Send(VLM_RELOAD); }},
+  };
+  for (const DeleteReentry &r : reentries)
+    for (const auto &a : acts)
+      for (bool byValue : {false, true}) {
+        std::string name = std::string(a.name) + ", re-entered with " + r.name + (byValue ? ", value" : "");
+        TestParent p(11);
+        p.byValue = byValue;
+        p.CreateControl(WS_VSCROLL | VLBS_OWNERDRAWFIXED | VLBS_HASSTRINGS | VLBS_NOTIFY |
+                            (byValue ? VLBS_BYVALUE : 0),
+                        5);
+        p.Start();
+        p.Scroll(SB_THUMBPOSITION, 50);
+        ASSERT_EQ(p.RowCount(), 5) << name;
+        int deletions = 0;
+        auto outer = r.outer, inner = r.inner;
+        p.reenter = [&deletions, outer, inner](TestParent &q, UINT msg) {
+          if (msg != WM_DELETEITEM) return;
+          ++deletions;
+          if (q.reentryDepth == 1 && deletions == 1) outer(q);
+          else if (q.reentryDepth == 2 && deletions == 2) inner(q);
+        };
+        a.act(p);
+        p.reenter = nullptr;
+        EXPECT_GE(deletions, 1) << name << ": no row was deleted";
+        ASSERT_TRUE(IsWindow(p.control)) << name;
+        EXPECT_LE(p.RowCount(), (int)p.Send(VLM_GETVISIBLEROWS)) << name;
+        // Still working: grown again and reloaded, it shows the list's rows.
+        Resize(p, 5 * cy + 2);
+        p.Send(VLM_RELOAD);
+        EXPECT_EQ(RowsProblem(p), "") << name;
+        EXPECT_GT(p.RowCount(), 0) << name;
+        PumpMessages(5);
+      }
+}
+
+// In INDEX keying a total of 0 told while rows are held (the list grew
+// since, without a refresh) bounds no scroll: a far scroll then goes to the
+// end it heads for, as when the total cannot be told, instead of asking
+// every row between.
+TEST(Hostile, FarScrollWithAStaleTotalOfZeroCostsAFewWindows) {
+  const struct {
+    const char *name;
+    void (*act)(TestParent &);
+    bool toEnd;
+  } acts[] = {
+      {"forward 0x7FFFFFFF", [](TestParent &p) { p.Send(VLM_SCROLLFORWARD, 0x7FFFFFFF); }, true},
+      {"back 0x7FFFFFFF", [](TestParent &p) { p.Send(VLM_SCROLLBACK, 0x7FFFFFFF); }, false},
+      {"wheel down 32768", [](TestParent &p) { p.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)-32768), 0); },
+       true},
+      {"wheel up 32767", [](TestParent &p) { p.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, 32767), 0); }, false},
+  };
+  const int cy = TestParent::SystemRowHeight();
+  for (const auto &a : acts) {
+    TestParent p(0);
+    p.CreateControl(WS_VSCROLL, 10);
+    p.Start();
+    ASSERT_EQ(p.Send(VLM_GETTOTAL), 0) << a.name;
+    // The list grows without the control hearing of it; a resize fills the
+    // window from the list's first row.
+    p.total = 1000;
+    SetWindowPos(p.control, nullptr, 0, 0, 202, 5 * cy + 2, SWP_NOMOVE | SWP_NOZORDER);
+    p.Send(VLM_SCROLLTOROW, 0, 500);
+    ASSERT_EQ(p.Send(VLM_GETTOTAL), 0) << a.name;
+    ASSERT_EQ(p.RowCount(), 5) << a.name;
+    ASSERT_EQ(p.RowText(0), "Row 500") << a.name;
+    size_t mark = p.Mark();
+    a.act(p);
+    EXPECT_LE(p.RowRequests(mark), 25) << a.name;
+    ASSERT_EQ(p.RowCount(), 5) << a.name;
+    if (a.toEnd)
+      EXPECT_EQ(p.RowText(4), "Row 999") << a.name;
+    else
+      EXPECT_EQ(p.RowText(0), "Row 0") << a.name;
+    EXPECT_EQ(RowsProblem(p), "") << a.name;
+  }
+}
+
+// A parent that resizes the control, changes its font or refills it from
+// inside a request for a row: when the message is over, the control holds
+// no more rows than fit.
+TEST(Hostile, ChangedFromInsideARequestHoldsNoMoreRowsThanFit) {
+  static HFONT big = CreateFontA(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  const struct {
+    const char *name;
+    void (*change)(TestParent &);
+  } changes[] = {
+      {"resize below a row", [](TestParent &p) { Resize(p, 8); }},
+      {"resize to two rows", [](TestParent &p) { Resize(p, 2 * TestParent::SystemRowHeight() + 2); }},
+      {"big font", [](TestParent &p) { p.Send(WM_SETFONT, (WPARAM)big, TRUE); }},
+      {"reload", [](TestParent &p) { p.Send(VLM_RELOAD); }},
+  };
+  const struct {
+    const char *name;
+    UINT request;  // the parent changes the control inside the second of these
+    void (*act)(TestParent &);
+  } acts[] = {
+      {"start", VLQ_ROWAFTER, [](TestParent &p) { p.Start(); }},
+      {"page down", VLQ_ROWAFTER, [](TestParent &p) { p.Scroll(SB_PAGEDOWN); }},
+      {"page up", VLQ_ROWBEFORE, [](TestParent &p) { p.Scroll(SB_PAGEUP); }},
+      {"end", VLQ_ROWBEFORE, [](TestParent &p) { p.Key(VK_END); }},
+      {"far forward", VLQ_ROWAFTER, [](TestParent &p) { p.Send(VLM_SCROLLFORWARD, 20); }},
+  };
+  for (const auto &c : changes)
+    for (const auto &a : acts)
+      for (bool byValue : {false, true}) {
+        std::string name = std::string(a.name) + ", " + c.name + (byValue ? ", value" : "");
+        TestParent p(1000);
+        p.byValue = byValue;
+        p.CreateControl(WS_VSCROLL | VLBS_NOTIFY | (byValue ? VLBS_BYVALUE : 0), 8);
+        if (a.act != acts[0].act) {
+          p.Start();
+          p.Scroll(SB_THUMBPOSITION, 50);
+        }
+        int asked = 0;
+        UINT request = a.request;
+        auto change = c.change;
+        p.reenter = [&asked, request, change](TestParent &q, UINT msg) {
+          if (msg == request && q.reentryDepth == 1 && ++asked == 2) change(q);
+        };
+        a.act(p);
+        p.reenter = nullptr;
+        EXPECT_GE(asked, 2) << name << ": the parent was not asked there";
+        int rows = p.RowCount(), fit = (int)p.Send(VLM_GETVISIBLEROWS);
+        EXPECT_LE(rows, fit) << name;
+        EXPECT_LE(rows, 8) << name;
+      }
+}

@@ -196,6 +196,13 @@ LRESULT CALLBACK TestParent::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
   if (msg == self->destroyOn && !self->destroyed &&
       (msg != WM_COMMAND || self->destroyOnCode < 0 || HIWORD(wParam) == self->destroyOnCode))
     self->DestroyControlAndReuseItsMemory();
+  if (self->reenter && !self->destroyed && msg != WM_CTLCOLORLISTBOX &&
+      ((msg >= VLQ_FINDMATCH && msg <= VLQ_ROWATPERCENT) || msg == VLN_ROWDROPPED || msg == VLN_ALLDROPPED ||
+       msg == WM_COMMAND || msg == WM_DRAWITEM || msg == WM_DELETEITEM || msg == WM_MEASUREITEM)) {
+    ++self->reentryDepth;
+    self->reenter(*self, msg);
+    --self->reentryDepth;
+  }
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,13 @@ class TestParent {
   bool destroyed = false;
   size_t eventsAtDestruction = 0;  // events received until DestroyWindow returned
   bool FreedMemoryIntact() const;
+
+  // A re-entering parent: called with each message from the control once
+  // the parent has handled it (not after the control is destroyed), so that
+  // it may send the control messages from inside its own requests and
+  // notifications.  reentryDepth counts the calls running.
+  std::function<void(TestParent &, UINT msg)> reenter;
+  int reentryDepth = 0;
 
   // Owner-drawn rows drawn where the device context lets them paint (their
   // rectangle meets its clipping box, the part being repainted).

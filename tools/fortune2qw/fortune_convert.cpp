@@ -57,7 +57,9 @@ bool NextCodePoint(const std::string &s, size_t *i, uint32_t *cp) {
 }
 
 char ToCp1252(uint32_t cp, long *replaced) {
-  if (cp == 0 || cp == 0x1A) {
+  // NUL stays, like every other control character, for the overstrike
+  // pass to drop.
+  if (cp == 0x1A) {
     ++*replaced;
     return '?';
   }
@@ -371,7 +373,8 @@ bool AddTypeNamesToSettings(const std::string &ini, const std::vector<std::strin
     if (!earlier && find(names[k]) < 0) ++missing;
   }
   if (missing > room) {
-    *error = "the type-name table is full: " + std::to_string(missing) + " more names do not fit in its " +
+    *error = "the type-name table is full: " + std::to_string(missing) +
+             (missing == 1 ? " more name does not fit in its " : " more names do not fit in its ") +
              std::to_string(kMaxTypeNames) + " entries (" + std::to_string(room) + " free)";
     return false;
   }

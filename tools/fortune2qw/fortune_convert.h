@@ -38,8 +38,9 @@ struct FortuneReport {
 
 // UTF-8 to Windows-1252, one character at a time: a character the code page
 // lacks, a C1 control character (U+0080 to U+009F), a byte that is not
-// UTF-8, NUL and Ctrl+Z (which ends a text file read in text mode) each
-// become '?' and are counted in *replaced.
+// UTF-8 and Ctrl+Z (which ends a text file read in text mode) each become
+// '?' and are counted in *replaced.  The other control characters, NUL
+// among them, are kept for ResolveOverstrikes to drop.
 std::string Utf8ToCp1252Lossy(const std::string &utf8, long *replaced);
 
 // What a line of a terminal printer shows, as Windows-1252 text: a
@@ -48,8 +49,8 @@ std::string Utf8ToCp1252Lossy(const std::string &utf8, long *replaced);
 // circumflex, double quote, tilde or comma struck with a letter gives the
 // accented letter when the code page has one ("e\b'" and "'\be" show
 // "\xE9"); otherwise the later character stays.  Control characters other
-// than tab and CR (BEL among them) and a backspace with nothing before it
-// are dropped.  Adds the backspaces resolved to *overstruck and the
+// than tab and CR (NUL and BEL among them) and a backspace with nothing
+// before it are dropped.  Adds the backspaces resolved to *overstruck and the
 // characters dropped to *dropped.
 std::string ResolveOverstrikes(const std::string &line, long *overstruck, long *dropped);
 

@@ -361,7 +361,6 @@ TEST_F(Damaged, Memos) {
       {"signature wrong", [](auto &, auto &m) { m[1024] = 'x'; }, nullptr},
       {"cut inside the memo", [](auto &, auto &m) { m.resize(1200); }, nullptr},
       {"cut inside the memo header", [](auto &, auto &m) { m.resize(1024 + 6); }, nullptr},
-      {"memo file empty", [](auto &, auto &m) { m.clear(); }, nullptr},
       {"block size nonsense",
        [](auto &, auto &m) {
          m[20] = 100;

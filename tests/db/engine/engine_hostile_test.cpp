@@ -131,6 +131,93 @@ TEST_F(Hostile, UnreadableMemosStopPackAndCompressionBeforeAnythingIsReplaced) {
   }
 }
 
+// A .dbt that is no memo file: shorter than a header block, or with a
+// header whose next free block is 0 or beyond what a memo file can hold.  A read-only open
+// reads the table (its memos unreadable); a writing open is refused, saying
+// why, and both files stay byte for byte.  The block size 0, read as 512,
+// a next free block inside the file (another tool's free chain) and one
+// past its end (a file cut short) are still written to.
+TEST_F(Hostile, AWritingOpenRefusesAFileThatIsNoMemoFile) {
+  struct Case {
+    const char *what;
+    std::function<void(std::vector<uint8_t> &)> change;
+    const char *words;  // null: opens for writing
+  };
+  const Case cases[] = {
+      {"empty", [](auto &m) { m.clear(); },
+       "jokes.dbt is shorter than the 512-byte header block of a memo file (0 bytes)"},
+      {"11 bytes of text",
+       [](auto &m) {
+         m.assign({'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+       },
+       "(11 bytes)"},
+      {"511 bytes", [](auto &m) { m.resize(511); }, "(511 bytes)"},
+      {"text of 2000 bytes", [](auto &m) { m.assign(2000, 'a'); },
+       "does not begin with a memo file's header"},
+      {"next free block 0", [](auto &m) { m[0] = m[1] = m[2] = m[3] = 0; },
+       "its next free block, 0, is the header"},
+      {"next free block beyond 2 GB",
+       [](auto &m) {
+         m[0] = m[1] = 0;
+         m[2] = 0x40;
+         m[3] = 0;
+       },
+       "its next free block, 4194304, lies beyond the 2 GB"},
+      {"block size 0", [](auto &m) { m[20] = m[21] = 0; }, nullptr},
+      {"next free block inside",
+       [](auto &m) {
+         m[0] = 2;
+         m[1] = m[2] = m[3] = 0;
+       },
+       nullptr},
+      {"next free block past the end, within 2 GB",
+       [](auto &m) {
+         m[0] = 0xFF;
+         m[1] = 0xFF;
+         m[2] = 0x3F;
+         m[3] = 0;
+       },
+       nullptr},
+  };
+  for (const Case &c : cases) {
+    const std::string path = MakeTable();
+    const std::string dbtPath = Path("jokes.dbt");
+    std::vector<uint8_t> dbt = ReadBytes(dbtPath);
+    c.change(dbt);
+    WriteBytes(dbtPath, dbt);
+    const std::vector<uint8_t> dbf = ReadBytes(path);
+    EngineContext reader;
+    EngineStart(&reader);
+    EngineStartFinish(&reader);
+    reader.readOnly = 1;
+    TableHandle *r = TableOpen(&reader, path.c_str());
+    EXPECT_NE(r, nullptr) << c.what << ": read-only, it is read: " << EngineErrorText(&reader);
+    if (r) TableClose(r);
+    EngineShutdown(&reader);
+    TableHandle *t = TableOpen(&ctx, path.c_str());
+    if (c.words) {
+      EXPECT_EQ(t, nullptr) << c.what;
+      const std::string why = EngineErrorText(&ctx);
+      EXPECT_NE(why.find(c.words), std::string::npos) << c.what << ": " << why;
+      EXPECT_NE(why.find("it was left as it is"), std::string::npos) << c.what << ": " << why;
+      if (t) TableClose(t);
+      EngineClearError(&ctx);
+      EXPECT_EQ(ReadBytes(dbtPath), dbt) << c.what;
+      EXPECT_EQ(ReadBytes(path), dbf) << c.what;
+    } else {
+      ASSERT_NE(t, nullptr) << c.what << ": " << EngineErrorText(&ctx);
+      ASSERT_EQ(AddJoke(t, 9, 1, "nine", "added", "more"), 0) << c.what;
+      ASSERT_EQ(TableClose(t), 0) << c.what;
+      const std::vector<std::string> memos = Memos(&ctx, path);
+      ASSERT_EQ(memos.size(), 6u) << c.what;
+      EXPECT_EQ(memos[0], "Hello memo|") << c.what;
+      EXPECT_EQ(memos[5], "added|more") << c.what;
+    }
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+}
+
 // A memo that cannot be read in a record marked deleted goes with its
 // record: the pack drops nothing that could be read.
 TEST_F(Hostile, AnUnreadableMemoOfADeletedRecordDoesNotStopThePack) {

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "a?b?", 2},
                       CodeCase{"Overlong", "\xC0\xAF", "??", 2},
                       CodeCase{"Surrogate", "\xED\xA0\x80", "???", 3},
-                      CodeCase{"NulAndCtrlZ", std::string("a\0b\x1A", 4), "a?b?", 2}),
+                      CodeCase{"NulAndCtrlZ", std::string("a\0b\x1A", 4), std::string("a\0b?", 4), 1}),
     [](const ::testing::TestParamInfo<CodeCase> &i) { return std::string(i.param.name); });
 
 const struct {
@@ -138,12 +138,15 @@ TEST(FortuneConvert, OverstrikesShowWhatTheyPrint) {
   }
   std::vector<FortuneJoke> jokes;
   FortuneReport report;
-  ConvertFortuneFile("A\b_\a\n%\nb\x07\bc\n", "t", FortuneOptions(), &jokes, &report);
-  ASSERT_EQ(jokes.size(), 2u);
+  ConvertFortuneFile(std::string("A\b_\a\n%\nb\x07\bc\n%\nn\0ul\n", 19), "t", FortuneOptions(), &jokes, &report);
+  ASSERT_EQ(jokes.size(), 3u);
   EXPECT_EQ(jokes[0].text, "A\r\n");
   EXPECT_EQ(jokes[1].text, "c\r\n");
+  // NUL is dropped like BEL, not replaced.
+  EXPECT_EQ(jokes[2].text, "nul\r\n");
   EXPECT_EQ(report.overstruck, 2);
-  EXPECT_EQ(report.controls, 2);
+  EXPECT_EQ(report.controls, 3);
+  EXPECT_EQ(report.replaced, 0);
 }
 
 // The settings file's type names: what the text becomes, and the numbers.
@@ -227,6 +230,11 @@ TEST(FortuneSettings, AFullTableIsRefused) {
   EXPECT_NE(error.find("2 more names do not fit"), std::string::npos) << error;
   EXPECT_NE(error.find("1 free"), std::string::npos) << error;
   EXPECT_NE(error.find("1023"), std::string::npos) << error;
+  // One name missing, given twice, in a full table.
+  EXPECT_FALSE(AddTypeNamesToSettings(table(1023), {"t3", "new1", "new1"}, &out, &numbers, &added, &error));
+  EXPECT_NE(error.find("the type-name table is full: 1 more name does not fit in its 1023 entries (0 free)"),
+            std::string::npos)
+      << error;
   EXPECT_FALSE(
       AddTypeNamesToSettings(std::string("[QWDESK]\n\0", 10), {"a"}, &out, &numbers, &added, &error));
 }

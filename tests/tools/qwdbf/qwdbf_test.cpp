@@ -424,6 +424,63 @@ TEST_F(Qwdbf, DumpTellsOfMemosItCouldNotRead) {
   EXPECT_NE(o.err.find("TEXT of record 1"), std::string::npos) << o.err;
 }
 
+// A .dbt that is no memo file (too short for its header block, or a header
+// whose next free block is 0 or beyond 2 GB) is read, its memos told unreadable,
+// but never written: load and pack refuse, saying why, and leave it byte
+// for byte.  A header giving block size 0, read as 512, still takes loads.
+TEST_F(Qwdbf, AWritingCommandLeavesAFileThatIsNoMemoFileAlone) {
+  const std::string t = Path("j.dbf");
+  ASSERT_EQ(Run("create " + t).status, 0);
+  ASSERT_EQ(Run("load " + t, "{\"NUMB\": 1, \"TEXT\": \"first\"}\n").status, 0);
+  const std::vector<uint8_t> good = ReadBytes(Path("j.dbt")), goodDbf = ReadBytes(t);
+  ASSERT_EQ(good.size(), 1024u);
+  auto withNext = [&](uint32_t next) {
+    std::vector<uint8_t> b = good;
+    for (int i = 0; i < 4; ++i) b[i] = uint8_t(next >> (8 * i));
+    return b;
+  };
+  const std::string text600(600, 'x');
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> dbt;
+    const char *words;
+  };
+  const Case cases[] = {
+      {"an 11-byte text file",
+       {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'},
+       "j.dbt is shorter than the 512-byte header block of a memo file (11 bytes)"},
+      {"an empty file", {}, "j.dbt is shorter than the 512-byte header block of a memo file (0 bytes)"},
+      {"a 600-byte text file", std::vector<uint8_t>(text600.begin(), text600.end()),
+       "j.dbt does not begin with a memo file's header"},
+      {"next free block 0", withNext(0), "its next free block, 0, is the header itself"},
+      {"next free block beyond 2 GB", withNext(1u << 22),
+       "its next free block, 4194304, lies beyond the 2 GB"},
+  };
+  for (const Case &c : cases) {
+    WriteBytes(Path("j.dbt"), c.dbt);
+    const std::vector<uint8_t> dbf = ReadBytes(t);
+    ExpectFailure(Run("load " + t, "{\"NUMB\": 2, \"TEXT\": \"second\"}\n"), c.words);
+    ExpectFailure(Run("pack " + t), c.words);
+    EXPECT_EQ(ReadBytes(Path("j.dbt")), c.dbt) << c.what;
+    EXPECT_EQ(ReadBytes(t), dbf) << c.what;
+  }
+  // Within the file (the head of a free chain may be), at its end and past
+  // it (a file cut short), the next free block is believed; block size 0 is
+  // read as 512.
+  for (uint32_t next : {1u, 2u, 3u, (1u << 22) - 1}) {
+    std::vector<uint8_t> b = withNext(next);
+    b[20] = b[21] = 0;
+    WriteBytes(Path("j.dbt"), b);
+    ASSERT_EQ(Run("load " + t, "{\"NUMB\": 2, \"TEXT\": \"second\"}\n").status, 0) << next;
+    Outcome dump = Run("dump " + t + " --filter \"NUMB = 2\"");
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    EXPECT_NE(dump.out.find("\"TEXT\":\"second\""), std::string::npos) << dump.out;
+    ASSERT_EQ(Run("pack " + t).status, 0) << next;
+    WriteBytes(Path("j.dbt"), good);
+    WriteBytes(t, goodDbf);
+  }
+}
+
 // A sorted dump reads its rows in record order a batch at a time and
 // writes them in the sort's order: the lines are those of the unsorted dump
 // in the sort's order, over many batches, and of the memos it could not
