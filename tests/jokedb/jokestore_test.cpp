@@ -2,6 +2,7 @@
 // deleting a joke, and what a full disk leaves behind (POSIX: the child
 // process gets a file size limit).
 #include "jokedb/jokestore.h"
+#include "tests/support/filesize_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -180,21 +181,6 @@ TEST_F(JokeStore, DeleteCompressesTheMemoFile) {
   EXPECT_LT(std::filesystem::file_size(dir + "/jokes.dbt") + 4000, before);
   Reopen();
   ExpectSame(All(), {Joke(2, "short")});
-}
-
-// Runs body in a child whose files may not grow past `limit` bytes, as on a
-// full disk; returns its exit status (0 when every check in it held).
-int WithFileSizeLimit(rlim_t limit, const std::function<int()> &body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl = {limit, limit};
-    setrlimit(RLIMIT_FSIZE, &rl);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
 TEST_F(JokeStore, AFullDiskLeavesTheJokesAsTheyWereAndTheTableUsable) {

@@ -9,25 +9,11 @@
 #include <unistd.h>
 
 #include "tests/db/engine/engine_test_util.h"
+#include "tests/support/filesize_limit.h"
 
 namespace {
 
 using Table = EngineFixture;
-
-// Runs body in a child process whose files may not grow past limit bytes, as
-// on a full disk; returns the child's exit status.
-int WithFileSizeLimit(rlim_t limit, const std::function<int()> &body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl = {limit, limit};
-    setrlimit(RLIMIT_FSIZE, &rl);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
 
 TEST_F(Table, AFailedWriteLeavesTheTableAsItWas) {
   const std::string path = Path("full.dbf");
