@@ -181,7 +181,8 @@ bool FlushFolderOf(const std::string &path);
 // where removing a link through its name would remove its target, a link is
 // left alone and the removal fails).
 bool RemoveFile(const std::string &path);
-// Opens path, pushes its bytes to the disk and closes it.
+// Opens path, pushes its bytes to the disk and closes it.  Others may
+// rename or remove the file while it is held for this.
 bool FlushFile(const std::string &path);
 // Whether path names a plain file itself, in its own folder: not a folder,
 // FIFO or device, nor a link to something else.  On Windows the file is

@@ -233,13 +233,13 @@ std::string PairMarkerPath(const std::string &dbf) {
 }
 
 bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::string &dbt,
-                 const std::string &newDbt, std::string *error) {
+                 const std::string &newDbt, std::string *error, bool keepNew) {
   std::vector<Move> moves;
   if (!dbt.empty() || !newDbt.empty()) moves.push_back({newDbt, dbt});
   moves.push_back({newDbf, dbf});
   auto giveUp = [&](const std::string &why) {
     for (const Move &m : moves)
-      if (!m.from.empty()) RemoveFile(m.from);
+      if (!m.from.empty() && !keepNew) RemoveFile(m.from);
     Say(error, why);
     return false;
   };

@@ -34,8 +34,10 @@ std::string PairMarkerPath(const std::string &dbf);
 // (when given) says why, and the pair is either the old one (the new files
 // are then removed) or, when a rename failed after the marker was written,
 // is finished into the new one by the next RecoverPair.
+// With keepNew the new files stay where they are when the old pair is kept
+// (for a caller whose new files are the only copy of what they hold).
 bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::string &dbt,
-                 const std::string &newDbt, std::string *error);
+                 const std::string &newDbt, std::string *error, bool keepNew = false);
 
 // Brings the pair at dbf to a whole state: a marker beside dbf finishes its
 // renames and is removed; new files without a marker are removed.  Returns

@@ -260,6 +260,40 @@ int TableImpl::MoveToCopy(const std::string &path) {
   return HideUncountedRecords();
 }
 
+int TableImpl::MoveFiles(TableFileMove move, void *user, const std::string &path, bool openReadOnly) {
+  const std::string newDbf = WithDbfExtension(path);
+  const std::string newDbt =
+      layout.memo == MemoKind::kNone ? std::string() : MemoPathOf(newDbf, ExtensionIsUpper(newDbf));
+  const uint64_t dbfSize = dbf.Size(), dbtSize = memo.IsOpen() ? memo.Size() : 0;
+  const bool hadMemo = memo.IsOpen();
+  const MemoKind kind = memo.IsOpen() ? memo.Kind() : layout.memo;
+  const bool wasReadOnly = readOnly;
+  auto open = [&](const std::string &d, const std::string &t, bool ro) {
+    const bool ok = dbf.Open(d, ro) && (!hadMemo || memo.Open(t, ro, kind) == e4ok);
+    if (!ok) CloseFiles();
+    else dbfWindows.Attach(&dbf, d);
+    return ok;
+  };
+  // Nothing of the table holds its files open while move runs: a file open
+  // here cannot be renamed on Windows.
+  CloseFiles();
+  if (move(user) != 0) {
+    // Nothing moved: the table goes on with its own files.
+    open(dbfPath, dbtPath, wasReadOnly);
+    failure = "the files of " + dbfPath + " were not moved";
+    return e4write;
+  }
+  if (!open(newDbf, newDbt, openReadOnly) || dbf.Size() != dbfSize || (hadMemo && memo.Size() != dbtSize)) {
+    CloseFiles();
+    failure = newDbf + " could not be opened once the files were moved";
+    return e4open;
+  }
+  dbfPath = newDbf;
+  if (hadMemo) dbtPath = newDbt;
+  readOnly = openReadOnly;
+  return readOnly ? e4ok : HideUncountedRecords();
+}
+
 int TableImpl::HideUncountedRecords() {
   // A load killed before it counted its last records in the header leaves
   // them behind the counted ones: readers that trust the count (ours,

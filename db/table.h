@@ -175,6 +175,8 @@ struct TableImpl {
   // Goes on with the pair of path, a copy of the table's own files made by
   // the caller, in their place, opened for writing (TableMoveToCopy).
   int MoveToCopy(const std::string &path);
+  // TableMoveFiles.
+  int MoveFiles(TableFileMove move, void *user, const std::string &path, bool openReadOnly);
   // Writes the table, with its memo file compressed, to the new files dbfOut
   // and dbtOut, leaving its own files as they are.  Both are complete (not
   // yet pushed to the disk) on e4ok, removed otherwise.
