@@ -733,7 +733,8 @@ int TableImpl::ReplaceTable(const std::vector<uint8_t> &head, const std::string 
   dbf.Close();
   if (!newDbt.empty()) memo.Close();
   const bool replaced =
-      ReplacePair(dbfPath, PairNewPath(dbfPath), newDbt.empty() ? std::string() : dbtPath, newDbt, &failure);
+      ReplacePair(dbfPath, PairNewPath(dbfPath), newDbt.empty() ? std::string() : dbtPath, newDbt, &failure,
+                  scratch ? Durability::kScratch : Durability::kDurable);
   if (!replaced && FileExists(PairMarkerPath(dbfPath))) {
     // The new pair is the table now, but not yet wholly under its names:
     // this handle reads and writes nothing more, and the next open of the

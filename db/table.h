@@ -65,6 +65,9 @@ struct TableImpl {
   // null: those of the code page byte 29 names.
   const CaseMap *cases = nullptr;
   bool readOnly = false;
+  // The table's own replacements (pack, memo compression) push nothing to
+  // the disk (TableSetScratch).
+  bool scratch = false;
   std::string failure;  // why the last open or create failed, when known
 
   // Records are read through views of the .dbf (dbfWindows) and never held

@@ -223,6 +223,7 @@ int CloseWorkingTable() {
 // are when `keepFiles` (they may hold the only copy of the user's changes).
 int ReopenWorkingCopy(bool keepFiles) {
   WorkingTable = io->OpenTable(&CodeBase, workingName);
+  if (WorkingTable) TableSetScratch(WorkingTable, 1);  // a working copy is thrown away after a crash
   if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) {
     BindWorkingText(WorkingTable);
     return 1;
@@ -619,6 +620,7 @@ int OpenDatabase(const char *path) {
   }
   SetSaved(1);
   WorkingTable = TableOpen(&CodeBase, workingName);
+  if (WorkingTable) TableSetScratch(WorkingTable, 1);  // a working copy is thrown away after a crash
   if (!WorkingTable) {
     // The copy was read, so the file is there and readable: a copy the
     // engine cannot open as a table is no joke database.
