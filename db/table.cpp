@@ -449,6 +449,23 @@ NumericIndex *TableImpl::IndexOf(int fieldIndex) {
   return raw;
 }
 
+// After a pack: record n is now renumbered[n] (0: removed), in the same
+// order, so every list of record numbers stays sorted.
+static void RenumberIndex(NumericIndex *index, const std::vector<uint32_t> &renumbered, uint32_t kept) {
+  for (auto it = index->byValue.begin(); it != index->byValue.end();) {
+    std::vector<uint32_t> &records = it->second;
+    size_t to = 0;
+    for (uint32_t n : records)
+      if (n < renumbered.size() && renumbered[n] != 0) records[to++] = renumbered[n];
+    records.resize(to);
+    it = records.empty() ? index->byValue.erase(it) : std::next(it);
+  }
+  size_t to = 0;
+  for (size_t n = 1; n < renumbered.size() && n <= index->values.size(); ++n)
+    if (renumbered[n] != 0) index->values[to++] = index->values[n - 1];
+  index->values.resize(kept);
+}
+
 void TableImpl::IndexUpdate(uint32_t n, const uint8_t *oldRecord, const uint8_t *newRecord) {
   if (orders) OrdersNoteChange(this, n);
   for (auto &entry : indexes) {
@@ -753,20 +770,31 @@ int TableImpl::ReplaceTable(const std::vector<uint8_t> &head, const std::string 
   return e4ok;
 }
 
-uint32_t TableImpl::UnreadableMemos(bool keptOnly, std::string *first) {
+uint32_t TableImpl::UnreadableMemos(bool keptOnly, std::string *first, uint64_t *live) {
   uint32_t bad = 0;
   for (uint32_t n = 1; n <= count; ++n) {
     const uint8_t *r = Record(n);
-    if (keptOnly && r[0] == kDeletedFlag) continue;
+    const bool skipped = keptOnly && r[0] == kDeletedFlag;
+    if (skipped && !live) continue;
     for (const DbfField &f : layout.fields) {
       if (f.type != 'M') continue;
       const int64_t block = MemoBlockOf(r + f.offset, f.length);
       if (block == 0) continue;
+      // The header just checked lies in the window just read: its length
+      // costs nothing more.
+      if (live && block > 0) *live += memo.BlocksOf(static_cast<uint32_t>(block));
+      if (skipped) continue;
       if (block > 0 && memo.IsOpen() && memo.Check(static_cast<uint32_t>(block)) == e4ok) continue;
       if (bad++ == 0 && first) *first = f.name + std::string(" of record ") + std::to_string(n);
     }
   }
   return bad;
+}
+
+void TableImpl::SetWasteFromLive(uint64_t live) {
+  const uint64_t blocks = memo.Size() / memo.BlockSize();
+  // The header takes the first block.
+  wasteBlocks = blocks > live + 1 ? int64_t(blocks - live - 1) : 0;
 }
 
 int TableImpl::CheckBeforeReplacing(bool keptOnly) {
@@ -779,9 +807,14 @@ int TableImpl::CheckBeforeReplacing(bool keptOnly) {
   // that drops it, even when its damage (a wrong block size in the memo
   // file's header, say) could be mended later.
   std::string first;
-  const uint32_t bad = UnreadableMemos(keptOnly, &first);
+  // The pass reads every memo's header: the memo file's unused share, when
+  // not yet known, is worked out on the way.
+  const bool countWaste = wasteBlocks < 0 && memo.IsOpen() && memo.Kind() == MemoKind::kDbase4;
+  uint64_t live = 0;
+  const uint32_t bad = UnreadableMemos(keptOnly, &first, countWaste ? &live : nullptr);
   const int trouble = ReadTrouble();
   if (trouble != e4ok) return trouble;
+  if (countWaste) SetWasteFromLive(live);
   if (bad == 0) return e4ok;
   failure = std::to_string(bad) + (bad == 1 ? " memo" : " memos") + " could not be read (first: " + first +
             "); nothing was changed, so that no memo is lost";
@@ -816,10 +849,11 @@ int TableImpl::Pack() {
   // Each record's number after the pack (0: removed), for the kept sort
   // orders to follow the pack rather than be built again.
   const uint64_t before = generation;
-  std::vector<uint32_t> renumbered(orders ? size_t(count) + 1 : 0, 0);
+  const bool follow = orders || !indexes.empty();
+  std::vector<uint32_t> renumbered(follow ? size_t(count) + 1 : 0, 0);
   for (uint32_t n = 1; n <= count && rc == e4ok; ++n) {
     const uint8_t *r = Record(n);
-    if (orders && r[0] != kDeletedFlag) renumbered[n] = keptCount + 1;
+    if (follow && r[0] != kDeletedFlag) renumbered[n] = keptCount + 1;
     if (r[0] == kDeletedFlag) {
       // Its memos stay in the memo file, unused, until it is compressed.
       for (const DbfField &f : layout.fields)
@@ -849,7 +883,10 @@ int TableImpl::Pack() {
   count = keptCount;
   onDisk = count;
   layout.count = count;
-  indexes.clear();
+  // The numeric indexes follow the new numbers rather than being dropped:
+  // at a million records, freeing one and building it again for the next
+  // lookup costs a second.
+  for (auto &entry : indexes) RenumberIndex(entry.second.get(), renumbered, count);
   generation = NextChange();
   if (orders) OrdersRenumber(this, before, renumbered);
   recno = 0;
@@ -885,8 +922,7 @@ int TableImpl::MemoWastePercent(int *percent) {
     for (uint32_t n = 1; n <= count; ++n) live += MemoBlocksOf(Record(n));
     rc = ReadTrouble();
     if (rc != e4ok) return rc;
-    // The header takes the first block.
-    wasteBlocks = blocks > live + 1 ? int64_t(blocks - live - 1) : 0;
+    SetWasteFromLive(live);
   }
   *percent = blocks > 1 ? static_cast<int>(std::min<uint64_t>(100, uint64_t(wasteBlocks) * 100 / (blocks - 1))) : 0;
   return e4ok;

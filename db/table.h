@@ -178,10 +178,15 @@ struct TableImpl {
   int CopyMemoRuns(NewDbf *out, RawFile *dbtOut);
   // How many memo references of the records (those not marked deleted
   // only, when keptOnly) cannot be read; first names the first of them.
-  uint32_t UnreadableMemos(bool keptOnly, std::string *first);
+  // With live, the same pass adds up the blocks the memos of every record
+  // (marked ones too) take, as MemoBlocksOf does.
+  uint32_t UnreadableMemos(bool keptOnly, std::string *first, uint64_t *live = nullptr);
   int MemoWastePercent(int *percent);
-  // Blocks of the memo file no record refers to; -1 until first asked.
+  // Blocks of the memo file no record refers to; -1 until first asked (or
+  // worked out by the check before a pack, which reads the same headers).
   int64_t wasteBlocks = -1;
+  // wasteBlocks from the blocks the records' memos take.
+  void SetWasteFromLive(uint64_t live);
   bool memoOwed = false;  // see TableMemoOwed
   // The memo blocks record refers to.
   int64_t MemoBlocksOf(const uint8_t *record);

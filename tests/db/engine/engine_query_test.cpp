@@ -225,6 +225,53 @@ TEST_F(Query, LookupByNumberFollowsAppendsEditsAndPacks) {
   EXPECT_EQ(QueryFree(q, 0), 0);
 }
 
+// A pack renumbers the records: the index, built before it, follows, and
+// every lookup gives the records a scan of the table gives, looking only
+// at them, also after later edits and appends.
+TEST_F(Query, LookupByNumberAfterAPackGivesWhatAScanGives) {
+  // Records 8 .. 47: numbers 0 .. 9, four records each, spread apart.
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(AddJoke(t, i % 10, 1, "more", "", ""), 0);
+  const auto records = [&](const std::string &filter, uint32_t *examined) {
+    std::vector<int32_t> out;
+    QueryHandle *q = QueryCreate(t);
+    EXPECT_EQ(QuerySetFilter(q, filter.c_str()), 0) << filter;
+    for (int32_t row = 0; row < QueryCount(q); ++row) out.push_back(QueryRowRecord(q, row));
+    if (examined) *examined = QueryRecordsExamined(q);
+    EXPECT_EQ(QueryFree(q, 0), 0);
+    return out;
+  };
+  const auto agree = [&](const char *when) {
+    for (int v : {-3, 0, 3, 7, 9, 10, 55, 100, 123}) {
+      const std::string n = std::to_string(v);
+      uint32_t examined = 0;
+      const std::vector<int32_t> looked = records("NUMB = " + n, &examined);
+      // Two comparisons are no lookup: every record is read.
+      const std::vector<int32_t> scanned = records("NUMB = " + n + " .OR. NUMB = " + n, nullptr);
+      EXPECT_EQ(looked, scanned) << when << ", NUMB = " << v;
+      EXPECT_EQ(examined, looked.size()) << when << ", NUMB = " << v;
+    }
+  };
+  agree("before the pack");  // builds the index
+  // Marked: the first record, one of each of several numbers, the last.
+  for (int32_t n : {1, 8, 9, 19, 23, 30, 47}) {
+    ASSERT_EQ(TableGo(t, n), 0);
+    TableDelete(t);
+  }
+  ASSERT_EQ(TableFlush(t), 0);
+  ASSERT_EQ(TablePack(t), 0);
+  ASSERT_EQ(TableRecordCount(t), 40);
+  agree("after the pack");
+  // The 0s were records 18, 28 and 38; three, five and six records before
+  // them went.
+  EXPECT_EQ(records("NUMB = 0", nullptr), (V{15, 23, 32}));
+  ASSERT_EQ(TableGo(t, 15), 0);  // a 0 becomes a 3
+  FieldAssignLong(f.numb, 3);
+  ASSERT_EQ(TableFlush(t), 0);
+  ASSERT_EQ(AddJoke(t, 0, 1, "last", "", ""), 0);
+  agree("after an edit and an append");
+  EXPECT_EQ(records("NUMB = 0", nullptr), (V{23, 32, 41}));
+}
+
 TEST_F(Query, LookupByNumberLooksOnlyAtTheMatches) {
   for (int i = 0; i < 500; ++i) ASSERT_EQ(AddJoke(t, 1000 + i, 1, "more", "", ""), 0);
   struct {
