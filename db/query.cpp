@@ -126,12 +126,12 @@ int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
       const int trouble = t.ReadTrouble();
       return trouble != e4ok ? trouble : e4memory;
     }
-    auto it = index->byValue.find(value);
-    if (it != index->byValue.end())
-      for (uint32_t n : it->second) {
-        ++q->examined;
-        if (q->withDeleted || t.Record(n)[0] != kDeletedFlag) out->push_back(n);
-      }
+    std::vector<uint32_t> matches;
+    index->Find(value, &matches);
+    for (uint32_t n : matches) {
+      ++q->examined;
+      if (q->withDeleted || t.Record(n)[0] != kDeletedFlag) out->push_back(n);
+    }
     return e4ok;
   }
   out->reserve(t.count);

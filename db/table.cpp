@@ -431,39 +431,99 @@ int TableImpl::WriteHeaderCount(uint32_t n) {
   return e4ok;
 }
 
+void NumericIndex::Build(std::vector<double> v) {
+  values = std::move(v);
+  sorted.resize(values.size());
+  for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = static_cast<uint32_t>(i + 1);
+  const auto byValue = [this](uint32_t a, uint32_t b) { return values[a - 1] < values[b - 1]; };
+  // Jokes are mostly stored in the order of their numbers: then there is
+  // nothing to sort.
+  if (!std::is_sorted(sorted.begin(), sorted.end(), byValue))
+    std::stable_sort(sorted.begin(), sorted.end(), byValue);
+}
+
+void NumericIndex::Find(double v, std::vector<uint32_t> *out) const {
+  auto at = std::lower_bound(sorted.begin(), sorted.end(), v,
+                             [this](uint32_t n, double x) { return values[n - 1] < x; });
+  for (; at != sorted.end() && values[*at - 1] == v; ++at) out->push_back(*at);
+  for (size_t n = sorted.size() + 1; n <= values.size(); ++n)
+    if (values[n - 1] == v) out->push_back(static_cast<uint32_t>(n));
+}
+
+void NumericIndex::Append(double v) {
+  values.push_back(v);
+  // Merged once the records looked at one by one are an eighth of the
+  // sorted ones: each merge costs the length of the table, and there are
+  // few of them however many records are appended.
+  const size_t appended = values.size() - sorted.size();
+  if (appended > std::max<size_t>(4096, sorted.size() / 8)) MergeAppended();
+}
+
+void NumericIndex::MergeAppended() {
+  const auto byValue = [this](uint32_t a, uint32_t b) { return values[a - 1] < values[b - 1]; };
+  const size_t before = sorted.size();
+  for (size_t n = before + 1; n <= values.size(); ++n) sorted.push_back(static_cast<uint32_t>(n));
+  // Stable, and the appended records come after all the others: ties stay
+  // in record order.
+  std::stable_sort(sorted.begin() + static_cast<std::ptrdiff_t>(before), sorted.end(), byValue);
+  std::inplace_merge(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(before), sorted.end(), byValue);
+}
+
+void NumericIndex::Change(uint32_t n, double v) {
+  const double old = values[n - 1];
+  if (old == v) return;
+  if (n > sorted.size()) {
+    values[n - 1] = v;
+    return;
+  }
+  // Records in sorted are ordered by (value, record number).
+  const auto before = [this](uint32_t a, double va, uint32_t b, double vb) {
+    return va < vb || (!(vb < va) && a < b);
+  };
+  auto from = std::lower_bound(sorted.begin(), sorted.end(), n, [&](uint32_t m, uint32_t key) {
+    return before(m, values[m - 1], key, old);
+  });
+  if (from != sorted.end() && *from == n) sorted.erase(from);
+  values[n - 1] = v;
+  auto to = std::lower_bound(sorted.begin(), sorted.end(), n, [&](uint32_t m, uint32_t key) {
+    return before(m, values[m - 1], key, v);
+  });
+  sorted.insert(to, n);
+}
+
+void NumericIndex::Renumber(const std::vector<uint32_t> &renumbered, uint32_t kept) {
+  size_t to = 0;
+  for (uint32_t n : sorted)
+    if (n < renumbered.size() && renumbered[n] != 0) sorted[to++] = renumbered[n];
+  sorted.resize(to);
+  to = 0;
+  for (size_t n = 1; n < renumbered.size() && n <= values.size(); ++n)
+    if (renumbered[n] != 0) values[to++] = values[n - 1];
+  values.resize(kept);
+}
+
 NumericIndex *TableImpl::IndexOf(int fieldIndex) {
   auto it = indexes.find(fieldIndex);
   if (it != indexes.end()) return it->second.get();
   const DbfField &f = layout.fields[fieldIndex];
-  auto index = std::make_unique<NumericIndex>();
-  index->values.resize(count);
-  for (uint32_t n = 1; n <= count; ++n) {
-    double v =
-        ExprParseNumber(std::string_view(reinterpret_cast<const char *>(Record(n)) + f.offset, f.length));
-    index->values[n - 1] = v;
-    index->byValue[v].push_back(n);
+  std::vector<double> values(count);
+  for (uint32_t n = 1; n <= count;) {
+    uint32_t k = count - n + 1;
+    const uint8_t *run = StoredRun(n, &k);
+    if (!run) {
+      k = 1;
+      run = Record(n);
+    }
+    for (uint32_t i = 0; i < k; ++i, ++n)
+      values[n - 1] = ExprParseNumber(
+          std::string_view(reinterpret_cast<const char *>(run) + size_t(i) * layout.recordLength + f.offset, f.length));
   }
   if (dbfWindows.Changed()) return nullptr;  // the caller asks ReadTrouble why
+  auto index = std::make_unique<NumericIndex>();
+  index->Build(std::move(values));
   NumericIndex *raw = index.get();
   indexes[fieldIndex] = std::move(index);
   return raw;
-}
-
-// After a pack: record n is now renumbered[n] (0: removed), in the same
-// order, so every list of record numbers stays sorted.
-static void RenumberIndex(NumericIndex *index, const std::vector<uint32_t> &renumbered, uint32_t kept) {
-  for (auto it = index->byValue.begin(); it != index->byValue.end();) {
-    std::vector<uint32_t> &records = it->second;
-    size_t to = 0;
-    for (uint32_t n : records)
-      if (n < renumbered.size() && renumbered[n] != 0) records[to++] = renumbered[n];
-    records.resize(to);
-    it = records.empty() ? index->byValue.erase(it) : std::next(it);
-  }
-  size_t to = 0;
-  for (size_t n = 1; n < renumbered.size() && n <= index->values.size(); ++n)
-    if (renumbered[n] != 0) index->values[to++] = index->values[n - 1];
-  index->values.resize(kept);
 }
 
 void TableImpl::IndexUpdate(uint32_t n, const uint8_t *oldRecord, const uint8_t *newRecord) {
@@ -473,20 +533,10 @@ void TableImpl::IndexUpdate(uint32_t n, const uint8_t *oldRecord, const uint8_t 
     NumericIndex &index = *entry.second;
     double v =
         ExprParseNumber(std::string_view(reinterpret_cast<const char *>(newRecord) + f.offset, f.length));
-    if (!oldRecord) {  // appended: the highest record number so far
-      index.values.push_back(v);
-      index.byValue[v].push_back(n);
-      continue;
-    }
-    double old = index.values[n - 1];
-    if (old == v) continue;
-    std::vector<uint32_t> &from = index.byValue[old];
-    auto it = std::lower_bound(from.begin(), from.end(), n);
-    if (it != from.end() && *it == n) from.erase(it);
-    if (from.empty()) index.byValue.erase(old);
-    std::vector<uint32_t> &to = index.byValue[v];
-    to.insert(std::lower_bound(to.begin(), to.end(), n), n);
-    index.values[n - 1] = v;
+    if (!oldRecord)  // appended: the highest record number so far
+      index.Append(v);
+    else
+      index.Change(n, v);
   }
 }
 
@@ -886,7 +936,7 @@ int TableImpl::Pack() {
   // The numeric indexes follow the new numbers rather than being dropped:
   // at a million records, freeing one and building it again for the next
   // lookup costs a second.
-  for (auto &entry : indexes) RenumberIndex(entry.second.get(), renumbered, count);
+  for (auto &entry : indexes) entry.second->Renumber(renumbered, count);
   generation = NextChange();
   if (orders) OrdersRenumber(this, before, renumbered);
   recno = 0;

@@ -33,10 +33,31 @@ struct FieldHandle {
 };
 
 // Record numbers of every record by the value of one numeric field, kept up
-// to date on every write so a lookup of "FIELD = n" costs one hash probe.
+// to date on every write so a lookup of "FIELD = n" costs a binary search.
+// Twelve bytes a record in two arrays (a hash of lists took some fifty, and
+// a million allocations to build and to free): the values by record, and
+// the records 1 .. sorted.size() in the order of their values, ties in
+// record order.  Records appended after those are looked at one by one
+// until there are enough of them to merge in.  The values are those of
+// fields of a few digits, never NaN.
 struct NumericIndex {
-  std::unordered_map<double, std::vector<uint32_t>> byValue;  // sorted record numbers
-  std::vector<double> values;                                 // by record number - 1
+  std::vector<double> values;    // by record number - 1
+  std::vector<uint32_t> sorted;  // records 1 .. sorted.size(), by value
+
+  // Made for values (by record number - 1).
+  void Build(std::vector<double> values);
+  // The records whose value is v, in record order.
+  void Find(double v, std::vector<uint32_t> *out) const;
+  // Record values.size() + 1 appended with value v.
+  void Append(double v);
+  // Record n (1 .. values.size()) now has value v.
+  void Change(uint32_t n, double v);
+  // After a pack: record n is now renumbered[n] (0: removed), the records
+  // keeping their order; kept records are left.
+  void Renumber(const std::vector<uint32_t> &renumbered, uint32_t kept);
+
+ private:
+  void MergeAppended();
 };
 
 struct QueryImpl;

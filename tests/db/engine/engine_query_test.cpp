@@ -272,6 +272,59 @@ TEST_F(Query, LookupByNumberAfterAPackGivesWhatAScanGives) {
   EXPECT_EQ(records("NUMB = 0", nullptr), (V{23, 32, 41}));
 }
 
+// The index against the plain answer (every record whose value is v, in
+// record order) through builds from ordered and shuffled values, appends
+// past the point where they are merged in, changes and renumberings.
+TEST(NumericIndexTest, AgreesWithAScanThroughEveryChange) {
+  uint32_t seed = 12345;
+  const auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (const bool ordered : {true, false}) {
+    std::vector<double> model;
+    for (int i = 0; i < 3000; ++i) model.push_back(ordered ? i / 3 : double(next(500)) - 100);
+    NumericIndex index;
+    index.Build(model);
+    const auto agree = [&](const std::string &when) {
+      for (double v : {-100.0, -1.0, 0.0, 1.0, 7.0, 250.0, 399.0, 999.0, 5000.0, 12345.0}) {
+        std::vector<uint32_t> want, got;
+        for (size_t n = 1; n <= model.size(); ++n)
+          if (model[n - 1] == v) want.push_back(static_cast<uint32_t>(n));
+        index.Find(v, &got);
+        ASSERT_EQ(got, want) << when << ", value " << v << (ordered ? ", ordered" : ", shuffled");
+      }
+    };
+    agree("built");
+    for (int round = 0; round < 3; ++round) {
+      // Enough appends that some are merged in and some still wait.
+      for (int i = 0; i < 2500; ++i) {
+        const double v = i % 5 == 0 ? 7.0 : double(next(1000));
+        model.push_back(v);
+        index.Append(v);
+      }
+      agree("appended, round " + std::to_string(round));
+      for (int i = 0; i < 300; ++i) {
+        const uint32_t n = 1 + next(static_cast<uint32_t>(model.size()));
+        const double v = i % 3 == 0 ? 7.0 : double(next(400));
+        model[n - 1] = v;
+        index.Change(n, v);
+      }
+      agree("changed, round " + std::to_string(round));
+      std::vector<uint32_t> renumbered(model.size() + 1, 0);
+      std::vector<double> kept;
+      for (size_t n = 1; n <= model.size(); ++n)
+        if (next(10) != 0) {
+          kept.push_back(model[n - 1]);
+          renumbered[n] = static_cast<uint32_t>(kept.size());
+        }
+      index.Renumber(renumbered, static_cast<uint32_t>(kept.size()));
+      model.swap(kept);
+      agree("renumbered, round " + std::to_string(round));
+    }
+  }
+}
+
 TEST_F(Query, LookupByNumberLooksOnlyAtTheMatches) {
   for (int i = 0; i < 500; ++i) ASSERT_EQ(AddJoke(t, 1000 + i, 1, "more", "", ""), 0);
   struct {
