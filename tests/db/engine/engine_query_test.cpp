@@ -721,3 +721,113 @@ TEST_F(EngineFixture, SortKeysAroundThe32BytesKeptOfEach) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tables stored in the order of a key, nearly so, or not at all: every
+// sort gives the order a plain stable sort of the keys gives (ties in
+// record order), whichever way it is reached (already in order, a few
+// taken aside and merged back, dealt by type, a full sort).
+TEST_F(EngineFixture, SortsOfTablesInOrderNearlySoOrNot) {
+  struct Joke {
+    int32_t numb;
+    int type;
+    std::string titl;
+  };
+  uint32_t seed = 777;
+  const auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  const int kCount = 2000;
+  const auto inOrder = [&] {
+    std::vector<Joke> jokes;
+    for (int i = 0; i < kCount; ++i)
+      jokes.push_back({i / 2 + 1, 1 + int(next(9)), "T" + std::to_string(next(300))});  // pairs of equal numbers
+    return jokes;
+  };
+  const struct {
+    const char *name;
+    std::function<std::vector<Joke>()> make;
+  } tables[] = {
+      {"in number order", inOrder},
+      {"a few out of place",
+       [&] {
+         std::vector<Joke> j = inOrder();
+         j[5].numb = 1999;     // far too early
+         j[1500].numb = 3;     // far too late
+         std::swap(j[700], j[701]);
+         j.back().numb = 1;
+         return j;
+       }},
+      {"in reverse", [&] {
+         std::vector<Joke> j = inOrder();
+         std::reverse(j.begin(), j.end());
+         return j;
+       }},
+      {"shuffled", [&] {
+         std::vector<Joke> j = inOrder();
+         for (size_t i = j.size() - 1; i > 0; --i) std::swap(j[i], j[next(static_cast<uint32_t>(i + 1))]);
+         return j;
+       }},
+      {"hundreds of types", [&] {
+         std::vector<Joke> j = inOrder();
+         for (Joke &x : j) x.type = int(next(600));
+         return j;
+       }},
+      {"one title, one type", [&] {
+         std::vector<Joke> j = inOrder();
+         for (Joke &x : j) {
+           x.titl = "Same";
+           x.type = 4;
+         }
+         return j;
+       }},
+  };
+  const auto text = [](const char *format, int v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, format, v);
+    return std::string(buf);
+  };
+  const auto padded = [](const std::string &s) { return s + std::string(254 - s.size(), ' '); };
+  // Each key the way the table's bytes compare: numbers as numbers.
+  const struct {
+    const char *expression;
+    std::function<std::string(const Joke &)> key;
+  } sorts[] = {
+      {"NUMB", [&](const Joke &j) { return text("%010d", j.numb); }},
+      {"TITL + STR(NUMB, 10, 0)", [&](const Joke &j) { return padded(j.titl) + text("%10d", j.numb); }},
+      {"STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)",
+       [&](const Joke &j) { return text("%4d", j.type) + padded(j.titl) + text("%10d", j.numb); }},
+      // A front of many values: no dealing into buckets.
+      {"STR(NUMB, 6, 0) + TITL", [&](const Joke &j) { return text("%6d", j.numb) + padded(j.titl); }},
+  };
+  for (const auto &table : tables) {
+    const std::vector<Joke> jokes = table.make();
+    const std::string path = Path(std::string("s") + std::to_string(&table - tables) + ".dbf");
+    TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(TableBulkAppend(t, 1), 0);
+    for (const Joke &j : jokes) ASSERT_EQ(AddJoke(t, j.numb, j.type, j.titl, "", ""), 0);
+    ASSERT_EQ(TableBulkAppend(t, 0), 0);
+    // Twice over: built, then with every order kept (and derived from kept
+    // ones).
+    for (int round = 0; round < 2; ++round)
+      for (const auto &sort : sorts) {
+        std::vector<int32_t> want(jokes.size());
+        for (size_t i = 0; i < want.size(); ++i) want[i] = static_cast<int32_t>(i + 1);
+        std::stable_sort(want.begin(), want.end(),
+                         [&](int32_t a, int32_t b) { return sort.key(jokes[a - 1]) < sort.key(jokes[b - 1]); });
+        QueryHandle *q = QueryCreate(t);
+        ASSERT_EQ(QuerySetSort(q, sort.expression), 0);
+        ASSERT_EQ(QueryCount(q), kCount);
+        std::vector<int32_t> got;
+        for (int32_t row = 0; row < kCount; ++row) got.push_back(QueryRowRecord(q, row));
+        EXPECT_EQ(got, want) << table.name << ", " << sort.expression << ", round " << round;
+        EXPECT_EQ(QueryFree(q, 0), 0);
+      }
+    ASSERT_EQ(TableClose(t), 0);
+  }
+}
+
+}  // namespace
