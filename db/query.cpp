@@ -336,7 +336,6 @@ int SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
   constexpr size_t kWords = 4, kPrefix = kWords * 8;
   StoredRecord rec(t);
   std::string key;
-  std::vector<uint32_t> lengths(found.size());
   struct Item {
     uint64_t words[kWords];
     uint32_t index;
@@ -352,7 +351,6 @@ int SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
       return false;
     rec.Set(r);
     sortKey.BuildKey(rec, &key);
-    lengths[i] = static_cast<uint32_t>(key.size());
     std::memset(bytes, 0, kPrefix);
     std::memcpy(bytes, key.data(), key.size() < kPrefix ? key.size() : kPrefix);
     Item &item = items[i];

@@ -1072,7 +1072,7 @@ int TableImpl::CopyMemoRuns(NewDbf *out, RawFile *fresh) {
   const uint64_t bs = memo.BlockSize();
   const uint64_t size = memo.Size();
   if (bs == 0 || size < bs) return e4memo;
-  const size_t kBuffer = size_t(8) << 20;
+  const size_t kBuffer = NewDbf::kPiece;
   std::vector<uint8_t> buf;
   buf.reserve(kBuffer);
   uint64_t written = 0;  // bytes of the new memo file written so far
