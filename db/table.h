@@ -89,6 +89,12 @@ struct TableImpl {
   // The table's own replacements (pack, memo compression) push nothing to
   // the disk (TableSetScratch).
   bool scratch = false;
+  // Asked, once, before the first write of a table that is read-only (see
+  // TableSetWriteHook); it may make the table writable.
+  TableWriteHook writeHook = nullptr;
+  void *writeHookUser = nullptr;
+  // Whether the table may be written now: asks the write hook first.
+  bool Writable();
   std::string failure;  // why the last open or create failed, when known
 
   // Records are read through views of the .dbf (dbfWindows) and never held
@@ -190,6 +196,9 @@ struct TableImpl {
   void Blank();
   int Pack();
   int CompressMemo();
+  // Goes on with the pair of path, a copy of the table's own files made by
+  // the caller, in their place, opened for writing (TableMoveToCopy).
+  int MoveToCopy(const std::string &path);
   // Writes the table, with its memo file compressed, to the new files dbfOut
   // and dbtOut, leaving its own files as they are.  Both are complete (not
   // yet pushed to the disk) on e4ok, removed otherwise.

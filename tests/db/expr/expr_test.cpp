@@ -401,7 +401,9 @@ TEST(FieldValues, FieldsReadAndANumericFieldAlone) {
     auto e = MustCompile(c.text, t);
     std::vector<int> fields = {99};
     EXPECT_EQ(e->FieldsRead(&fields), c.read) << c.text;
-    if (c.read) EXPECT_EQ(fields, c.fields) << c.text;
+    if (c.read) {
+      EXPECT_EQ(fields, c.fields) << c.text;
+    }
     EXPECT_EQ(e->NumericField(), c.numeric) << c.text;
   }
 }
