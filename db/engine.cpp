@@ -391,6 +391,13 @@ int TableMemoOwed(TableHandle *t) {
   return impl && impl->memoOwed ? 1 : 0;
 }
 
+int TableSetScratch(TableHandle *t, int on) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  impl->scratch = on != 0;
+  return e4ok;
+}
+
 int TableVersion(TableHandle *t) {
   TableImpl *impl = Impl(t);
   return impl ? impl->header[0] : 0;

@@ -146,6 +146,13 @@ int TableMemoWastePercent(TableHandle *t);
 // 1 when a pack since the memo file was last compressed removed records
 // whose memos are still in it.
 int TableMemoOwed(TableHandle *t);
+// With on = 1 the table is a scratch table, thrown away after a crash of
+// the system (a working copy of the user's files): its own replacements
+// (pack, memo compression) keep their record and order of steps, so a
+// killed process still leaves the old table or the new one, but push
+// nothing to the disk, which at hundreds of megabytes costs seconds.
+// on = 0 (the default of every open) pushes every step to the disk.
+int TableSetScratch(TableHandle *t, int on);
 
 // A table opened read-only can go on with a copy of its pair in place of
 // its own files, so that a caller may show a large table at once and make

@@ -1056,6 +1056,24 @@ bool Expr::UsesMemo() const {
   return impl_->usesMemo;
 }
 
+static void CollectFields(const Node &n, std::vector<int> *fields) {
+  if (n.op == Op::FieldChar || n.op == Op::FieldNum || n.op == Op::FieldLogical) fields->push_back(n.field);
+  for (const auto &k : n.kids) CollectFields(*k, fields);
+}
+
+bool Expr::FieldsRead(std::vector<int> *fields) const {
+  fields->clear();
+  if (impl_->usesMemo) return false;
+  CollectFields(*impl_->root, fields);
+  std::sort(fields->begin(), fields->end());
+  fields->erase(std::unique(fields->begin(), fields->end()), fields->end());
+  return true;
+}
+
+int Expr::NumericField() const {
+  return impl_->root->op == Op::FieldNum ? impl_->root->field : -1;
+}
+
 bool Expr::IsTrue(ExprRecord &rec) {
   if (impl_->root->type != ExprType::Logical) return false;
   Evaluator ev(*impl_->cases, rec, impl_->memos, ++impl_->generation);

@@ -52,6 +52,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "db/codepage.h"
@@ -107,6 +108,14 @@ class Expr {
   ExprType ResultType() const;
   // True when the expression reads a memo field.
   bool UsesMemo() const;
+  // The fields the expression reads (indexes, each once, in ascending
+  // order); false for one that reads a memo.  Its value depends on their
+  // bytes alone: every function of the language is a function of its
+  // arguments.
+  bool FieldsRead(std::vector<int> *fields) const;
+  // The field's index when the expression is a numeric field alone
+  // ("NUMB"), else -1: its value is then ExprParseNumber of the bytes.
+  int NumericField() const;
 
   // Evaluation.  An Expr keeps scratch buffers, so evaluate one Expr from one
   // thread at a time.  The view returned by Text stays valid until the next

@@ -195,6 +195,7 @@ bool AwaitWorkingCopy() {
     why = EngineErrorText(&CodeBase);
     ForgetEngineError();
   }
+  if (ok && WorkingTable) TableSetScratch(WorkingTable, 1);  // now the working copy, thrown away after a crash
   // The table holds the copy open now (or it goes): the copy's own handles
   // are closed only after that, so that the files are never held by no one.
   pendingCopy.Release();
@@ -311,6 +312,7 @@ int CloseWorkingTable() {
 // are when `keepFiles` (they may hold the only copy of the user's changes).
 int ReopenWorkingCopy(bool keepFiles) {
   WorkingTable = io->OpenTable(&CodeBase, workingName);
+  if (WorkingTable) TableSetScratch(WorkingTable, 1);  // a working copy is thrown away after a crash
   if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) {
     BindWorkingText(WorkingTable);
     return 1;
@@ -744,7 +746,7 @@ static int MoveOver(void *user) {
   };
   steps.replace = [](const SavePair &p) {
     std::string why;
-    if (ReplacePair(p.dbf, p.newDbf, p.dbt, p.newDbt, &why, true)) return true;
+    if (ReplacePair(p.dbf, p.newDbf, p.dbt, p.newDbt, &why, Durability::kDurable, true)) return true;
     Trace("Cannot replace %s: %s", p.dbf.c_str(), why.c_str());
     return false;
   };
@@ -775,7 +777,9 @@ static int SaveByMoving() {
     case SaveResult::Saved:
     case SaveResult::Unfinished: break;
   }
-  // The working copy is the database now.
+  // The working copy is the database now, which the table reads until a
+  // fresh working copy takes its place.
+  if (rc == 0) TableSetScratch(WorkingTable, 0);
   databaseStamp = StampOfPair(databaseName);
   workingName[0] = '\0';
   SetSaved(1);
@@ -860,6 +864,7 @@ int OpenDatabase(const char *path) {
   }
   SetSaved(1);
   WorkingTable = TableOpen(&CodeBase, workingName);
+  if (WorkingTable) TableSetScratch(WorkingTable, 1);  // a working copy is thrown away after a crash
   if (!WorkingTable) {
     // The copy was read, so the file is there and readable: a copy the
     // engine cannot open as a table is no joke database.

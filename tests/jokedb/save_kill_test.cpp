@@ -159,7 +159,9 @@ class SaveKilled : public ::testing::Test {
     MoveSteps m;
     m.flush = [](const std::string &path) { return FlushFile(path); };
     m.move = [](const std::string &from, const std::string &to) { return RenameOver(from, to, false); };
-    m.replace = [](const SavePair &p) { return ReplacePair(p.dbf, p.newDbf, p.dbt, p.newDbt, nullptr, true); };
+    m.replace = [](const SavePair &p) {
+      return ReplacePair(p.dbf, p.newDbf, p.dbt, p.newDbt, nullptr, Durability::kDurable, true);
+    };
     return m;
   }
 

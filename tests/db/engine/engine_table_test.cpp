@@ -837,6 +837,35 @@ TEST_F(MemoWaste, IsKeptUpToDateAndAgreesWithAFreshCount) {
   ASSERT_EQ(TableClose(t), 0);
 }
 
+// A pack reads every memo's header before it writes: a table first asked
+// after it gets the share that pass worked out, the memos of the records
+// packed away included, and it agrees with a fresh count.
+TEST_F(MemoWaste, FirstAskedAfterAPackItIsTheFreshCount) {
+  const std::string path = Path("w.dbf");
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  for (int i = 1; i <= 10; ++i) ASSERT_EQ(AddJoke(t, i, 0, "J", std::string(600, 'x'), ""), 0);  // 2 blocks each
+  ASSERT_EQ(TableClose(t), 0);
+  t = TableOpen(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  JokeFields f;
+  ASSERT_TRUE(BindJokeFields(t, &f));
+  ASSERT_EQ(TableGo(t, 1), 0);
+  ASSERT_EQ(MemoAssign(f.text, std::string(600, 'y').c_str()), 0);
+  ASSERT_EQ(TableFlush(t), 0);
+  for (int32_t n : {2, 3}) {
+    ASSERT_EQ(TableGo(t, n), 0);
+    TableDelete(t);
+  }
+  ASSERT_EQ(TablePack(t), 0);
+  // Record 1's old text and the memos of 2 and 3: 6 of the 22 blocks.
+  EXPECT_EQ(TableMemoWastePercent(t), 27);
+  ASSERT_EQ(TableClose(t), 0);
+  t = TableOpen(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TableMemoWastePercent(t), 27);
+  ASSERT_EQ(TableClose(t), 0);
+}
 
 // A table opened read-only going on with a copy of its pair: what the copy
 // must be, and what the first write asks of the caller.
