@@ -520,6 +520,7 @@ LRESULT CALLBACK QWDESKWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_INITMENU: return OnInitMenu(hwnd, reinterpret_cast<HMENU>(wParam));
     case WM_CLOSE: return OnClose(hwnd);
     case WM_TIMER: return OnTimer(hwnd, wParam);
+    case kWorkingCopyMessage: WorkingCopyEnded(); return 0;
     case WM_DESTROY: return OnDestroy(hwnd);
     case WM_NCDESTROY:
       // The children are gone by now, so none draws with the font any more.

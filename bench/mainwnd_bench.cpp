@@ -29,6 +29,7 @@
 
 #include "app/mainwnd.h"
 #include "app/rows.h"
+#include "common/common.h"
 #include "common/prompts.h"
 #include "common/settings.h"
 #include "jokedb/dbstate.h"
@@ -143,6 +144,9 @@ int main(int argc, char **argv) {
   SetEnvironmentVariableA("QWDESK_INI", (folder + "\\qwdesk.ini").c_str());
   SetEnvironmentVariableA("TEMP", folder.c_str());
   SetEnvironmentVariableA("TMP", folder.c_str());
+  static double traceBase = Now();
+  if (std::getenv("QW_BENCH_TRACE"))
+    SetTraceHook([](const char *text) { std::printf("    %9.1f  %s\n", Now() - traceBase, text); });
   ScriptedPrompts scripted;
   ScopedPromptResponder responder(&scripted);
   prompts = &scripted;

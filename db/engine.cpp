@@ -315,6 +315,32 @@ int TablePack(TableHandle *t) {
   return Guarded(impl->ctx, [&] { return ReplacementResult(impl, impl->Pack()); });
 }
 
+int TableMoveToCopy(TableHandle *t, const char *path) {
+  TableImpl *impl = Impl(t);
+  if (!impl || !path || !*path) return e4param;
+  return Guarded(impl->ctx, [&] {
+    // A record edited but not written stays edited, and is written to the
+    // copy by the write that follows.
+    if (!impl->readOnly) {
+      const int rc = impl->Flush();
+      if (rc != e4ok) return Result(impl->ctx, rc);
+    }
+    return ReplacementResult(impl, impl->MoveToCopy(path));
+  });
+}
+
+void TableSetWriteHook(TableHandle *t, TableWriteHook hook, void *user) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return;
+  impl->writeHook = hook;
+  impl->writeHookUser = user;
+}
+
+int TableWritable(TableHandle *t) {
+  TableImpl *impl = Impl(t);
+  return impl && !impl->readOnly ? 1 : 0;
+}
+
 int TableCompressMemo(TableHandle *t) {
   TableImpl *impl = Impl(t);
   if (!impl) return e4param;

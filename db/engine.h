@@ -147,6 +147,28 @@ int TableMemoWastePercent(TableHandle *t);
 // whose memos are still in it.
 int TableMemoOwed(TableHandle *t);
 
+// A table opened read-only can go on with a copy of its pair in place of
+// its own files, so that a caller may show a large table at once and make
+// the copy it will change meanwhile.
+//
+// TableMoveToCopy: path names the .dbf of a copy, byte for byte, of the
+// table's pair (its memo file beside it, named as TableCreate names one).
+// The table lets go of its own files and reads and writes the copy's from
+// then on; its records, sort orders and queries stay as they are.  The copy
+// is looked at first (both files there, writable, of the same sizes); on
+// failure the table reads its own files as before.
+int TableMoveToCopy(TableHandle *t, const char *path);
+// Called once before the first write of the table while it is read-only
+// (an edit, an append, a pack), with user: it may make the table writable
+// (TableMoveToCopy).  When it does not, the write fails as on any read-only
+// table.  The hook must not show anything that lets other work touch the
+// table meanwhile.  Null: none.
+using TableWriteHook = void (*)(TableHandle *t, void *user);
+void TableSetWriteHook(TableHandle *t, TableWriteHook hook, void *user);
+// 1 when the table may be written (it was not opened read-only, or has
+// moved to a copy); asks no write hook.
+int TableWritable(TableHandle *t);
+
 // Fields.  Field handles stay valid until the table is closed.
 FieldHandle *TableFieldByName(TableHandle *t, const char *name);  // case-insensitive
 FieldHandle *TableFieldByIndex(TableHandle *t, int index);        // 0-based

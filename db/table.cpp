@@ -195,6 +195,71 @@ int TableImpl::Open(const std::string &path) {
   return e4ok;
 }
 
+bool TableImpl::Writable() {
+  if (readOnly && writeHook) {
+    // Asked once: a hook that could not make the table writable is not
+    // asked again by every later write.
+    const TableWriteHook hook = writeHook;
+    writeHook = nullptr;
+    hook(&handle, writeHookUser);
+  }
+  return !readOnly;
+}
+
+int TableImpl::MoveToCopy(const std::string &path) {
+  const std::string copyDbf = WithDbfExtension(path);
+  const std::string copyDbt =
+      layout.memo == MemoKind::kNone ? std::string() : MemoPathOf(copyDbf, ExtensionIsUpper(copyDbf));
+  // The copy is looked at before the table lets go of its own files: both
+  // must be there, writable, and as long as the files they copy.
+  {
+    RawFile probe;
+    if (!probe.Open(copyDbf, false)) {
+      failure = probe.Problem().empty() ? copyDbf + " cannot be opened for writing" : probe.Problem();
+      return e4open;
+    }
+    if (probe.Size() != dbf.Size()) {
+      failure = copyDbf + " is not a whole copy of " + dbfPath;
+      return e4data;
+    }
+  }
+  if (!copyDbt.empty()) {
+    MemoFile probe;
+    if (probe.Open(copyDbt, false, layout.memo) != e4ok) {
+      failure = copyDbt + " cannot be opened for writing";
+      return e4open;
+    }
+    if (!memo.IsOpen() || probe.Size() != memo.Size()) {
+      failure = copyDbt + " is not a whole copy of " + dbtPath;
+      return e4data;
+    }
+    const std::string fault = probe.WriteFault();
+    if (!fault.empty()) {
+      failure = copyDbt + " " + fault + "; it was left as it is";
+      return e4memo;
+    }
+  }
+  // The records and memos read so far are the copy's too: the views are
+  // made again over the copy, and nothing else changes.
+  const MemoKind kind = memo.IsOpen() ? memo.Kind() : layout.memo;
+  CloseFiles();
+  const bool opened = dbf.Open(copyDbf, false) && (copyDbt.empty() || memo.Open(copyDbt, false, kind) == e4ok);
+  if (!opened) {
+    // The table goes on reading its own files, as before.
+    CloseFiles();
+    dbf.Open(dbfPath, true);
+    if (!copyDbt.empty()) memo.Open(dbtPath, true, kind);
+    dbfWindows.Attach(&dbf, dbfPath);
+    failure = copyDbf + " cannot be opened for writing";
+    return e4open;
+  }
+  dbfPath = copyDbf;
+  if (!copyDbt.empty()) dbtPath = copyDbt;
+  dbfWindows.Attach(&dbf, dbfPath);
+  readOnly = false;
+  return HideUncountedRecords();
+}
+
 int TableImpl::HideUncountedRecords() {
   // A load killed before it counted its last records in the header leaves
   // them behind the counted ones: readers that trust the count (ours,
@@ -481,7 +546,7 @@ int TableImpl::Flush() {
 
 int TableImpl::SetBulk(bool on) {
   int rc = WriteBulk();
-  if (on && !bulk && !readOnly && rc == e4ok) {
+  if (on && !bulk && rc == e4ok && Writable()) {
     bulkStart.count = onDisk;
     bulkStart.header = header;
     bulkStart.dbfSize = dbf.Size();
@@ -597,7 +662,7 @@ int TableImpl::FlushRecord() {
     ResetFieldState();
     return e4ok;
   }
-  if (readOnly) return e4write;
+  if (!Writable()) return e4write;
   // The memos the record's new texts replace become unused once it is
   // written.
   int64_t replaced = 0;
@@ -636,7 +701,7 @@ int TableImpl::FlushRecord() {
 int TableImpl::AppendStart(bool copyMemos) {
   int rc = FlushRecord();
   if (rc != e4ok) return rc;
-  if (readOnly) return e4write;
+  if (!Writable()) return e4write;
   // The new record starts as a copy of the current one; memo references are
   // never shared, so memos are either copied as text or left empty.
   for (auto &f : fields) {
@@ -667,7 +732,7 @@ void TableImpl::Blank() {
 
 int TableImpl::Append() {
   if (!appending) return e4record;
-  if (readOnly) return e4write;
+  if (!Writable()) return e4write;
   std::vector<uint8_t> bytes(cur.size() + 1);
   int rc = WritePendingMemos();
   if (rc != e4ok) return rc;
@@ -794,7 +859,7 @@ int TableImpl::Pack() {
   }
   int rc = Flush();
   if (rc != e4ok) return rc;
-  if (readOnly) return e4write;
+  if (!Writable()) return e4write;
   // The memos of the records kept are checked too: the memo compression
   // that follows a pack would otherwise stop after the records were
   // already replaced.
@@ -1057,7 +1122,7 @@ int TableImpl::CompressMemo() {
   int rc = Flush();
   if (rc != e4ok) return rc;
   if (layout.memo == MemoKind::kNone || !memo.IsOpen()) return e4ok;
-  if (readOnly) return e4write;
+  if (!Writable()) return e4write;
   const std::string newDbt = PairNewPath(dbtPath);
   rc = WriteCompressed(PairNewPath(dbfPath), newDbt);
   if (rc != e4ok) return rc;

@@ -65,6 +65,12 @@ struct TableImpl {
   // null: those of the code page byte 29 names.
   const CaseMap *cases = nullptr;
   bool readOnly = false;
+  // Asked, once, before the first write of a table that is read-only (see
+  // TableSetWriteHook); it may make the table writable.
+  TableWriteHook writeHook = nullptr;
+  void *writeHookUser = nullptr;
+  // Whether the table may be written now: asks the write hook first.
+  bool Writable();
   std::string failure;  // why the last open or create failed, when known
 
   // Records are read through views of the .dbf (dbfWindows) and never held
@@ -166,6 +172,9 @@ struct TableImpl {
   void Blank();
   int Pack();
   int CompressMemo();
+  // Goes on with the pair of path, a copy of the table's own files made by
+  // the caller, in their place, opened for writing (TableMoveToCopy).
+  int MoveToCopy(const std::string &path);
   // Writes the table, with its memo file compressed, to the new files dbfOut
   // and dbtOut, leaving its own files as they are.  Both are complete (not
   // yet pushed to the disk) on e4ok, removed otherwise.

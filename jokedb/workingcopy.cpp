@@ -15,6 +15,7 @@
 #include "jokedb/busy.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
+#include "jokedb/paircopy.h"
 #include "db/pair_replace.h"
 #include "jokedb/savepair.h"
 #include "resources/strings.h"
@@ -140,6 +141,84 @@ PairStamp StampOfPair(const char *name) {
   return {StampOf(paths::PairFile(name, "dbf")), StampOf(paths::PairFile(name, "dbt"))};
 }
 
+// A database of this many bytes or more is shown while its working copy is
+// made by a thread of its own; a smaller one is copied first, which takes
+// no time worth showing.
+uint64_t backgroundFrom = uint64_t(64) << 20;
+
+// The working copy being made of the open database.  Until it is in place
+// the working table reads the user's own files, read-only; the first
+// change waits for the copy and goes on in it.
+PairCopy pendingCopy;
+// A copy that failed leaves the table read-only on the user's files, where
+// nothing can be changed or saved; what went wrong is told once.
+bool copyFailed = false;
+bool copyFailureTold = true;
+
+// On the copying thread, once the copy has ended: the main window is told,
+// so that the copy goes in place without waiting for a change.
+void PostCopyEnded() {
+  if (HWND wnd = hMainWnd) PostMessageA(wnd, kWorkingCopyMessage, 0, 0);
+}
+
+// Puts the working copy in the place of the user's files the working table
+// reads, waiting for it while it is made, with the wait cursor and the
+// share done.  True when the table reads and writes its working copy (also
+// when there was nothing to wait for); false when the copy failed: the
+// table stays on the user's files, read-only, and the failure is noted for
+// TellCopyFailure.  Shows no box, so that it may run inside a write of the
+// engine (the write hook) without letting other work touch the table.
+bool AwaitWorkingCopy() {
+  if (!pendingCopy.Active()) return !copyFailed;
+  if (!pendingCopy.Finished()) {
+    BusyScope busy("Opening\x85", BusyScope::kAtOnce);
+    while (!pendingCopy.Finished()) {
+      busy.Step(pendingCopy.Copied(), pendingCopy.Total());
+      Sleep(15);
+    }
+  }
+  std::string why;
+  bool ok = pendingCopy.Wait();
+  if (!ok) why = pendingCopy.Why();
+  // The table read the user's files meanwhile: a copy of files another
+  // program wrote since they were opened is not what the list shows.
+  if (ok && !(StampOfPair(databaseName) == databaseStamp)) {
+    ok = false;
+    why = "the database was changed by another program while it was copied";
+  }
+  if (ok && WorkingTable && TableMoveToCopy(WorkingTable, workingName) != 0) {
+    ok = false;
+    why = EngineErrorText(&CodeBase);
+    ForgetEngineError();
+  }
+  if (ok) return true;
+  Trace("The working copy %s was not made: %s", workingName, why.c_str());
+  RemoveFile(paths::PairFile(workingName, "dbt"));
+  RemoveFile(paths::PairFile(workingName, "dbf"));
+  workingName[0] = '\0';
+  copyFailed = true;
+  copyFailureTold = false;
+  return false;
+}
+
+void WriteHook(TableHandle *, void *) {
+  AwaitWorkingCopy();
+}
+
+// Tells a failed copy once: the database can be looked at, not changed.
+void TellCopyFailure() {
+  if (!copyFailed || copyFailureTold) return;
+  copyFailureTold = true;
+  ErrorBox(LoadText(IDS_COPY_NOT_MADE));
+}
+
+// Stops a copy under way (its files go with it) and forgets a failed one.
+void DropPendingCopy() {
+  pendingCopy.Cancel();
+  copyFailed = false;
+  copyFailureTold = true;
+}
+
 // A file that cannot be opened for exclusive access is held open by another
 // process (a running copy of the program working on it).
 bool InUse(const std::string &path) {
@@ -173,6 +252,7 @@ void WriteRecordCount() {
 
 // Deletes both files of the working copy and forgets its name.
 void RemoveWorkingCopy() {
+  DropPendingCopy();
   if (workingName[0]) {
     DeleteTableFile(workingName, "dbt");
     DeleteTableFile(workingName, "dbf");
@@ -182,6 +262,7 @@ void RemoveWorkingCopy() {
 
 // The state "no database": nothing open, nothing to save.
 void EnterNoDatabase() {
+  DropPendingCopy();
   WorkingTable = nullptr;
   BindWorkingText(nullptr);
   ClearFields();
@@ -563,6 +644,44 @@ bool ChosenDatabaseWillDo(const char *qualified) {
   return true;
 }
 
+// OpenDatabase of a large database: the working table reads the user's
+// pair, read-only, while its working copy is made beside; the first change
+// waits for the copy, which is put in place as soon as it is made.  1 open;
+// 0 not (message shown, the state "no database").
+static int OpenWhileCopying() {
+  paths::SetPairExtension(workingName, "dbf");
+  const std::string dbf = paths::PairFile(databaseName, "dbf"), dbt = paths::PairFile(databaseName, "dbt");
+  const int readOnly = CodeBase.readOnly;
+  CodeBase.readOnly = 1;
+  WorkingTable = TableOpen(&CodeBase, dbf.c_str());
+  CodeBase.readOnly = readOnly;
+  int refusal = 0;
+  if (!WorkingTable) {
+    refusal = CodeBase.error_code == e4data || CodeBase.error_code == e4memo ? IDS_NOT_JOKE_DATABASE
+                                                                               : IDS_CANT_OPEN_FILE;
+  } else if (!BindJokeFields(WorkingTable, &Jokes)) {
+    refusal = IDS_NOT_JOKE_DATABASE;
+  } else if (!pendingCopy.Start(dbf, dbt, workingName, paths::PairFile(workingName, "dbt"), PostCopyEnded)) {
+    Trace("Cannot start the working copy %s: %s", workingName, pendingCopy.Why().c_str());
+    refusal = IDS_CANT_CREATE_TEMP;
+  }
+  if (refusal) {
+    if (WorkingTable) TableClose(WorkingTable);
+    ForgetEngineError();
+    ErrorBox(LoadText(refusal));
+    workingName[0] = '\0';
+    EnterNoDatabase();
+    return 0;
+  }
+  Trace("Copying %s to %s while it is shown", databaseName, workingName);
+  copyFailed = false;
+  copyFailureTold = true;
+  TableSetWriteHook(WorkingTable, WriteHook, nullptr);
+  SetSaved(1);
+  BindWorkingText(WorkingTable);
+  return 1;
+}
+
 int OpenDatabase(const char *path) {
   // Names that cannot be used are refused before anything is closed or copied.
   char qualified[MAX_PATH], dir[MAX_PATH];
@@ -580,14 +699,17 @@ int OpenDatabase(const char *path) {
   // A save that an earlier run could not finish is finished (or undone)
   // first, so what is copied is one whole pair.
   if (!RecoverDatabase(qualified)) return 0;
+  uint64_t pairBytes = 0;
   for (const char *ext : {"dbf", "dbt"}) {
     WIN32_FILE_ATTRIBUTE_DATA about;
     const std::string file = paths::PairFile(qualified, ext);
-    if (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &about) &&
-        ((uint64_t(about.nFileSizeHigh) << 32) | about.nFileSizeLow) > kMaxTableFileBytes) {
+    if (!GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &about)) continue;
+    const uint64_t bytes = (uint64_t(about.nFileSizeHigh) << 32) | about.nFileSizeLow;
+    if (bytes > kMaxTableFileBytes) {
       ErrorBox(LoadText(IDS_DATABASE_TOO_LARGE));
       return 0;
     }
+    pairBytes += bytes;
   }
   if (!ChosenDatabaseWillDo(qualified)) return 0;
 
@@ -606,6 +728,12 @@ int OpenDatabase(const char *path) {
   std::strcpy(databaseName, qualified);
   Trace("Opening %s", databaseName);
   databaseStamp = StampOfPair(databaseName);
+  if (pairBytes >= backgroundFrom) {
+    if (!OpenWhileCopying()) return 0;
+    SetPane(0, databaseName);
+    WriteRecordCount();
+    return 1;
+  }
   if (!CopyTableFile(databaseName, workingName, "dbt")) {
     workingName[0] = '\0';
     EnterNoDatabase();
@@ -645,6 +773,7 @@ int OpenDatabase(const char *path) {
 
 int SaveDatabase() {
   if (!WorkingTable) return 0;
+  if (!FinishWorkingCopy()) return 0;
   // Another program's save is not overwritten unasked; on No nothing is
   // written and the working copy stays open and modified (Save As remains).
   if (!MayReplaceDatabase()) return 0;
@@ -691,6 +820,7 @@ int SaveDatabaseAs(const char *path) {
     return 0;
   }
   if (!ChosenPairIsUsable(target)) return 0;
+  if (!FinishWorkingCopy()) return 0;
   // Saved under the open database's own name it is a Save, with its question.
   if (SameFile(targetDbf, databaseName) && !MayReplaceDatabase()) return 0;
   CompressOwedMemos();
@@ -710,6 +840,34 @@ int SaveDatabaseAs(const char *path) {
   RemoveWorkingCopy();
   OpenDatabase(databaseName);
   return 1;
+}
+
+int FinishWorkingCopy() {
+  if (!WorkingTable) return 1;
+  const bool ok = AwaitWorkingCopy();
+  if (ok) {
+    TableSetWriteHook(WorkingTable, nullptr, nullptr);
+    return 1;
+  }
+  // Told now, or again when it was told before: the caller goes no further.
+  copyFailureTold = false;
+  TellCopyFailure();
+  return 0;
+}
+
+void WorkingCopyEnded() {
+  if (pendingCopy.Active() && pendingCopy.Finished())
+    FinishWorkingCopy();
+  else
+    TellCopyFailure();
+}
+
+bool WorkingCopyPending() {
+  return pendingCopy.Active();
+}
+
+void SetBackgroundCopyFrom(uint64_t bytes) {
+  backgroundFrom = bytes;
 }
 
 void CloseDatabase() {

@@ -71,6 +71,32 @@ int SaveDatabase();
 // copy stay.  1 saved, 0 not (message shown).
 int SaveDatabaseAs(const char *path);
 
+// A large database (see SetBackgroundCopyFrom) opens at once: the working
+// table reads the user's files, read-only, while a thread of its own makes
+// the working copy.  The copy goes in place of the user's files as soon as
+// it is made (kWorkingCopyMessage), and before the first change, Save or
+// Save As, which wait for it.
+
+// Sent to the main window (hMainWnd) once a working copy being made has
+// ended; its handler calls WorkingCopyEnded.
+constexpr UINT kWorkingCopyMessage = WM_APP + 0x51;
+
+// Puts the working copy being made in place, waiting for it (with the wait
+// cursor and the share done in the status bar).  1 when the working table
+// reads and writes its working copy, or no database is open; 0 when the
+// copy could not be made (message shown): the database can still be looked
+// at, but not changed or saved.
+int FinishWorkingCopy();
+// The handler of kWorkingCopyMessage: puts a finished copy in place, or
+// tells once that it failed.
+void WorkingCopyEnded();
+// Whether a working copy is being made (or made and not yet in place).
+bool WorkingCopyPending();
+// Databases whose two files hold this many bytes or more are opened while
+// their working copy is made (64 MB by default; smaller ones are copied
+// first, which takes well under a second).
+void SetBackgroundCopyFrom(uint64_t bytes);
+
 // At exit: discards the query, closes the working table and deletes the
 // working copy.  The engine itself is shut down by the caller.
 void CloseDatabase();

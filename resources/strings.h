@@ -23,3 +23,4 @@
 #define IDS_SAVE_UNFINISHED 211
 #define IDS_NOT_A_FILE 212  // "%s is %s, not a file. ..."
 #define IDS_DATABASE_TOO_LARGE 230
+#define IDS_COPY_NOT_MADE 231

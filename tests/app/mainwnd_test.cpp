@@ -221,6 +221,28 @@ TEST_F(MainWindowTest, DefaultDatabaseOpensWithTheStartUpJokeAndTimer) {
   EXPECT_EQ(Pane(0), databaseName);
 }
 
+TEST_F(MainWindowTest, ALargeDatabaseGoesOnInItsWorkingCopyOnceItIsMade) {
+  // Every database is made "large" here, so its working copy is made while
+  // the list already shows it.
+  SetBackgroundCopyFrom(0);
+  StartWith(NumberedJokes(12));
+  SetBackgroundCopyFrom(uint64_t(64) << 20);
+  EXPECT_EQ(Pane(2), "12 of 12 recs");
+  EXPECT_EQ(Ask(VLQ_ROWAT, 0, 0).text.empty(), false);
+  // The copying thread tells the window once it is done; the window puts
+  // the copy in place without waiting for a change.
+  const DWORD until = GetTickCount() + 10000;
+  while (WorkingCopyPending() && GetTickCount() < until) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    Pump();
+  }
+  EXPECT_FALSE(WorkingCopyPending());
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(TableWritable(WorkingTable), 1);
+  EXPECT_EQ(Pane(2), "12 of 12 recs");
+  EXPECT_EQ(prompts.BoxCount(), 0);
+}
+
 TEST_F(MainWindowTest, JokeTimerTellsEveryThirdMinuteAndStopsOnZero) {
   WriteSetting(Key::OptAutoRand, "3");
   StartWith(NumberedJokes(5));

@@ -774,4 +774,83 @@ TEST_F(WorkingCopyTest, CloseDatabaseRemovesTheWorkingCopy) {
   EXPECT_TRUE(Exists(Path("a.dbf")));
 }
 
+
+// Databases of any size take the way of large ones while it lives: shown
+// at once from the user's files while the working copy is made.
+struct CopyInBackground {
+  CopyInBackground() { SetBackgroundCopyFrom(0); }
+  ~CopyInBackground() { SetBackgroundCopyFrom(uint64_t(64) << 20); }
+};
+
+TEST_F(WorkingCopyTest, ALargeDatabaseIsShownAtOnceAndChangedInItsWorkingCopy) {
+  CopyInBackground background;
+  MakeDatabase(Path("a.dbf"), 12);
+  const std::string dbf = ReadFile(Path("a.dbf")), dbt = ReadFile(Path("a.dbt"));
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  EXPECT_EQ(panes.text[0], Path("a.dbf"));
+  EXPECT_EQ(panes.text[2], "12 of 12 recs");
+  EXPECT_TRUE(WorkingCopyPending());
+  ASSERT_NE(WorkingTable, nullptr);
+  // The first change waits for the copy and is made in it.
+  AddJoke(13, 1, "Added", "While the copy was made");
+  EXPECT_FALSE(WorkingCopyPending());
+  EXPECT_EQ(TableWritable(WorkingTable), 1);
+  EXPECT_EQ(TableRecordCount(WorkingTable), 13);
+  EXPECT_EQ(ReadFile(Path("a.dbf")), dbf);
+  EXPECT_EQ(ReadFile(Path("a.dbt")), dbt);
+  EXPECT_EQ(std::string(workingName), temp + "\\qwk0.dbf");
+  ASSERT_EQ(SaveDatabase(), 1);
+  EXPECT_EQ(prompts.BoxCount(), 0);
+  EXPECT_EQ(ReadFile(Path("a.dbf")), ReadFile(workingName));
+  TableHandle *t = TableOpen(&CodeBase, Path("a.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TableRecordCount(t), 13);
+  TableClose(t);
+  // Save, Save As and the end each wait for a copy that is under way.
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  EXPECT_TRUE(WorkingCopyPending());
+  ASSERT_EQ(SaveDatabaseAs(Path("b.dbf").c_str()), 1);
+  EXPECT_EQ(ReadFile(Path("b.dbf")), ReadFile(Path("a.dbf")));
+  EXPECT_TRUE(WorkingCopyPending());  // of b, opened afresh
+  CloseDatabase();
+  EXPECT_FALSE(WorkingCopyPending());
+  EXPECT_TRUE(FilesIn(temp).empty());
+  EXPECT_EQ(prompts.BoxCount(), 0);
+}
+
+TEST_F(WorkingCopyTest, AWorkingCopyThatCannotBeMadeLeavesADatabaseToLookAt) {
+  CopyInBackground background;
+  MakeDatabase(Path("a.dbf"), 12);
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  // Another program writes the database while it is being copied: the copy
+  // is of neither its old nor its new state.
+  HANDLE h = CreateFileA(Path("a.dbf").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME later;
+  GetSystemTimeAsFileTime(&later);
+  later.dwHighDateTime += 1;
+  SetFileTime(h, nullptr, nullptr, &later);
+  CloseHandle(h);
+  const std::string dbf = ReadFile(Path("a.dbf"));
+  EXPECT_EQ(FinishWorkingCopy(), 0);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_COPY_NOT_MADE));
+  EXPECT_EQ(prompts.BoxCount(), 1);
+  EXPECT_FALSE(WorkingCopyPending());
+  EXPECT_TRUE(FilesIn(temp).empty());
+  // The jokes can be looked at, not changed, and Save says why.
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(CountQueryRows(), 12);
+  EXPECT_NE(TableAppendStart(WorkingTable, 0), 0);
+  TableRevert(WorkingTable);
+  EngineClearError(&CodeBase);
+  EXPECT_EQ(SaveDatabase(), 0);
+  EXPECT_EQ(prompts.LastBoxText(), Text(IDS_COPY_NOT_MADE));
+  EXPECT_EQ(ReadFile(Path("a.dbf")), dbf);
+  // Opening it again starts afresh.
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  EXPECT_EQ(FinishWorkingCopy(), 1);
+  EXPECT_EQ(TableWritable(WorkingTable), 1);
+}
+
 }  // namespace

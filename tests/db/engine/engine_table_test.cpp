@@ -2,6 +2,7 @@
 // compression, and raw file blocks.
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 
 #include "tests/db/engine/engine_test_util.h"
@@ -834,6 +835,131 @@ TEST_F(MemoWaste, IsKeptUpToDateAndAgreesWithAFreshCount) {
     EngineShutdown(&other);
   }
   ASSERT_EQ(TableClose(t), 0);
+}
+
+
+// A table opened read-only going on with a copy of its pair: what the copy
+// must be, and what the first write asks of the caller.
+struct MoveFixture {
+  std::string copy;  // the copy's .dbf
+  int asked = 0;
+  bool move = true;
+};
+
+void MoveOnFirstWrite(TableHandle *t, void *user) {
+  auto *m = static_cast<MoveFixture *>(user);
+  ++m->asked;
+  if (m->move) TableMoveToCopy(t, m->copy.c_str());
+}
+
+TEST_F(Table, AReadOnlyTableGoesOnWithItsCopyAtTheFirstWrite) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("own.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableClose(t), 0);
+  std::filesystem::copy_file(Path("own.dbf"), Path("copy.dbf"));
+  std::filesystem::copy_file(Path("own.dbt"), Path("copy.dbt"));
+  const auto ownDbf = ReadBytes(Path("own.dbf")), ownDbt = ReadBytes(Path("own.dbt"));
+
+  ctx.readOnly = 1;
+  t = TableOpen(&ctx, Path("own.dbf").c_str());
+  ctx.readOnly = 0;
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TableWritable(t), 0);
+  // A sorted query made before the move goes on working after it.
+  QueryHandle *q = QueryCreate(t);
+  ASSERT_EQ(QuerySetSort(q, "TITL"), 0);
+  ASSERT_EQ(QueryCount(q), 4);
+  MoveFixture m;
+  m.copy = Path("copy.dbf");
+  TableSetWriteHook(t, MoveOnFirstWrite, &m);
+  JokeFields f;
+  ASSERT_TRUE(BindJokeFields(t, &f));
+  ASSERT_EQ(TableGo(t, 2), 0);
+  FieldAssignString(f.titl, "Changed");
+  ASSERT_EQ(MemoAssign(f.text, "A new text"), 0);
+  EXPECT_EQ(m.asked, 0);  // nothing is written yet
+  ASSERT_EQ(TableFlush(t), 0);
+  EXPECT_EQ(m.asked, 1);
+  EXPECT_EQ(TableWritable(t), 1);
+  ASSERT_EQ(AddJoke(t, 5, 1, "Added", "After the move", ""), 0);
+  EXPECT_EQ(m.asked, 1);
+  EXPECT_EQ(QueryCount(q), 5);
+  ASSERT_EQ(QueryFirst(q), 0);
+  EXPECT_EQ(Trimmed(FieldString(f.titl)), "Added");
+  QueryFree(q, 0);
+  ASSERT_EQ(TableClose(t), 0);
+
+  // The table's own files are as they were; the copy holds the changes.
+  EXPECT_EQ(ReadBytes(Path("own.dbf")), ownDbf);
+  EXPECT_EQ(ReadBytes(Path("own.dbt")), ownDbt);
+  t = TableOpen(&ctx, Path("copy.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(BindJokeFields(t, &f));
+  EXPECT_EQ(TableRecordCount(t), 5);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  EXPECT_EQ(Trimmed(FieldString(f.titl)), "Changed");
+  EXPECT_STREQ(MemoString(f.text), "A new text");
+  ASSERT_EQ(TableGo(t, 3), 0);
+  EXPECT_EQ(Trimmed(FieldString(f.titl)), "Exact fit");
+  TableClose(t);
+}
+
+TEST_F(Table, OnlyAWholeCopyIsTakenAndAWriteWithoutOneFails) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("own.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ASSERT_EQ(TableClose(t), 0);
+  const struct {
+    const char *what;
+    std::function<void(const std::string &dbf, const std::string &dbt)> spoil;
+    bool move;
+  } cases[] = {
+      {"a copy of the table cut short",
+       [](const std::string &dbf, const std::string &) { std::filesystem::resize_file(dbf, 100); }, true},
+      {"a copy of the memo file cut short",
+       [](const std::string &, const std::string &dbt) { std::filesystem::resize_file(dbt, 512); }, true},
+      {"no copy of the memo file", [](const std::string &, const std::string &dbt) { std::filesystem::remove(dbt); },
+       true},
+      {"no copy at all",
+       [](const std::string &dbf, const std::string &dbt) {
+         std::filesystem::remove(dbf);
+         std::filesystem::remove(dbt);
+       },
+       true},
+      {"a hook that makes no copy", [](const std::string &, const std::string &) {}, false},
+  };
+  for (const auto &c : cases) {
+    std::filesystem::remove(Path("copy.dbf"));
+    std::filesystem::remove(Path("copy.dbt"));
+    std::filesystem::copy_file(Path("own.dbf"), Path("copy.dbf"));
+    std::filesystem::copy_file(Path("own.dbt"), Path("copy.dbt"));
+    c.spoil(Path("copy.dbf"), Path("copy.dbt"));
+    ctx.readOnly = 1;
+    t = TableOpen(&ctx, Path("own.dbf").c_str());
+    ctx.readOnly = 0;
+    ASSERT_NE(t, nullptr) << c.what;
+    if (c.move) EXPECT_NE(TableMoveToCopy(t, Path("copy.dbf").c_str()), 0) << c.what;
+    MoveFixture m;
+    m.copy = Path("copy.dbf");
+    m.move = c.move;
+    TableSetWriteHook(t, MoveOnFirstWrite, &m);
+    JokeFields f;
+    ASSERT_TRUE(BindJokeFields(t, &f));
+    // The table reads its own files still, and refuses every write; the
+    // hook is asked once, not by each write.
+    ASSERT_EQ(TableGo(t, 2), 0) << c.what;
+    EXPECT_EQ(Trimmed(FieldString(f.titl)), "Long one") << c.what;
+    EXPECT_EQ(std::string(MemoString(f.text)), kLetters700) << c.what;
+    FieldAssignString(f.titl, "Changed");
+    EXPECT_NE(TableFlush(t), 0) << c.what;
+    EXPECT_NE(TableAppendStart(t, 0), 0) << c.what;
+    EXPECT_NE(TablePack(t), 0) << c.what;
+    EXPECT_EQ(m.asked, 1) << c.what;
+    EXPECT_EQ(TableWritable(t), 0) << c.what;
+    TableRevert(t);
+    TableClose(t);
+  }
 }
 
 }  // namespace

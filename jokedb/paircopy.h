@@ -1,0 +1,62 @@
+// A copy of a table pair made by a thread of its own: the program shows a
+// large database at once, read from the user's files, while its working
+// copy is made beside.  Portable (no windows.h), so it is tested natively.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "db/dbf_io.h"
+
+class PairCopy {
+ public:
+  PairCopy() = default;
+  // Stops a copy under way and removes what it wrote.
+  ~PairCopy();
+  PairCopy(const PairCopy &) = delete;
+  PairCopy &operator=(const PairCopy &) = delete;
+
+  // Creates both targets now, so that their names are taken before this
+  // returns, and starts copying: the memo file first, then the table, a
+  // megabyte at a time.  `finished` (optional) is called on the copying
+  // thread once it is done, whether it succeeded or not.  False when a
+  // target cannot be created (Why says why; nothing is left behind).
+  bool Start(const std::string &fromDbf, const std::string &fromDbt, const std::string &toDbf,
+             const std::string &toDbt, std::function<void()> finished = nullptr);
+  // Started and not yet waited for or cancelled.
+  bool Active() const { return active_; }
+  // The copying thread has ended (Wait then returns at once).
+  bool Finished() const { return finished_.load(); }
+  // Waits for the end of the copy.  True when both files were copied whole;
+  // otherwise the targets are removed and Why says what went wrong.
+  bool Wait();
+  // Stops the copy, waits for the thread and removes the targets.
+  void Cancel();
+  // Bytes copied so far and the bytes of both files.
+  uint64_t Copied() const { return copied_.load(); }
+  uint64_t Total() const { return total_.load(); }
+  // Why the copy failed, in words ("the disk is full"); empty otherwise.
+  std::string Why() const;
+
+ private:
+  void Run();
+  bool CopyOne(RawFile *from, RawFile *to, const std::string &toName);
+  void Fail(const std::string &why);
+  void RemoveTargets();
+
+  std::string toDbf_, toDbt_;
+  RawFile sourceDbf_, sourceDbt_, targetDbf_, targetDbt_;
+  std::function<void()> finished_callback_;
+  std::thread thread_;
+  bool active_ = false;
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> copied_{0}, total_{0};
+  mutable std::mutex mutex_;  // guards why_ and ok_
+  std::string why_;
+  bool ok_ = false;
+};
