@@ -1109,6 +1109,66 @@ void Expr::BuildKey(ExprRecord &rec, std::string *out) {
   }
 }
 
+namespace {
+
+// The pieces of the chain n into *out; false when some part is not one.
+bool AddKeyPieces(const Node &n, const CaseMap &cases, std::vector<ExprKeyPiece> *out) {
+  ExprKeyPiece piece;
+  switch (n.op) {
+    case Op::Concat:
+      for (const NodePtr &k : n.kids)
+        if (!AddKeyPieces(*k, cases, out)) return false;
+      return true;
+    case Op::Const:
+      if (n.type != ExprType::Char) return false;
+      piece.kind = ExprKeyPiece::Kind::Text;
+      piece.text = n.text;
+      break;
+    case Op::FieldChar:
+      piece.kind = ExprKeyPiece::Kind::Field;
+      piece.field = n.field;
+      break;
+    case Op::Upper:
+    case Op::Lower:
+      if (n.kids[0]->op != Op::FieldChar) return false;
+      piece.kind = ExprKeyPiece::Kind::Mapped;
+      piece.field = n.kids[0]->field;
+      piece.map = n.op == Op::Upper ? cases.upper : cases.lower;
+      break;
+    case Op::Str:
+      if (n.kids[0]->op != Op::FieldNum) return false;
+      for (size_t i = 1; i < n.kids.size(); ++i)
+        if (n.kids[i]->op != Op::Const) return false;
+      piece.kind = ExprKeyPiece::Kind::Str;
+      piece.field = n.kids[0]->field;
+      piece.width = n.kids.size() > 1 ? ClampInt(n.kids[1]->num, 1, 255) : 10;
+      piece.decimals = n.kids.size() > 2 ? ClampInt(n.kids[2]->num, 0, 18) : 0;
+      break;
+    default: return false;
+  }
+  out->push_back(std::move(piece));
+  return true;
+}
+
+}  // namespace
+
+bool Expr::KeyPieces(std::vector<ExprKeyPiece> *out) const {
+  out->clear();
+  const Node &root = *impl_->root;
+  if (root.op == Op::FieldNum) {
+    ExprKeyPiece piece;
+    piece.kind = ExprKeyPiece::Kind::NumberKey;
+    piece.field = root.field;
+    out->push_back(piece);
+    return true;
+  }
+  if (root.type != ExprType::Char || !AddKeyPieces(root, *impl_->cases, out)) {
+    out->clear();
+    return false;
+  }
+  return true;
+}
+
 bool Expr::MatchesFieldEqualsNumber(int *fieldIndex, double *value) const {
   const Node &n = *impl_->root;
   if (n.op != Op::CmpNum || n.cmp != Cmp::Eq) return false;
@@ -1219,6 +1279,15 @@ void ExprFormatStr(double value, int width, int decimals, std::string *out) {
     if (d == 0) break;
   }
   out->assign(static_cast<size_t>(width), '*');
+}
+
+void ExprFormatFieldStr(std::string_view bytes, int width, int decimals, std::string *out) {
+  width = std::clamp(width, 1, 255);
+  decimals = std::clamp(decimals, 0, 18);
+  // As the evaluator does it: plain digits are padded, anything else parsed
+  // and formatted.
+  if (decimals == 0 && PlainIntegerStr(bytes, width, out)) return;
+  ExprFormatStr(ExprParseNumber(bytes), width, decimals, out);
 }
 
 void ExprEncodeNumberKey(double value, unsigned char out[8]) {

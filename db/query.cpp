@@ -8,6 +8,8 @@
 #include "db/engine.h"
 #include "db/expr.h"
 #include "db/name_compare.h"
+#include "db/sort_records.h"
+#include "db/stored_record.h"
 #include "db/table.h"
 
 namespace {
@@ -41,28 +43,6 @@ class TableSchema : public ExprSchema {
 
  private:
   const TableImpl &t_;
-};
-
-// One stored record as the expression evaluator reads it.
-class StoredRecord : public ExprRecord {
- public:
-  explicit StoredRecord(TableImpl &t) : t_(t), memos_(t.layout.fields.size()) {}
-  void Set(const uint8_t *record) { rec_ = record; }
-  std::string_view FieldBytes(int index) override {
-    const DbfField &f = t_.layout.fields[index];
-    return std::string_view(reinterpret_cast<const char *>(rec_) + f.offset, f.length);
-  }
-  std::string_view FieldMemo(int index) override {
-    std::string &text = memos_[index];
-    // An unreadable memo reads as empty text; the table stays usable.
-    t_.ReadMemo(rec_, t_.layout.fields[index], &text);
-    return text;
-  }
-
- private:
-  TableImpl &t_;
-  const uint8_t *rec_ = nullptr;
-  std::vector<std::string> memos_;
 };
 
 }  // namespace
@@ -172,15 +152,6 @@ int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
   return e4ok;
 }
 
-uint64_t BigEndianWord(const unsigned char *p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  v = __builtin_bswap64(v);
-#endif
-  return v;
-}
-
 // memcmp's order of two byte strings, a shorter one first when it is the
 // other's beginning.  Eight bytes at a time: keys of the program's sorts
 // share long runs of title padding, and the C runtime's memcmp of a 32-bit
@@ -278,7 +249,7 @@ bool VisitRecords(TableImpl &t, const std::vector<uint32_t> &recs, Visit visit) 
   return true;
 }
 
-// SortRecords for a numeric key: each row's key is the 8 bytes of its
+// SortRows for a numeric key: each row's key is the 8 bytes of its
 // number, so the rows sort on one word each, and a numeric field alone
 // ("NUMB") is read straight from its bytes.
 int SortByNumber(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
@@ -319,147 +290,14 @@ int SortByNumber(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
   return e4ok;
 }
 
-// Puts record numbers in the order of key, ties in record order.  recs
-// comes in record order.
-// e4stopped when the context's progress function stopped it.
-int SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
-  std::vector<uint32_t> &found = *recs;
-  if (found.size() < 2) return e4ok;
+// Puts record numbers in the order of key, ties in record order (recs
+// comes in record order): a numeric key on one word a row, any other by
+// SortRecords (db/sort_records.h).  e4stopped when the context's progress
+// function stopped it.
+int SortRows(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
+  if (recs->size() < 2) return e4ok;
   if (sortKey.ResultType() == ExprType::Number) return SortByNumber(t, sortKey, recs);
-  // Every row keeps the first kPrefix bytes of its key (zeros past its end)
-  // as big-endian words, beside its position and its key's length, in the
-  // item that is sorted; a key longer than that is built again from its
-  // record only where two prefixes are equal.  A sort so holds kPrefix bytes
-  // a row rather than the whole key, which for TITL + STR(NUMB, 10, 0) is
-  // 264, and compares words that lie in the items themselves.  The position
-  // breaks ties, so records with equal keys stay in record order.
-  constexpr size_t kWords = 4, kPrefix = kWords * 8;
-  StoredRecord rec(t);
-  std::string key;
-  struct Item {
-    uint64_t words[kWords];
-    uint32_t index;
-    uint32_t length;  // the key's length, kPrefix + 1 for any longer one
-  };
-  std::vector<Item> items(found.size());
-  unsigned char bytes[kPrefix];
-  const uint32_t count = t.count;
-  const bool whole = VisitRecords(t, found, [&](size_t i, const uint8_t *r) {
-    const uint32_t tick = static_cast<uint32_t>(i) + 1;
-    if (ProgressStops(t.ctx, tick, count + static_cast<uint32_t>(uint64_t(tick) * count / found.size()),
-                      count * 2))
-      return false;
-    rec.Set(r);
-    sortKey.BuildKey(rec, &key);
-    std::memset(bytes, 0, kPrefix);
-    std::memcpy(bytes, key.data(), key.size() < kPrefix ? key.size() : kPrefix);
-    Item &item = items[i];
-    for (size_t w = 0; w < kWords; ++w) item.words[w] = BigEndianWord(bytes + w * 8);
-    item.index = static_cast<uint32_t>(i);
-    item.length = key.size() > kPrefix ? uint32_t(kPrefix + 1) : static_cast<uint32_t>(key.size());
-    return true;
-  });
-  if (!whole) return e4stopped;
-  // First by prefix, a key that ends inside it before the longer ones that
-  // share it; rows whose keys both go on past equal prefixes stay in record
-  // order here and are put in order run by run below.
-  const auto byItem = [](const Item &x, const Item &y) {
-    for (size_t w = 0; w < kWords; ++w)
-      if (x.words[w] != y.words[w]) return x.words[w] < y.words[w];
-    if (x.length != y.length) return x.length < y.length;
-    return x.index < y.index;
-  };
-  SortMostlySorted(&items, byItem);
-  // Rows whose prefixes are equal and whose keys go on past them form runs;
-  // a run is put in order by the next kPrefix bytes of its keys after what
-  // all of them share, round by round, until no two rows of a run are equal
-  // that far with more to come.  The keys are built again in record order,
-  // one pass a round, since the records are read through a few mapped views
-  // of the file and a walk in key order would map them again and again.
-  struct Run {
-    size_t begin, end;  // positions in items
-    size_t offset;      // key bytes every row of the run shares
-  };
-  const auto tiedOn = [&](size_t j, size_t k) {
-    if (items[j].length <= kPrefix || items[k].length <= kPrefix) return false;
-    for (size_t w = 0; w < kWords; ++w)
-      if (items[j].words[w] != items[k].words[w]) return false;
-    return true;
-  };
-  std::vector<Run> runs;
-  const auto findRuns = [&](size_t begin, size_t end, size_t offset, std::vector<Run> *out) {
-    for (size_t k = begin; k < end;) {
-      size_t e = k + 1;
-      while (e < end && tiedOn(k, e)) ++e;
-      if (e - k > 1) out->push_back({k, e, offset});
-      k = e;
-    }
-  };
-  findRuns(0, items.size(), kPrefix, &runs);
-  std::vector<int32_t> runOf;
-  std::vector<uint32_t> at;  // position in items of each row
-  std::vector<std::string> first;
-  std::vector<size_t> shared;
-  while (!runs.empty()) {
-    if (runOf.empty()) {
-      runOf.assign(found.size(), -1);
-      at.resize(found.size());
-    }
-    for (size_t r = 0; r < runs.size(); ++r)
-      for (size_t k = runs[r].begin; k < runs[r].end; ++k) {
-        runOf[items[k].index] = static_cast<int32_t>(r);
-        at[items[k].index] = static_cast<uint32_t>(k);
-      }
-    // What all the keys of a run share: compared with its first key met.
-    first.assign(runs.size(), std::string());
-    shared.assign(runs.size(), std::string::npos);
-    for (size_t i = 0; i < found.size(); ++i) {
-      const int32_t r = runOf[i];
-      if (r < 0) continue;
-      rec.Set(t.Record(found[i]));
-      sortKey.BuildKey(rec, &key);
-      if (shared[r] == std::string::npos) {
-        first[r] = key;
-        shared[r] = key.size();
-        continue;
-      }
-      const std::string &f = first[r];
-      size_t n = std::min(shared[r], key.size()), c = runs[r].offset;
-      while (c + 8 <= n && BigEndianWord(reinterpret_cast<const unsigned char *>(f.data() + c)) ==
-                               BigEndianWord(reinterpret_cast<const unsigned char *>(key.data() + c)))
-        c += 8;
-      while (c < n && f[c] == key[c]) ++c;
-      shared[r] = c;
-    }
-    // The next kPrefix bytes after that, in each row's item.
-    for (size_t i = 0; i < found.size(); ++i) {
-      const int32_t r = runOf[i];
-      if (r < 0) continue;
-      rec.Set(t.Record(found[i]));
-      sortKey.BuildKey(rec, &key);
-      const size_t from = std::max(shared[r], runs[r].offset);
-      const size_t left = key.size() > from ? key.size() - from : 0;
-      std::memset(bytes, 0, kPrefix);
-      std::memcpy(bytes, key.data() + from, left < kPrefix ? left : kPrefix);
-      Item &item = items[at[i]];
-      for (size_t w = 0; w < kWords; ++w) item.words[w] = BigEndianWord(bytes + w * 8);
-      item.length = left > kPrefix ? uint32_t(kPrefix + 1) : static_cast<uint32_t>(left);
-    }
-    std::vector<Run> next;
-    for (size_t r = 0; r < runs.size(); ++r) {
-      const Run &run = runs[r];
-      std::sort(items.begin() + run.begin, items.begin() + run.end, byItem);
-      for (size_t k = run.begin; k < run.end; ++k) runOf[items[k].index] = -1;
-      findRuns(run.begin, run.end, std::max(shared[r], run.offset) + kPrefix, &next);
-    }
-    runs.swap(next);
-  }
-  std::vector<uint32_t> order(found.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = items[i].index;
-  std::vector<uint32_t> sorted(found.size());
-  for (size_t i = 0; i < order.size(); ++i) sorted[i] = found[order[i]];
-  found.swap(sorted);
-  return e4ok;
+  return SortRecords(t, sortKey, recs);
 }
 
 }  // namespace
@@ -757,7 +595,7 @@ int OrderFor(TableImpl &t, const std::string &keyText, Expr &sortKey, int depth,
       for (uint32_t i = 0; i < k; ++i, ++n)
         if (run[size_t(i) * rl] != kDeletedFlag) order.push_back(n);
     }
-    rc = SortRecords(t, sortKey, &order);
+    rc = SortRows(t, sortKey, &order);
     if (rc != e4ok) return rc;
   }
   *out = &KeepOrder(t, keyText, std::move(order))->order;
@@ -808,7 +646,7 @@ int Build(QueryImpl *q) {
       for (uint32_t n : *order)
         if (in[n]) q->rows.push_back(n);
     } else {
-      rc = SortRecords(t, *q->sort, &found);
+      rc = SortRows(t, *q->sort, &found);
       if (rc != e4ok) return rc;
       q->rows.swap(found);
     }
