@@ -995,6 +995,14 @@ int TableImpl::Pack() {
   uint32_t keptCount = 0;
   int64_t packedWaste = 0;
   bool packedMemos = false;
+  // A working copy's pack blanks the memos of the records it removes, so
+  // that a Save that leaves its memo file uncompressed takes no text of a
+  // deleted joke along: where each starts and how many bytes it takes.
+  struct Gone {
+    uint32_t block, bytes;
+  };
+  std::vector<Gone> gone;
+  const bool blank = scratch && memo.IsOpen() && memo.Kind() == MemoKind::kDbase4;
   // Each record's number after the pack (0: removed), for the kept sort
   // orders to follow the pack rather than be built again.
   const uint64_t before = generation;
@@ -1005,8 +1013,14 @@ int TableImpl::Pack() {
     if (follow && r[0] != kDeletedFlag) renumbered[n] = keptCount + 1;
     if (r[0] == kDeletedFlag) {
       // Its memos stay in the memo file, unused, until it is compressed.
-      for (const DbfField &f : layout.fields)
-        if (f.type == 'M' && MemoBlockOf(r + f.offset, f.length) != 0) packedMemos = true;
+      for (const DbfField &f : layout.fields) {
+        if (f.type != 'M') continue;
+        const int64_t block = MemoBlockOf(r + f.offset, f.length);
+        if (block != 0) packedMemos = true;
+        if (blank && block > 0)
+          if (const uint32_t bytes = memo.BytesOf(static_cast<uint32_t>(block)))
+            gone.push_back({static_cast<uint32_t>(block), bytes});
+      }
       if (wasteBlocks >= 0 && memo.IsOpen()) {
         std::vector<uint8_t> gone(r, r + rl);
         packedWaste += MemoBlocksOf(gone.data());
@@ -1024,8 +1038,36 @@ int TableImpl::Pack() {
     out.Abandon();
     return rc;
   }
+  // A memo a kept record refers to is never blanked, even where a damaged
+  // memo file lets two records share one.
+  if (!gone.empty()) {
+    std::sort(gone.begin(), gone.end(), [](const Gone &a, const Gone &b) { return a.block < b.block; });
+    const uint64_t bs = memo.BlockSize();
+    auto inGone = [&](int64_t block) {
+      auto at = std::upper_bound(gone.begin(), gone.end(), uint64_t(block),
+                                 [](uint64_t b, const Gone &g) { return b < g.block; });
+      if (at == gone.begin()) return gone.end();
+      --at;
+      return uint64_t(block) * bs < uint64_t(at->block) * bs + at->bytes ? at : gone.end();
+    };
+    for (uint32_t n = 1; n <= count; ++n) {
+      const uint8_t *r = Record(n);
+      if (r[0] == kDeletedFlag) continue;
+      for (const DbfField &f : layout.fields) {
+        if (f.type != 'M') continue;
+        const int64_t block = MemoBlockOf(r + f.offset, f.length);
+        if (block <= 0) continue;
+        auto at = inGone(block);
+        if (at != gone.end()) at->bytes = 0;
+      }
+    }
+  }
   rc = ReplaceTable(head, std::string());
   if (rc != e4ok) return rc;
+  // Only once no record of the table refers to them.
+  for (const Gone &g : gone)
+    if (g.bytes) memo.Blank(g.block, g.bytes);
+  if (!gone.empty()) memo.DropViews();
   if (wasteBlocks >= 0) wasteBlocks += packedWaste;
   if (packedMemos) memoOwed = true;
   ForgetRecords();
