@@ -718,8 +718,21 @@ bool FileExists(const std::string &path) {
 }
 
 bool FlushFile(const std::string &path) {
+#if defined(_WIN32)
+  // Opened so that others may rename or remove the file meanwhile: a flush
+  // running beside the engine must not make its replacement of the file fail.
+  QW_PROBE(IoStep::kFlush, std::string(), 0);
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = GetFileType(h) == FILE_TYPE_DISK && FlushFileBuffers(h) != 0;
+  CloseHandle(h);
+  return flushed;
+#else
   RawFile f;
   return f.Open(path, false) && f.Flush();
+#endif
 }
 
 // A view is only handed out when the fault handler knows it; one it cannot

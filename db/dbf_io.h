@@ -116,13 +116,17 @@ class FileView {
 // itself (the engine holds rewritten records in memory).
 class FileWindows {
  public:
-  // A 32-bit process keeps four windows of 8 MB.  A 64-bit one has the
+  // A 32-bit process keeps four windows of 4 MB: a pass over a file keeps
+  // the pages it read mapped, and so in the process's memory, until their
+  // window goes, and smaller windows hold less of it (a map costs tens of
+  // microseconds, a few hundred of them in a pass over a million jokes'
+  // memos).  A 64-bit one has the
   // room to keep the whole of the largest file the format allows (2 GB)
   // mapped, in 32 windows of 64 MB, so that reading in any order (the rows
   // of a sort) never maps the same part twice; only the pages looked at
   // cost anything.
   static const bool kWide = sizeof(void *) >= 8;
-  static const uint64_t kStep = kWide ? uint64_t(64) << 20 : uint64_t(8) << 20;
+  static const uint64_t kStep = kWide ? uint64_t(64) << 20 : uint64_t(4) << 20;
   static const size_t kReach = size_t(64) << 10;
   static const int kCount = kWide ? 32 : 4;
 
@@ -181,7 +185,8 @@ bool FlushFolderOf(const std::string &path);
 // where removing a link through its name would remove its target, a link is
 // left alone and the removal fails).
 bool RemoveFile(const std::string &path);
-// Opens path, pushes its bytes to the disk and closes it.
+// Opens path, pushes its bytes to the disk and closes it.  Others may
+// rename or remove the file while it is held for this.
 bool FlushFile(const std::string &path);
 // Whether path names a plain file itself, in its own folder: not a folder,
 // FIFO or device, nor a link to something else.  On Windows the file is

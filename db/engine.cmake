@@ -8,6 +8,7 @@ set(qw_engine_sources
   ${CMAKE_CURRENT_LIST_DIR}/table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/query.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sort_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/joke_layout.cpp)
 add_library(qwengine STATIC ${qw_engine_sources})
 target_include_directories(qwengine PUBLIC ${CMAKE_CURRENT_LIST_DIR})

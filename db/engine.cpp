@@ -329,6 +329,18 @@ int TableMoveToCopy(TableHandle *t, const char *path) {
   });
 }
 
+int TableMoveFiles(TableHandle *t, TableFileMove move, void *user, const char *path, int readOnly) {
+  TableImpl *impl = Impl(t);
+  if (!impl || !move || !path || !*path) return e4param;
+  return Guarded(impl->ctx, [&] {
+    if (!impl->readOnly) {
+      const int rc = impl->Flush();
+      if (rc != e4ok) return ReplacementResult(impl, rc);
+    }
+    return ReplacementResult(impl, impl->MoveFiles(move, user, path, readOnly != 0));
+  });
+}
+
 void TableSetWriteHook(TableHandle *t, TableWriteHook hook, void *user) {
   TableImpl *impl = Impl(t);
   if (!impl) return;
@@ -377,6 +389,13 @@ int TableMemoWastePercent(TableHandle *t) {
 int TableMemoOwed(TableHandle *t) {
   TableImpl *impl = Impl(t);
   return impl && impl->memoOwed ? 1 : 0;
+}
+
+int TableSetScratch(TableHandle *t, int on) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return e4param;
+  impl->scratch = on != 0;
+  return e4ok;
 }
 
 int TableVersion(TableHandle *t) {

@@ -146,6 +146,13 @@ int TableMemoWastePercent(TableHandle *t);
 // 1 when a pack since the memo file was last compressed removed records
 // whose memos are still in it.
 int TableMemoOwed(TableHandle *t);
+// With on = 1 the table is a scratch table, thrown away after a crash of
+// the system (a working copy of the user's files): its own replacements
+// (pack, memo compression) keep their record and order of steps, so a
+// killed process still leaves the old table or the new one, but push
+// nothing to the disk, which at hundreds of megabytes costs seconds.
+// on = 0 (the default of every open) pushes every step to the disk.
+int TableSetScratch(TableHandle *t, int on);
 
 // A table opened read-only can go on with a copy of its pair in place of
 // its own files, so that a caller may show a large table at once and make
@@ -158,6 +165,17 @@ int TableMemoOwed(TableHandle *t);
 // is looked at first (both files there, writable, of the same sizes); on
 // failure the table reads its own files as before.
 int TableMoveToCopy(TableHandle *t, const char *path);
+// Lets go of the table's files, calls move(user), which may rename them
+// (put them in the place of another pair, say), and goes on with the pair
+// at path, read-only when readOnly, which must be as long as the table's
+// own were: the records, sort orders and queries stay as they are.  An
+// edited record is written first.  When move fails (non-zero) the table
+// goes on with its own files and e4write is returned; when the files at
+// path cannot be opened afterwards, the table can read nothing more (e4open)
+// and is to be closed.
+using TableFileMove = int (*)(void *user);
+int TableMoveFiles(TableHandle *t, TableFileMove move, void *user, const char *path, int readOnly);
+
 // Called once before the first write of the table while it is read-only
 // (an edit, an append, a pack), with user: it may make the table writable
 // (TableMoveToCopy).  When it does not, the write fails as on any read-only

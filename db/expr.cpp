@@ -1056,6 +1056,24 @@ bool Expr::UsesMemo() const {
   return impl_->usesMemo;
 }
 
+static void CollectFields(const Node &n, std::vector<int> *fields) {
+  if (n.op == Op::FieldChar || n.op == Op::FieldNum || n.op == Op::FieldLogical) fields->push_back(n.field);
+  for (const auto &k : n.kids) CollectFields(*k, fields);
+}
+
+bool Expr::FieldsRead(std::vector<int> *fields) const {
+  fields->clear();
+  if (impl_->usesMemo) return false;
+  CollectFields(*impl_->root, fields);
+  std::sort(fields->begin(), fields->end());
+  fields->erase(std::unique(fields->begin(), fields->end()), fields->end());
+  return true;
+}
+
+int Expr::NumericField() const {
+  return impl_->root->op == Op::FieldNum ? impl_->root->field : -1;
+}
+
 bool Expr::IsTrue(ExprRecord &rec) {
   if (impl_->root->type != ExprType::Logical) return false;
   Evaluator ev(*impl_->cases, rec, impl_->memos, ++impl_->generation);
@@ -1089,6 +1107,66 @@ void Expr::BuildKey(ExprRecord &rec, std::string *out) {
     }
     case ExprType::Logical: out->assign(1, IsTrue(rec) ? '\1' : '\0'); break;
   }
+}
+
+namespace {
+
+// The pieces of the chain n into *out; false when some part is not one.
+bool AddKeyPieces(const Node &n, const CaseMap &cases, std::vector<ExprKeyPiece> *out) {
+  ExprKeyPiece piece;
+  switch (n.op) {
+    case Op::Concat:
+      for (const NodePtr &k : n.kids)
+        if (!AddKeyPieces(*k, cases, out)) return false;
+      return true;
+    case Op::Const:
+      if (n.type != ExprType::Char) return false;
+      piece.kind = ExprKeyPiece::Kind::Text;
+      piece.text = n.text;
+      break;
+    case Op::FieldChar:
+      piece.kind = ExprKeyPiece::Kind::Field;
+      piece.field = n.field;
+      break;
+    case Op::Upper:
+    case Op::Lower:
+      if (n.kids[0]->op != Op::FieldChar) return false;
+      piece.kind = ExprKeyPiece::Kind::Mapped;
+      piece.field = n.kids[0]->field;
+      piece.map = n.op == Op::Upper ? cases.upper : cases.lower;
+      break;
+    case Op::Str:
+      if (n.kids[0]->op != Op::FieldNum) return false;
+      for (size_t i = 1; i < n.kids.size(); ++i)
+        if (n.kids[i]->op != Op::Const) return false;
+      piece.kind = ExprKeyPiece::Kind::Str;
+      piece.field = n.kids[0]->field;
+      piece.width = n.kids.size() > 1 ? ClampInt(n.kids[1]->num, 1, 255) : 10;
+      piece.decimals = n.kids.size() > 2 ? ClampInt(n.kids[2]->num, 0, 18) : 0;
+      break;
+    default: return false;
+  }
+  out->push_back(std::move(piece));
+  return true;
+}
+
+}  // namespace
+
+bool Expr::KeyPieces(std::vector<ExprKeyPiece> *out) const {
+  out->clear();
+  const Node &root = *impl_->root;
+  if (root.op == Op::FieldNum) {
+    ExprKeyPiece piece;
+    piece.kind = ExprKeyPiece::Kind::NumberKey;
+    piece.field = root.field;
+    out->push_back(piece);
+    return true;
+  }
+  if (root.type != ExprType::Char || !AddKeyPieces(root, *impl_->cases, out)) {
+    out->clear();
+    return false;
+  }
+  return true;
 }
 
 bool Expr::MatchesFieldEqualsNumber(int *fieldIndex, double *value) const {
@@ -1201,6 +1279,15 @@ void ExprFormatStr(double value, int width, int decimals, std::string *out) {
     if (d == 0) break;
   }
   out->assign(static_cast<size_t>(width), '*');
+}
+
+void ExprFormatFieldStr(std::string_view bytes, int width, int decimals, std::string *out) {
+  width = std::clamp(width, 1, 255);
+  decimals = std::clamp(decimals, 0, 18);
+  // As the evaluator does it: plain digits are padded, anything else parsed
+  // and formatted.
+  if (decimals == 0 && PlainIntegerStr(bytes, width, out)) return;
+  ExprFormatStr(ExprParseNumber(bytes), width, decimals, out);
 }
 
 void ExprEncodeNumberKey(double value, unsigned char out[8]) {

@@ -52,7 +52,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "db/codepage.h"
 
@@ -87,6 +89,23 @@ class ExprRecord {
   virtual std::string_view FieldMemo(int index) = 0;
 };
 
+// One piece of a sort key made of pieces of fixed widths (Expr::KeyPieces).
+struct ExprKeyPiece {
+  enum class Kind {
+    Field,      // the field's stored bytes, its whole width
+    Mapped,     // the same, each byte through map (UPPER, LOWER)
+    Text,       // text, always the same
+    Str,        // ExprFormatFieldStr of the field's stored bytes: width bytes
+    NumberKey,  // the 8 bytes of ExprEncodeNumberKey of the field's value
+  };
+  Kind kind = Kind::Text;
+  int field = -1;  // the field's index (not for Text)
+  int width = 0;   // Str: the width asked for (within 1..255)
+  int decimals = 0;                     // Str: within 0..18
+  const unsigned char *map = nullptr;   // Mapped: 256 bytes
+  std::string text;                     // Text
+};
+
 class Expr {
  public:
   // Compiles text against schema.  On failure returns null, stores a negative
@@ -107,6 +126,14 @@ class Expr {
   ExprType ResultType() const;
   // True when the expression reads a memo field.
   bool UsesMemo() const;
+  // The fields the expression reads (indexes, each once, in ascending
+  // order); false for one that reads a memo.  Its value depends on their
+  // bytes alone: every function of the language is a function of its
+  // arguments.
+  bool FieldsRead(std::vector<int> *fields) const;
+  // The field's index when the expression is a numeric field alone
+  // ("NUMB"), else -1: its value is then ExprParseNumber of the bytes.
+  int NumericField() const;
 
   // Evaluation.  An Expr keeps scratch buffers, so evaluate one Expr from one
   // thread at a time.  The view returned by Text stays valid until the next
@@ -120,6 +147,14 @@ class Expr {
   // bytes of ExprEncodeNumberKey, a Logical result one byte (0 or 1).
   // Replaces *out.
   void BuildKey(ExprRecord &rec, std::string *out);
+
+  // A key that is a chain (+) of pieces each as wide for every record: C
+  // and D fields, UPPER or LOWER of one, text constants, STR of an N or F
+  // field with a constant width and decimals; or a numeric field alone.
+  // Such a key can be made straight from the stored bytes of a record,
+  // which a sort does a million times.  Fills *out, in key order, and
+  // returns true then; false for any other key.
+  bool KeyPieces(std::vector<ExprKeyPiece> *out) const;
 
   // Recognises a filter of exactly the form NUMERICFIELD = number (either
   // order, parentheses allowed, a negative number too), so a caller can use an
@@ -141,6 +176,11 @@ double ExprParseNumber(std::string_view bytes);
 
 // STR(value, width, decimals) as described above; replaces *out.
 void ExprFormatStr(double value, int width, int decimals, std::string *out);
+
+// STR(field, width, decimals) of an N or F field whose stored text is
+// bytes: the same bytes as the expression gives, had quickly for a whole
+// number in plain digits; replaces *out.
+void ExprFormatFieldStr(std::string_view bytes, int width, int decimals, std::string *out);
 
 // Writes 8 bytes that compare with memcmp in the numeric order of value
 // (-0 equals 0).

@@ -180,6 +180,22 @@ uint32_t MemoFile::BlocksOf(uint32_t block) {
   return (length + 8) / blockSize_ + 1;
 }
 
+uint32_t MemoFile::BytesOf(uint32_t block) {
+  uint8_t h[8];
+  const uint64_t pos = uint64_t(block) * blockSize_;
+  if (block == 0 || !ReadBytes(pos, sizeof h, h) || std::memcmp(h, kMemoSignature, 4) != 0) return 0;
+  const uint32_t length = GetLE32(h + 4);
+  return length < 8 || length - 8 > kMaxMemo ? 0 : length;
+}
+
+bool MemoFile::Blank(uint32_t block, uint32_t count) {
+  const uint64_t pos = uint64_t(block) * blockSize_;
+  if (block == 0 || pos >= file_.Size()) return false;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(count, file_.Size() - pos));
+  const std::vector<uint8_t> zeros(n, 0);
+  return file_.WriteAt(pos, zeros.data(), zeros.size());
+}
+
 uint32_t MemoFile::EndBlock() const {
   // New text goes after the last block in use, whatever the header says: a
   // header pointing into the file (another tool's free chain) would lead to

@@ -49,6 +49,12 @@ class MemoFile {
   // The blocks the dBASE IV memo at block takes as this engine writes it
   // (its stored length, 8 bytes to spare, whole blocks); 0 when unreadable.
   uint32_t BlocksOf(uint32_t block);
+  // The bytes the dBASE IV memo at block takes (its header's length), or 0
+  // when there is none there.
+  uint32_t BytesOf(uint32_t block);
+  // Writes zeros over count bytes at the start of block, which no record
+  // refers to any more, so that the text it held is gone from the file.
+  bool Blank(uint32_t block, uint32_t count);
   // The first four bytes of the file (the next free block), and putting
   // them back with the file cut to size: taking appended memos back.
   bool Head(uint8_t *four) { return file_.ReadExact(0, four, 4); }

@@ -97,15 +97,16 @@ bool ReadMarker(const std::string &path, const std::string &dbf, std::vector<Mov
   return !moves->empty() && moves->size() <= 2;
 }
 
-// Writes the marker safely: as a new file, flushed, then renamed into place.
-bool WriteMarker(const std::string &marker, const std::vector<Move> &moves) {
+// Writes the marker safely: as a new file, flushed (when durable), then
+// renamed into place.
+bool WriteMarker(const std::string &marker, const std::vector<Move> &moves, bool durable) {
   const std::string text = MarkerText(moves);
   const std::string tmp = PairNewPath(marker);
   RawFile f;
   if (!f.Create(tmp)) return false;
-  const bool written = f.WriteAt(0, text.data(), text.size()) && f.Flush();
+  const bool written = f.WriteAt(0, text.data(), text.size()) && (!durable || f.Flush());
   f.Close();
-  if (!written || !RenameOver(tmp, marker)) {
+  if (!written || !RenameOver(tmp, marker, durable)) {
     RemoveFile(tmp);
     return false;
   }
@@ -152,7 +153,7 @@ std::string Unfinishable(const std::vector<Move> &moves, const std::string &dbf)
 
 // Finishes the moves of a marker that is in place, then removes it.
 bool Finish(const std::string &marker, const std::vector<Move> &moves, const std::string &dbf,
-            std::string *error) {
+            bool durable, std::string *error) {
   const std::string why = Unfinishable(moves, dbf);
   if (!why.empty()) {
     Say(error, why);
@@ -167,7 +168,7 @@ bool Finish(const std::string &marker, const std::vector<Move> &moves, const std
       return false;
     }
   }
-  FlushFolderOf(dbf);
+  if (durable) FlushFolderOf(dbf);
   if (!RemoveFile(marker)) {
     Say(error, "cannot remove " + marker);
     return false;
@@ -233,13 +234,14 @@ std::string PairMarkerPath(const std::string &dbf) {
 }
 
 bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::string &dbt,
-                 const std::string &newDbt, std::string *error) {
+                 const std::string &newDbt, std::string *error, Durability durability, bool keepNew) {
+  const bool durable = durability == Durability::kDurable;
   std::vector<Move> moves;
   if (!dbt.empty() || !newDbt.empty()) moves.push_back({newDbt, dbt});
   moves.push_back({newDbf, dbf});
   auto giveUp = [&](const std::string &why) {
     for (const Move &m : moves)
-      if (!m.from.empty()) RemoveFile(m.from);
+      if (!m.from.empty() && !keepNew) RemoveFile(m.from);
     Say(error, why);
     return false;
   };
@@ -259,12 +261,13 @@ bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::s
     if (FileExists(m.to) && !CanReplace(m.to))
       return giveUp(m.to + " is read-only or in use by another program");
   // The new files reach the disk before anything names them.
-  for (const Move &m : moves)
-    if (!FlushFile(m.from)) return giveUp("cannot write " + m.from + " to the disk");
+  if (durable)
+    for (const Move &m : moves)
+      if (!FlushFile(m.from)) return giveUp("cannot write " + m.from + " to the disk");
   const std::string marker = PairMarkerPath(dbf);
-  if (!WriteMarker(marker, moves)) return giveUp("cannot write " + marker);
+  if (!WriteMarker(marker, moves, durable)) return giveUp("cannot write " + marker);
   // From here on the new pair is the table: a failure is finished later.
-  if (!Finish(marker, moves, dbf, error)) {
+  if (!Finish(marker, moves, dbf, durable, error)) {
     if (error) *error += "; the replacement is finished when the table is next opened";
     return false;
   }
@@ -286,7 +289,7 @@ bool RecoverPair(const std::string &dbf, std::string *error) {
       Say(error, "the record of an unfinished replacement (" + marker + ") is damaged");
       return false;
     }
-    return Finish(marker, moves, dbf, error);
+    return Finish(marker, moves, dbf, true, error);
   }
   // No marker: a replacement that stopped before it wrote one leaves the old
   // pair whole, and its new files are of no use.

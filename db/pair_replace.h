@@ -7,7 +7,7 @@
 // of itself beside the table while it runs:
 //   1. the caller writes both new files completely, each named by
 //      PairNewPath (target + ".new") beside its target;
-//   2. ReplacePair pushes them to the disk, writes the marker
+//   2. ReplacePair pushes them to the disk (see Durability), writes the marker
 //      (PairMarkerPath, dbf + ".pair") naming both replacements, itself
 //      written as a new file, flushed and renamed into place in one step;
 //   3. renames each new file over its target in one step (rename, or
@@ -34,8 +34,20 @@ std::string PairMarkerPath(const std::string &dbf);
 // (when given) says why, and the pair is either the old one (the new files
 // are then removed) or, when a rename failed after the marker was written,
 // is finished into the new one by the next RecoverPair.
+//
+// Durability says whether the steps go to the disk as they are made.
+// kScratch keeps every step and its order (a killed process leaves the
+// system's cache of the files as it stood, so the pair still reads as the
+// old or the new one) but pushes nothing to the disk: no flush of the new
+// files, of the marker or of the folder.  Only for a pair that is thrown
+// away after a crash of the system (a working copy); a user's files are
+// always replaced kDurable.
+enum class Durability { kDurable, kScratch };
+// With keepNew the new files stay where they are when the old pair is kept
+// (for a caller whose new files are the only copy of what they hold).
 bool ReplacePair(const std::string &dbf, const std::string &newDbf, const std::string &dbt,
-                 const std::string &newDbt, std::string *error);
+                 const std::string &newDbt, std::string *error,
+                 Durability durability = Durability::kDurable, bool keepNew = false);
 
 // Brings the pair at dbf to a whole state: a marker beside dbf finishes its
 // renames and is removed; new files without a marker are removed.  Returns

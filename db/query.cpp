@@ -8,6 +8,8 @@
 #include "db/engine.h"
 #include "db/expr.h"
 #include "db/name_compare.h"
+#include "db/sort_records.h"
+#include "db/stored_record.h"
 #include "db/table.h"
 
 namespace {
@@ -41,28 +43,6 @@ class TableSchema : public ExprSchema {
 
  private:
   const TableImpl &t_;
-};
-
-// One stored record as the expression evaluator reads it.
-class StoredRecord : public ExprRecord {
- public:
-  explicit StoredRecord(TableImpl &t) : t_(t), memos_(t.layout.fields.size()) {}
-  void Set(const uint8_t *record) { rec_ = record; }
-  std::string_view FieldBytes(int index) override {
-    const DbfField &f = t_.layout.fields[index];
-    return std::string_view(reinterpret_cast<const char *>(rec_) + f.offset, f.length);
-  }
-  std::string_view FieldMemo(int index) override {
-    std::string &text = memos_[index];
-    // An unreadable memo reads as empty text; the table stays usable.
-    t_.ReadMemo(rec_, t_.layout.fields[index], &text);
-    return text;
-  }
-
- private:
-  TableImpl &t_;
-  const uint8_t *rec_ = nullptr;
-  std::vector<std::string> memos_;
 };
 
 }  // namespace
@@ -126,12 +106,12 @@ int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
       const int trouble = t.ReadTrouble();
       return trouble != e4ok ? trouble : e4memory;
     }
-    auto it = index->byValue.find(value);
-    if (it != index->byValue.end())
-      for (uint32_t n : it->second) {
-        ++q->examined;
-        if (q->withDeleted || t.Record(n)[0] != kDeletedFlag) out->push_back(n);
-      }
+    std::vector<uint32_t> matches;
+    index->Find(value, &matches);
+    for (uint32_t n : matches) {
+      ++q->examined;
+      if (q->withDeleted || t.Record(n)[0] != kDeletedFlag) out->push_back(n);
+    }
     return e4ok;
   }
   out->reserve(t.count);
@@ -172,15 +152,6 @@ int Candidates(QueryImpl *q, std::vector<uint32_t> *out) {
   return e4ok;
 }
 
-uint64_t BigEndianWord(const unsigned char *p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  v = __builtin_bswap64(v);
-#endif
-  return v;
-}
-
 // memcmp's order of two byte strings, a shorter one first when it is the
 // other's beginning.  Eight bytes at a time: keys of the program's sorts
 // share long runs of title padding, and the C runtime's memcmp of a 32-bit
@@ -200,146 +171,133 @@ int CompareKeys(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// Puts record numbers in the order of key, ties in record order.  recs
-// comes in record order.
-// e4stopped when the context's progress function stopped it.
-int SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
+// Sorts items by less, a strict total order, for the cost of one look at
+// each when they are already in order (jokes are mostly stored in the order
+// of their numbers) and little more when a few are out of place (a joke
+// renumbered, or added out of turn): those that break the order are taken
+// aside, sorted, and merged back.  Many out of place: a plain sort.
+template <typename Item, typename Less>
+void SortMostlySorted(std::vector<Item> *items, Less less) {
+  std::vector<Item> &v = *items;
+  const size_t n = v.size();
+  // An item stays when it is not before the last one that stayed nor after
+  // the next one: a single item far too late or far too early is taken
+  // aside rather than everything after it.
+  const auto stays = [&](size_t i, size_t lastKept, bool anyKept) {
+    return (!anyKept || !less(v[i], v[lastKept])) && (i + 1 == n || !less(v[i + 1], v[i]));
+  };
+  size_t aside = 0, lastKept = 0;
+  bool anyKept = false;
+  for (size_t i = 0; i < n; ++i) {
+    if (stays(i, lastKept, anyKept)) {
+      lastKept = i;
+      anyKept = true;
+    } else if (++aside > n / 8) {
+      std::sort(v.begin(), v.end(), less);
+      return;
+    }
+  }
+  if (aside == 0) return;
+  // The same choices again, now moving the items: the kept ones to the
+  // front, in order, the others into out.
+  std::vector<Item> out;
+  out.reserve(aside);
+  size_t kept = 0;
+  anyKept = false;
+  lastKept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (stays(i, lastKept, anyKept)) {
+      // Moved down over items already looked at: v[i] and what follows it
+      // are untouched, and the last kept item is looked up where it now
+      // lies, so every choice is the first pass's.
+      if (kept != i) v[kept] = v[i];
+      lastKept = kept++;
+      anyKept = true;
+    } else {
+      out.push_back(v[i]);
+    }
+  }
+  std::sort(out.begin(), out.end(), less);
+  // Merged from the back into the room the taken items left.
+  size_t a = kept, b = out.size(), to = n;
+  while (b > 0) {
+    if (a > 0 && less(out[b - 1], v[a - 1]))
+      v[--to] = v[--a];
+    else
+      v[--to] = out[--b];
+  }
+}
+
+// Calls visit(i, record) for each record recs[i] (record numbers in
+// ascending order), reading the ones that lie close together a run at a
+// time; stops, returning false, when visit does.
+template <typename Visit>
+bool VisitRecords(TableImpl &t, const std::vector<uint32_t> &recs, Visit visit) {
+  const size_t rl = t.layout.recordLength;
+  for (size_t i = 0; i < recs.size();) {
+    const uint32_t first = recs[i];
+    uint32_t k = recs.back() - first + 1;
+    const uint8_t *run = t.StoredRun(first, &k);
+    if (!run) {
+      if (!visit(i, t.Record(first))) return false;
+      ++i;
+      continue;
+    }
+    for (; i < recs.size() && recs[i] - first < k; ++i)
+      if (!visit(i, run + size_t(recs[i] - first) * rl)) return false;
+  }
+  return true;
+}
+
+// SortRows for a numeric key: each row's key is the 8 bytes of its
+// number, so the rows sort on one word each, and a numeric field alone
+// ("NUMB") is read straight from its bytes.
+int SortByNumber(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
   std::vector<uint32_t> &found = *recs;
-  if (found.size() < 2) return e4ok;
-  // Every row keeps the first kPrefix bytes of its key (zeros past its end)
-  // as big-endian words, beside its position and its key's length, in the
-  // item that is sorted; a key longer than that is built again from its
-  // record only where two prefixes are equal.  A sort so holds kPrefix bytes
-  // a row rather than the whole key, which for TITL + STR(NUMB, 10, 0) is
-  // 264, and compares words that lie in the items themselves.  The position
-  // breaks ties, so records with equal keys stay in record order.
-  constexpr size_t kWords = 4, kPrefix = kWords * 8;
-  StoredRecord rec(t);
-  std::string key;
-  std::vector<uint32_t> lengths(found.size());
   struct Item {
-    uint64_t words[kWords];
+    uint64_t word;
     uint32_t index;
-    uint32_t length;  // the key's length, kPrefix + 1 for any longer one
   };
   std::vector<Item> items(found.size());
-  unsigned char bytes[kPrefix];
+  const int field = sortKey.NumericField();
+  const DbfField *f = field >= 0 ? &t.layout.fields[static_cast<size_t>(field)] : nullptr;
+  StoredRecord rec(t);
   const uint32_t count = t.count;
-  for (size_t i = 0; i < found.size(); ++i) {
+  const bool whole = VisitRecords(t, found, [&](size_t i, const uint8_t *r) {
     const uint32_t tick = static_cast<uint32_t>(i) + 1;
     if (ProgressStops(t.ctx, tick, count + static_cast<uint32_t>(uint64_t(tick) * count / found.size()),
                       count * 2))
-      return e4stopped;
-    rec.Set(t.Record(found[i]));
-    sortKey.BuildKey(rec, &key);
-    lengths[i] = static_cast<uint32_t>(key.size());
-    std::memset(bytes, 0, kPrefix);
-    std::memcpy(bytes, key.data(), key.size() < kPrefix ? key.size() : kPrefix);
-    Item &item = items[i];
-    for (size_t w = 0; w < kWords; ++w) item.words[w] = BigEndianWord(bytes + w * 8);
-    item.index = static_cast<uint32_t>(i);
-    item.length = key.size() > kPrefix ? uint32_t(kPrefix + 1) : static_cast<uint32_t>(key.size());
-  }
-  // First by prefix, a key that ends inside it before the longer ones that
-  // share it; rows whose keys both go on past equal prefixes stay in record
-  // order here and are put in order run by run below.
-  const auto byItem = [](const Item &x, const Item &y) {
-    for (size_t w = 0; w < kWords; ++w)
-      if (x.words[w] != y.words[w]) return x.words[w] < y.words[w];
-    if (x.length != y.length) return x.length < y.length;
-    return x.index < y.index;
-  };
-  std::sort(items.begin(), items.end(), byItem);
-  // Rows whose prefixes are equal and whose keys go on past them form runs;
-  // a run is put in order by the next kPrefix bytes of its keys after what
-  // all of them share, round by round, until no two rows of a run are equal
-  // that far with more to come.  The keys are built again in record order,
-  // one pass a round, since the records are read through a few mapped views
-  // of the file and a walk in key order would map them again and again.
-  struct Run {
-    size_t begin, end;  // positions in items
-    size_t offset;      // key bytes every row of the run shares
-  };
-  const auto tiedOn = [&](size_t j, size_t k) {
-    if (items[j].length <= kPrefix || items[k].length <= kPrefix) return false;
-    for (size_t w = 0; w < kWords; ++w)
-      if (items[j].words[w] != items[k].words[w]) return false;
+      return false;
+    double value;
+    if (f) {
+      value = ExprParseNumber(std::string_view(reinterpret_cast<const char *>(r) + f->offset, f->length));
+    } else {
+      rec.Set(r);
+      value = sortKey.Number(rec);
+    }
+    unsigned char bytes[8];
+    ExprEncodeNumberKey(value, bytes);
+    items[i] = {BigEndianWord(bytes), static_cast<uint32_t>(i)};
     return true;
-  };
-  std::vector<Run> runs;
-  const auto findRuns = [&](size_t begin, size_t end, size_t offset, std::vector<Run> *out) {
-    for (size_t k = begin; k < end;) {
-      size_t e = k + 1;
-      while (e < end && tiedOn(k, e)) ++e;
-      if (e - k > 1) out->push_back({k, e, offset});
-      k = e;
-    }
-  };
-  findRuns(0, items.size(), kPrefix, &runs);
-  std::vector<int32_t> runOf;
-  std::vector<uint32_t> at;  // position in items of each row
-  std::vector<std::string> first;
-  std::vector<size_t> shared;
-  while (!runs.empty()) {
-    if (runOf.empty()) {
-      runOf.assign(found.size(), -1);
-      at.resize(found.size());
-    }
-    for (size_t r = 0; r < runs.size(); ++r)
-      for (size_t k = runs[r].begin; k < runs[r].end; ++k) {
-        runOf[items[k].index] = static_cast<int32_t>(r);
-        at[items[k].index] = static_cast<uint32_t>(k);
-      }
-    // What all the keys of a run share: compared with its first key met.
-    first.assign(runs.size(), std::string());
-    shared.assign(runs.size(), std::string::npos);
-    for (size_t i = 0; i < found.size(); ++i) {
-      const int32_t r = runOf[i];
-      if (r < 0) continue;
-      rec.Set(t.Record(found[i]));
-      sortKey.BuildKey(rec, &key);
-      if (shared[r] == std::string::npos) {
-        first[r] = key;
-        shared[r] = key.size();
-        continue;
-      }
-      const std::string &f = first[r];
-      size_t n = std::min(shared[r], key.size()), c = runs[r].offset;
-      while (c + 8 <= n && BigEndianWord(reinterpret_cast<const unsigned char *>(f.data() + c)) ==
-                               BigEndianWord(reinterpret_cast<const unsigned char *>(key.data() + c)))
-        c += 8;
-      while (c < n && f[c] == key[c]) ++c;
-      shared[r] = c;
-    }
-    // The next kPrefix bytes after that, in each row's item.
-    for (size_t i = 0; i < found.size(); ++i) {
-      const int32_t r = runOf[i];
-      if (r < 0) continue;
-      rec.Set(t.Record(found[i]));
-      sortKey.BuildKey(rec, &key);
-      const size_t from = std::max(shared[r], runs[r].offset);
-      const size_t left = key.size() > from ? key.size() - from : 0;
-      std::memset(bytes, 0, kPrefix);
-      std::memcpy(bytes, key.data() + from, left < kPrefix ? left : kPrefix);
-      Item &item = items[at[i]];
-      for (size_t w = 0; w < kWords; ++w) item.words[w] = BigEndianWord(bytes + w * 8);
-      item.length = left > kPrefix ? uint32_t(kPrefix + 1) : static_cast<uint32_t>(left);
-    }
-    std::vector<Run> next;
-    for (size_t r = 0; r < runs.size(); ++r) {
-      const Run &run = runs[r];
-      std::sort(items.begin() + run.begin, items.begin() + run.end, byItem);
-      for (size_t k = run.begin; k < run.end; ++k) runOf[items[k].index] = -1;
-      findRuns(run.begin, run.end, std::max(shared[r], run.offset) + kPrefix, &next);
-    }
-    runs.swap(next);
-  }
-  std::vector<uint32_t> order(found.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = items[i].index;
+  });
+  if (!whole) return e4stopped;
+  SortMostlySorted(&items, [](const Item &a, const Item &b) {
+    return a.word != b.word ? a.word < b.word : a.index < b.index;
+  });
   std::vector<uint32_t> sorted(found.size());
-  for (size_t i = 0; i < order.size(); ++i) sorted[i] = found[order[i]];
+  for (size_t i = 0; i < items.size(); ++i) sorted[i] = found[items[i].index];
   found.swap(sorted);
   return e4ok;
+}
+
+// Puts record numbers in the order of key, ties in record order (recs
+// comes in record order): a numeric key on one word a row, any other by
+// SortRecords (db/sort_records.h).  e4stopped when the context's progress
+// function stopped it.
+int SortRows(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
+  if (recs->size() < 2) return e4ok;
+  if (sortKey.ResultType() == ExprType::Number) return SortByNumber(t, sortKey, recs);
+  return SortRecords(t, sortKey, recs);
 }
 
 }  // namespace
@@ -482,27 +440,120 @@ int DerivedOrder(TableImpl &t, const std::string &keyText, int depth, std::vecto
   std::unique_ptr<Expr> rest = front ? Expr::Compile(restText, schema, &error) : nullptr;
   if (!front || !rest || front->ResultType() != ExprType::Char || rest->ResultType() != ExprType::Char)
     return e4ok;
-  const std::vector<uint32_t> *restOrder = nullptr;
-  int rc = OrderFor(t, restText, *rest, depth + 1, &restOrder);
-  if (rc != e4ok || !restOrder) return rc;
   // FRONT's bytes as a number that compares as they do (at most 8 of
-  // them), for every record, made in record order: the records are read
-  // through a few mapped views, which a walk in REST's order would map again
-  // and again.
-  std::vector<uint64_t> fronts(size_t(t.count) + 1, 0);
+  // them), for every record, made in record order, a run of records at a
+  // time: the records are read through a few mapped views, which a walk in
+  // REST's order would map again and again.  Made before REST's order, so
+  // that a FRONT that does not qualify (TITL, wider than 8) costs one record
+  // rather than a sort.
+  //
+  // FRONT mostly takes a few values (the joke types): each record gets the
+  // number of its value among those met (ids), and the rows are dealt into
+  // one bucket per value, keeping REST's order in each.  A FRONT that reads
+  // fields of at most 8 bytes in all is worked out once per distinct bytes.
+  // Past 255 values the values themselves are kept and sorted instead.
+  constexpr size_t kMaxIds = 255;
+  std::vector<int> frontFields;
+  std::vector<std::pair<size_t, size_t>> ranges;  // offset, length of each field FRONT reads
+  size_t rawBytes = 0;
+  if (front->FieldsRead(&frontFields))
+    for (int i : frontFields) {
+      const DbfField &f = t.layout.fields[static_cast<size_t>(i)];
+      ranges.emplace_back(f.offset, f.length);
+      rawBytes += f.length;
+    }
+  const bool byBytes = !frontFields.empty() && rawBytes <= 8;
+  struct Slot {
+    uint64_t raw = 0;
+    int id = -1;
+  };
+  std::vector<Slot> cache(1024);
+  std::vector<uint64_t> distinct;  // FRONT's values in the order met; index: id
+  std::vector<uint8_t> ids(size_t(t.count) + 1, 0);
+  std::vector<uint64_t> fronts;  // past kMaxIds values: every record's value
   StoredRecord rec(t);
   std::string key;
   size_t width = std::string::npos;
-  for (uint32_t n = 1; n <= t.count; ++n) {
-    const uint8_t *r = t.Record(n);
-    if (r[0] == kDeletedFlag) continue;
+  const size_t rl = t.layout.recordLength;
+  const auto valueOf = [&](const uint8_t *r, uint64_t *value) {
     rec.Set(r);
     front->BuildKey(rec, &key);
     if (width == std::string::npos) width = key.size();
-    if (key.size() != width || width > 8) return e4ok;
+    if (key.size() != width || width > 8) return false;
     unsigned char bytes[8] = {};
     std::memcpy(bytes, key.data(), key.size());
-    fronts[n] = BigEndianWord(bytes);
+    *value = BigEndianWord(bytes);
+    return true;
+  };
+  for (uint32_t n = 1; n <= t.count;) {
+    uint32_t k = t.count - n + 1;
+    const uint8_t *run = t.StoredRun(n, &k);
+    if (!run) {
+      k = 1;
+      run = t.Record(n);
+    }
+    for (uint32_t i = 0; i < k; ++i, ++n) {
+      const uint8_t *r = run + size_t(i) * rl;
+      if (r[0] == kDeletedFlag) continue;
+      if (!fronts.empty()) {
+        if (!valueOf(r, &fronts[n])) return e4ok;
+        continue;
+      }
+      uint64_t raw = 0, value = 0;
+      bool known = false;
+      if (byBytes) {
+        unsigned char bytes[8] = {};
+        size_t at = 0;
+        for (const auto &range : ranges) {
+          std::memcpy(bytes + at, r + range.first, range.second);
+          at += range.second;
+        }
+        std::memcpy(&raw, bytes, 8);
+      } else {
+        if (!valueOf(r, &value)) return e4ok;
+        raw = value;
+        known = true;
+      }
+      Slot &slot = cache[(raw * 0x9E3779B97F4A7C15ull) >> 54];
+      if (slot.id < 0 || slot.raw != raw) {
+        if (!known && !valueOf(r, &value)) return e4ok;
+        const auto found = std::find(distinct.begin(), distinct.end(), value);
+        if (found == distinct.end() && distinct.size() == kMaxIds) {
+          // Too many values for buckets: every record's value from here
+          // on, and those before it from their ids.
+          fronts.assign(size_t(t.count) + 1, 0);
+          for (uint32_t m = 1; m < n; ++m) fronts[m] = distinct[ids[m]];
+          std::vector<uint8_t>().swap(ids);
+          fronts[n] = value;
+          continue;
+        }
+        slot.raw = raw;
+        slot.id = static_cast<int>(found - distinct.begin());
+        if (found == distinct.end()) distinct.push_back(value);
+      }
+      ids[n] = static_cast<uint8_t>(slot.id);
+    }
+  }
+  const std::vector<uint32_t> *restOrder = nullptr;
+  int rc = OrderFor(t, restText, *rest, depth + 1, &restOrder);
+  if (rc != e4ok || !restOrder) return rc;
+  out->resize(restOrder->size());
+  if (fronts.empty()) {
+    // Each value's place among the values, and where its bucket starts.
+    std::vector<size_t> rank(distinct.size());
+    for (size_t i = 0; i < rank.size(); ++i) rank[i] = i;
+    std::sort(rank.begin(), rank.end(), [&](size_t a, size_t b) { return distinct[a] < distinct[b]; });
+    std::vector<size_t> start(distinct.size() + 1, 0);
+    for (uint32_t n : *restOrder) ++start[ids[n] + 1];
+    std::vector<size_t> at(distinct.size(), 0);
+    size_t sum = 0;
+    for (size_t b : rank) {
+      at[b] = sum;
+      sum += start[b + 1];
+    }
+    for (uint32_t n : *restOrder) (*out)[at[ids[n]]++] = n;
+    *done = true;
+    return e4ok;
   }
   struct Item {
     uint64_t front;
@@ -513,7 +564,6 @@ int DerivedOrder(TableImpl &t, const std::string &keyText, int depth, std::vecto
   std::vector<uint64_t>().swap(fronts);
   std::stable_sort(items.begin(), items.end(),
                    [](const Item &a, const Item &b) { return a.front < b.front; });
-  out->resize(items.size());
   for (size_t i = 0; i < items.size(); ++i) (*out)[i] = items[i].record;
   *done = true;
   return e4ok;
@@ -534,9 +584,18 @@ int OrderFor(TableImpl &t, const std::string &keyText, Expr &sortKey, int depth,
   if (rc != e4ok) return rc;
   if (!derived) {
     order.reserve(t.count);
-    for (uint32_t n = 1; n <= t.count; ++n)
-      if (t.Record(n)[0] != kDeletedFlag) order.push_back(n);
-    rc = SortRecords(t, sortKey, &order);
+    const size_t rl = t.layout.recordLength;
+    for (uint32_t n = 1; n <= t.count;) {
+      uint32_t k = t.count - n + 1;
+      const uint8_t *run = t.StoredRun(n, &k);
+      if (!run) {
+        k = 1;
+        run = t.Record(n);
+      }
+      for (uint32_t i = 0; i < k; ++i, ++n)
+        if (run[size_t(i) * rl] != kDeletedFlag) order.push_back(n);
+    }
+    rc = SortRows(t, sortKey, &order);
     if (rc != e4ok) return rc;
   }
   *out = &KeepOrder(t, keyText, std::move(order))->order;
@@ -587,7 +646,7 @@ int Build(QueryImpl *q) {
       for (uint32_t n : *order)
         if (in[n]) q->rows.push_back(n);
     } else {
-      rc = SortRecords(t, *q->sort, &found);
+      rc = SortRows(t, *q->sort, &found);
       if (rc != e4ok) return rc;
       q->rows.swap(found);
     }

@@ -260,6 +260,40 @@ int TableImpl::MoveToCopy(const std::string &path) {
   return HideUncountedRecords();
 }
 
+int TableImpl::MoveFiles(TableFileMove move, void *user, const std::string &path, bool openReadOnly) {
+  const std::string newDbf = WithDbfExtension(path);
+  const std::string newDbt =
+      layout.memo == MemoKind::kNone ? std::string() : MemoPathOf(newDbf, ExtensionIsUpper(newDbf));
+  const uint64_t dbfSize = dbf.Size(), dbtSize = memo.IsOpen() ? memo.Size() : 0;
+  const bool hadMemo = memo.IsOpen();
+  const MemoKind kind = memo.IsOpen() ? memo.Kind() : layout.memo;
+  const bool wasReadOnly = readOnly;
+  auto open = [&](const std::string &d, const std::string &t, bool ro) {
+    const bool ok = dbf.Open(d, ro) && (!hadMemo || memo.Open(t, ro, kind) == e4ok);
+    if (!ok) CloseFiles();
+    else dbfWindows.Attach(&dbf, d);
+    return ok;
+  };
+  // Nothing of the table holds its files open while move runs: a file open
+  // here cannot be renamed on Windows.
+  CloseFiles();
+  if (move(user) != 0) {
+    // Nothing moved: the table goes on with its own files.
+    open(dbfPath, dbtPath, wasReadOnly);
+    failure = "the files of " + dbfPath + " were not moved";
+    return e4write;
+  }
+  if (!open(newDbf, newDbt, openReadOnly) || dbf.Size() != dbfSize || (hadMemo && memo.Size() != dbtSize)) {
+    CloseFiles();
+    failure = newDbf + " could not be opened once the files were moved";
+    return e4open;
+  }
+  dbfPath = newDbf;
+  if (hadMemo) dbtPath = newDbt;
+  readOnly = openReadOnly;
+  return readOnly ? e4ok : HideUncountedRecords();
+}
+
 int TableImpl::HideUncountedRecords() {
   // A load killed before it counted its last records in the header leaves
   // them behind the counted ones: readers that trust the count (ours,
@@ -496,19 +530,96 @@ int TableImpl::WriteHeaderCount(uint32_t n) {
   return e4ok;
 }
 
+void NumericIndex::Build(std::vector<double> v) {
+  values = std::move(v);
+  sorted.resize(values.size());
+  for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = static_cast<uint32_t>(i + 1);
+  const auto byValue = [this](uint32_t a, uint32_t b) { return values[a - 1] < values[b - 1]; };
+  // Jokes are mostly stored in the order of their numbers: then there is
+  // nothing to sort.
+  if (!std::is_sorted(sorted.begin(), sorted.end(), byValue))
+    std::stable_sort(sorted.begin(), sorted.end(), byValue);
+}
+
+void NumericIndex::Find(double v, std::vector<uint32_t> *out) const {
+  auto at = std::lower_bound(sorted.begin(), sorted.end(), v,
+                             [this](uint32_t n, double x) { return values[n - 1] < x; });
+  for (; at != sorted.end() && values[*at - 1] == v; ++at) out->push_back(*at);
+  for (size_t n = sorted.size() + 1; n <= values.size(); ++n)
+    if (values[n - 1] == v) out->push_back(static_cast<uint32_t>(n));
+}
+
+void NumericIndex::Append(double v) {
+  values.push_back(v);
+  // Merged once the records looked at one by one are an eighth of the
+  // sorted ones: each merge costs the length of the table, and there are
+  // few of them however many records are appended.
+  const size_t appended = values.size() - sorted.size();
+  if (appended > std::max<size_t>(4096, sorted.size() / 8)) MergeAppended();
+}
+
+void NumericIndex::MergeAppended() {
+  const auto byValue = [this](uint32_t a, uint32_t b) { return values[a - 1] < values[b - 1]; };
+  const size_t before = sorted.size();
+  for (size_t n = before + 1; n <= values.size(); ++n) sorted.push_back(static_cast<uint32_t>(n));
+  // Stable, and the appended records come after all the others: ties stay
+  // in record order.
+  std::stable_sort(sorted.begin() + static_cast<std::ptrdiff_t>(before), sorted.end(), byValue);
+  std::inplace_merge(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(before), sorted.end(), byValue);
+}
+
+void NumericIndex::Change(uint32_t n, double v) {
+  const double old = values[n - 1];
+  if (old == v) return;
+  if (n > sorted.size()) {
+    values[n - 1] = v;
+    return;
+  }
+  // Records in sorted are ordered by (value, record number).
+  const auto before = [this](uint32_t a, double va, uint32_t b, double vb) {
+    return va < vb || (!(vb < va) && a < b);
+  };
+  auto from = std::lower_bound(sorted.begin(), sorted.end(), n, [&](uint32_t m, uint32_t key) {
+    return before(m, values[m - 1], key, old);
+  });
+  if (from != sorted.end() && *from == n) sorted.erase(from);
+  values[n - 1] = v;
+  auto to = std::lower_bound(sorted.begin(), sorted.end(), n, [&](uint32_t m, uint32_t key) {
+    return before(m, values[m - 1], key, v);
+  });
+  sorted.insert(to, n);
+}
+
+void NumericIndex::Renumber(const std::vector<uint32_t> &renumbered, uint32_t kept) {
+  size_t to = 0;
+  for (uint32_t n : sorted)
+    if (n < renumbered.size() && renumbered[n] != 0) sorted[to++] = renumbered[n];
+  sorted.resize(to);
+  to = 0;
+  for (size_t n = 1; n < renumbered.size() && n <= values.size(); ++n)
+    if (renumbered[n] != 0) values[to++] = values[n - 1];
+  values.resize(kept);
+}
+
 NumericIndex *TableImpl::IndexOf(int fieldIndex) {
   auto it = indexes.find(fieldIndex);
   if (it != indexes.end()) return it->second.get();
   const DbfField &f = layout.fields[fieldIndex];
-  auto index = std::make_unique<NumericIndex>();
-  index->values.resize(count);
-  for (uint32_t n = 1; n <= count; ++n) {
-    double v =
-        ExprParseNumber(std::string_view(reinterpret_cast<const char *>(Record(n)) + f.offset, f.length));
-    index->values[n - 1] = v;
-    index->byValue[v].push_back(n);
+  std::vector<double> values(count);
+  for (uint32_t n = 1; n <= count;) {
+    uint32_t k = count - n + 1;
+    const uint8_t *run = StoredRun(n, &k);
+    if (!run) {
+      k = 1;
+      run = Record(n);
+    }
+    for (uint32_t i = 0; i < k; ++i, ++n)
+      values[n - 1] = ExprParseNumber(
+          std::string_view(reinterpret_cast<const char *>(run) + size_t(i) * layout.recordLength + f.offset, f.length));
   }
   if (dbfWindows.Changed()) return nullptr;  // the caller asks ReadTrouble why
+  auto index = std::make_unique<NumericIndex>();
+  index->Build(std::move(values));
   NumericIndex *raw = index.get();
   indexes[fieldIndex] = std::move(index);
   return raw;
@@ -521,20 +632,10 @@ void TableImpl::IndexUpdate(uint32_t n, const uint8_t *oldRecord, const uint8_t 
     NumericIndex &index = *entry.second;
     double v =
         ExprParseNumber(std::string_view(reinterpret_cast<const char *>(newRecord) + f.offset, f.length));
-    if (!oldRecord) {  // appended: the highest record number so far
-      index.values.push_back(v);
-      index.byValue[v].push_back(n);
-      continue;
-    }
-    double old = index.values[n - 1];
-    if (old == v) continue;
-    std::vector<uint32_t> &from = index.byValue[old];
-    auto it = std::lower_bound(from.begin(), from.end(), n);
-    if (it != from.end() && *it == n) from.erase(it);
-    if (from.empty()) index.byValue.erase(old);
-    std::vector<uint32_t> &to = index.byValue[v];
-    to.insert(std::lower_bound(to.begin(), to.end(), n), n);
-    index.values[n - 1] = v;
+    if (!oldRecord)  // appended: the highest record number so far
+      index.Append(v);
+    else
+      index.Change(n, v);
   }
 }
 
@@ -798,7 +899,8 @@ int TableImpl::ReplaceTable(const std::vector<uint8_t> &head, const std::string 
   dbf.Close();
   if (!newDbt.empty()) memo.Close();
   const bool replaced =
-      ReplacePair(dbfPath, PairNewPath(dbfPath), newDbt.empty() ? std::string() : dbtPath, newDbt, &failure);
+      ReplacePair(dbfPath, PairNewPath(dbfPath), newDbt.empty() ? std::string() : dbtPath, newDbt, &failure,
+                  scratch ? Durability::kScratch : Durability::kDurable);
   if (!replaced && FileExists(PairMarkerPath(dbfPath))) {
     // The new pair is the table now, but not yet wholly under its names:
     // this handle reads and writes nothing more, and the next open of the
@@ -817,20 +919,31 @@ int TableImpl::ReplaceTable(const std::vector<uint8_t> &head, const std::string 
   return e4ok;
 }
 
-uint32_t TableImpl::UnreadableMemos(bool keptOnly, std::string *first) {
+uint32_t TableImpl::UnreadableMemos(bool keptOnly, std::string *first, uint64_t *live) {
   uint32_t bad = 0;
   for (uint32_t n = 1; n <= count; ++n) {
     const uint8_t *r = Record(n);
-    if (keptOnly && r[0] == kDeletedFlag) continue;
+    const bool skipped = keptOnly && r[0] == kDeletedFlag;
+    if (skipped && !live) continue;
     for (const DbfField &f : layout.fields) {
       if (f.type != 'M') continue;
       const int64_t block = MemoBlockOf(r + f.offset, f.length);
       if (block == 0) continue;
+      // The header just checked lies in the window just read: its length
+      // costs nothing more.
+      if (live && block > 0) *live += memo.BlocksOf(static_cast<uint32_t>(block));
+      if (skipped) continue;
       if (block > 0 && memo.IsOpen() && memo.Check(static_cast<uint32_t>(block)) == e4ok) continue;
       if (bad++ == 0 && first) *first = f.name + std::string(" of record ") + std::to_string(n);
     }
   }
   return bad;
+}
+
+void TableImpl::SetWasteFromLive(uint64_t live) {
+  const uint64_t blocks = memo.Size() / memo.BlockSize();
+  // The header takes the first block.
+  wasteBlocks = blocks > live + 1 ? int64_t(blocks - live - 1) : 0;
 }
 
 int TableImpl::CheckBeforeReplacing(bool keptOnly) {
@@ -843,9 +956,14 @@ int TableImpl::CheckBeforeReplacing(bool keptOnly) {
   // that drops it, even when its damage (a wrong block size in the memo
   // file's header, say) could be mended later.
   std::string first;
-  const uint32_t bad = UnreadableMemos(keptOnly, &first);
+  // The pass reads every memo's header: the memo file's unused share, when
+  // not yet known, is worked out on the way.
+  const bool countWaste = wasteBlocks < 0 && memo.IsOpen() && memo.Kind() == MemoKind::kDbase4;
+  uint64_t live = 0;
+  const uint32_t bad = UnreadableMemos(keptOnly, &first, countWaste ? &live : nullptr);
   const int trouble = ReadTrouble();
   if (trouble != e4ok) return trouble;
+  if (countWaste) SetWasteFromLive(live);
   if (bad == 0) return e4ok;
   failure = std::to_string(bad) + (bad == 1 ? " memo" : " memos") + " could not be read (first: " + first +
             "); nothing was changed, so that no memo is lost";
@@ -877,17 +995,32 @@ int TableImpl::Pack() {
   uint32_t keptCount = 0;
   int64_t packedWaste = 0;
   bool packedMemos = false;
+  // A working copy's pack blanks the memos of the records it removes, so
+  // that a Save that leaves its memo file uncompressed takes no text of a
+  // deleted joke along: where each starts and how many bytes it takes.
+  struct Gone {
+    uint32_t block, bytes;
+  };
+  std::vector<Gone> gone;
+  const bool blank = scratch && memo.IsOpen() && memo.Kind() == MemoKind::kDbase4;
   // Each record's number after the pack (0: removed), for the kept sort
   // orders to follow the pack rather than be built again.
   const uint64_t before = generation;
-  std::vector<uint32_t> renumbered(orders ? size_t(count) + 1 : 0, 0);
+  const bool follow = orders || !indexes.empty();
+  std::vector<uint32_t> renumbered(follow ? size_t(count) + 1 : 0, 0);
   for (uint32_t n = 1; n <= count && rc == e4ok; ++n) {
     const uint8_t *r = Record(n);
-    if (orders && r[0] != kDeletedFlag) renumbered[n] = keptCount + 1;
+    if (follow && r[0] != kDeletedFlag) renumbered[n] = keptCount + 1;
     if (r[0] == kDeletedFlag) {
       // Its memos stay in the memo file, unused, until it is compressed.
-      for (const DbfField &f : layout.fields)
-        if (f.type == 'M' && MemoBlockOf(r + f.offset, f.length) != 0) packedMemos = true;
+      for (const DbfField &f : layout.fields) {
+        if (f.type != 'M') continue;
+        const int64_t block = MemoBlockOf(r + f.offset, f.length);
+        if (block != 0) packedMemos = true;
+        if (blank && block > 0)
+          if (const uint32_t bytes = memo.BytesOf(static_cast<uint32_t>(block)))
+            gone.push_back({static_cast<uint32_t>(block), bytes});
+      }
       if (wasteBlocks >= 0 && memo.IsOpen()) {
         std::vector<uint8_t> gone(r, r + rl);
         packedWaste += MemoBlocksOf(gone.data());
@@ -905,15 +1038,46 @@ int TableImpl::Pack() {
     out.Abandon();
     return rc;
   }
+  // A memo a kept record refers to is never blanked, even where a damaged
+  // memo file lets two records share one.
+  if (!gone.empty()) {
+    std::sort(gone.begin(), gone.end(), [](const Gone &a, const Gone &b) { return a.block < b.block; });
+    const uint64_t bs = memo.BlockSize();
+    auto inGone = [&](int64_t block) {
+      auto at = std::upper_bound(gone.begin(), gone.end(), uint64_t(block),
+                                 [](uint64_t b, const Gone &g) { return b < g.block; });
+      if (at == gone.begin()) return gone.end();
+      --at;
+      return uint64_t(block) * bs < uint64_t(at->block) * bs + at->bytes ? at : gone.end();
+    };
+    for (uint32_t n = 1; n <= count; ++n) {
+      const uint8_t *r = Record(n);
+      if (r[0] == kDeletedFlag) continue;
+      for (const DbfField &f : layout.fields) {
+        if (f.type != 'M') continue;
+        const int64_t block = MemoBlockOf(r + f.offset, f.length);
+        if (block <= 0) continue;
+        auto at = inGone(block);
+        if (at != gone.end()) at->bytes = 0;
+      }
+    }
+  }
   rc = ReplaceTable(head, std::string());
   if (rc != e4ok) return rc;
+  // Only once no record of the table refers to them.
+  for (const Gone &g : gone)
+    if (g.bytes) memo.Blank(g.block, g.bytes);
+  if (!gone.empty()) memo.DropViews();
   if (wasteBlocks >= 0) wasteBlocks += packedWaste;
   if (packedMemos) memoOwed = true;
   ForgetRecords();
   count = keptCount;
   onDisk = count;
   layout.count = count;
-  indexes.clear();
+  // The numeric indexes follow the new numbers rather than being dropped:
+  // at a million records, freeing one and building it again for the next
+  // lookup costs a second.
+  for (auto &entry : indexes) entry.second->Renumber(renumbered, count);
   generation = NextChange();
   if (orders) OrdersRenumber(this, before, renumbered);
   recno = 0;
@@ -949,8 +1113,7 @@ int TableImpl::MemoWastePercent(int *percent) {
     for (uint32_t n = 1; n <= count; ++n) live += MemoBlocksOf(Record(n));
     rc = ReadTrouble();
     if (rc != e4ok) return rc;
-    // The header takes the first block.
-    wasteBlocks = blocks > live + 1 ? int64_t(blocks - live - 1) : 0;
+    SetWasteFromLive(live);
   }
   *percent = blocks > 1 ? static_cast<int>(std::min<uint64_t>(100, uint64_t(wasteBlocks) * 100 / (blocks - 1))) : 0;
   return e4ok;
@@ -1050,7 +1213,7 @@ int TableImpl::CopyMemoRuns(NewDbf *out, RawFile *fresh) {
   const uint64_t bs = memo.BlockSize();
   const uint64_t size = memo.Size();
   if (bs == 0 || size < bs) return e4memo;
-  const size_t kBuffer = size_t(8) << 20;
+  const size_t kBuffer = NewDbf::kPiece;
   std::vector<uint8_t> buf;
   buf.reserve(kBuffer);
   uint64_t written = 0;  // bytes of the new memo file written so far

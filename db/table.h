@@ -33,10 +33,31 @@ struct FieldHandle {
 };
 
 // Record numbers of every record by the value of one numeric field, kept up
-// to date on every write so a lookup of "FIELD = n" costs one hash probe.
+// to date on every write so a lookup of "FIELD = n" costs a binary search.
+// Twelve bytes a record in two arrays (a hash of lists took some fifty, and
+// a million allocations to build and to free): the values by record, and
+// the records 1 .. sorted.size() in the order of their values, ties in
+// record order.  Records appended after those are looked at one by one
+// until there are enough of them to merge in.  The values are those of
+// fields of a few digits, never NaN.
 struct NumericIndex {
-  std::unordered_map<double, std::vector<uint32_t>> byValue;  // sorted record numbers
-  std::vector<double> values;                                 // by record number - 1
+  std::vector<double> values;    // by record number - 1
+  std::vector<uint32_t> sorted;  // records 1 .. sorted.size(), by value
+
+  // Made for values (by record number - 1).
+  void Build(std::vector<double> values);
+  // The records whose value is v, in record order.
+  void Find(double v, std::vector<uint32_t> *out) const;
+  // Record values.size() + 1 appended with value v.
+  void Append(double v);
+  // Record n (1 .. values.size()) now has value v.
+  void Change(uint32_t n, double v);
+  // After a pack: record n is now renumbered[n] (0: removed), the records
+  // keeping their order; kept records are left.
+  void Renumber(const std::vector<uint32_t> &renumbered, uint32_t kept);
+
+ private:
+  void MergeAppended();
 };
 
 struct QueryImpl;
@@ -65,6 +86,9 @@ struct TableImpl {
   // null: those of the code page byte 29 names.
   const CaseMap *cases = nullptr;
   bool readOnly = false;
+  // The table's own replacements (pack, memo compression) push nothing to
+  // the disk (TableSetScratch).
+  bool scratch = false;
   // Asked, once, before the first write of a table that is read-only (see
   // TableSetWriteHook); it may make the table writable.
   TableWriteHook writeHook = nullptr;
@@ -175,6 +199,8 @@ struct TableImpl {
   // Goes on with the pair of path, a copy of the table's own files made by
   // the caller, in their place, opened for writing (TableMoveToCopy).
   int MoveToCopy(const std::string &path);
+  // TableMoveFiles.
+  int MoveFiles(TableFileMove move, void *user, const std::string &path, bool openReadOnly);
   // Writes the table, with its memo file compressed, to the new files dbfOut
   // and dbtOut, leaving its own files as they are.  Both are complete (not
   // yet pushed to the disk) on e4ok, removed otherwise.
@@ -184,10 +210,15 @@ struct TableImpl {
   int CopyMemoRuns(NewDbf *out, RawFile *dbtOut);
   // How many memo references of the records (those not marked deleted
   // only, when keptOnly) cannot be read; first names the first of them.
-  uint32_t UnreadableMemos(bool keptOnly, std::string *first);
+  // With live, the same pass adds up the blocks the memos of every record
+  // (marked ones too) take, as MemoBlocksOf does.
+  uint32_t UnreadableMemos(bool keptOnly, std::string *first, uint64_t *live = nullptr);
   int MemoWastePercent(int *percent);
-  // Blocks of the memo file no record refers to; -1 until first asked.
+  // Blocks of the memo file no record refers to; -1 until first asked (or
+  // worked out by the check before a pack, which reads the same headers).
   int64_t wasteBlocks = -1;
+  // wasteBlocks from the blocks the records' memos take.
+  void SetWasteFromLive(uint64_t live);
   bool memoOwed = false;  // see TableMemoOwed
   // The memo blocks record refers to.
   int64_t MemoBlocksOf(const uint8_t *record);

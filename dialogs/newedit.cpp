@@ -256,7 +256,7 @@ INT_PTR OnEditorSave(HWND dlg) {
     return 1;
   }
   if (result == StoreResult::Failed) {
-    ErrorBox(LoadText(IDS_JOKE_NOT_SAVED));
+    if (!TellWorkingCopyFailure()) ErrorBox(LoadText(IDS_JOKE_NOT_SAVED));
     return 1;
   }
   SetSaved(0);
@@ -276,7 +276,9 @@ INT_PTR OnEditorDelete(HWND dlg) {
       ErrorBox(LoadText(IDS_JOKE_NOT_FOUND));
       CloseDialog(dlg);
       return 1;
-    case DeleteResult::Failed: ErrorBox(LoadText(IDS_JOKE_NOT_DELETED)); return 1;
+    case DeleteResult::Failed:
+      if (!TellWorkingCopyFailure()) ErrorBox(LoadText(IDS_JOKE_NOT_DELETED));
+      return 1;
     case DeleteResult::MemosUnreadable: {
       char text[512];
       std::snprintf(text, sizeof text, LoadText(IDS_MEMOS_UNREADABLE),

@@ -6,9 +6,6 @@
 
 namespace {
 
-// The unused share of the memo file past which a Delete compresses it.
-const int kCompressAtWastePercent = 10;
-
 // The title as the field stores it: cut to the field's width.
 std::string StoredTitle(const JokeFields &f, const std::string &title) {
   size_t width = static_cast<size_t>(FieldLength(f.titl));

@@ -14,6 +14,10 @@
 // The longest joke text or memo the memo file takes.
 constexpr size_t kMaxJokeMemo = MemoFile::kMaxMemo;
 
+// The unused share of the memo file, in percent, past which a Delete (and
+// the Save of a large database) compresses it.
+constexpr int kCompressAtWastePercent = 10;
+
 // What the editor saves: the number, the type number and the three texts.
 // SUBJ is never written by the editor.
 struct JokeEntry {

@@ -1,5 +1,6 @@
 #include "jokedb/paircopy.h"
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -24,6 +25,7 @@ bool PairCopy::Start(const std::string &fromDbf, const std::string &fromDbt, con
   ok_ = false;
   stop_ = false;
   finished_ = false;
+  flushed_ = false;
   copied_ = 0;
   // The sources are opened and the targets made here, so that what is
   // missing, or a name taken, is told before anything runs.
@@ -58,14 +60,19 @@ void PairCopy::Run() {
   const bool ok = CopyOne(&sourceDbt_, &targetDbt_, toDbt_) && CopyOne(&sourceDbf_, &targetDbf_, toDbf_);
   sourceDbf_.Close();
   sourceDbt_.Close();
-  targetDbf_.Close();
-  targetDbt_.Close();
+  // The targets stay open until the program has taken them over (Release):
+  // a file nobody holds open would look left behind to the start-up
+  // cleanup of another running copy of the program, which removes such
+  // files.
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ok_ = ok;
   }
   finished_ = true;
   if (finished_callback_) finished_callback_();
+  // The copy reaches the disk while the program goes on with it; each file
+  // is held for that so that the program may still replace it meanwhile.
+  if (ok && !stop_) flushed_ = FlushFile(toDbt_) && !stop_ && FlushFile(toDbf_);
 }
 
 bool PairCopy::CopyOne(RawFile *from, RawFile *to, const std::string &toName) {
@@ -110,21 +117,36 @@ void PairCopy::Fail(const std::string &why) {
 
 bool PairCopy::Wait() {
   if (!active_) return false;
-  if (thread_.joinable()) thread_.join();
+  while (!finished_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   active_ = false;
   bool ok;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ok = ok_;
   }
-  if (!ok) RemoveTargets();
+  if (!ok) {
+    if (thread_.joinable()) thread_.join();
+    Release();
+    RemoveTargets();
+  }
   return ok;
 }
 
+void PairCopy::Release() {
+  targetDbf_.Close();
+  targetDbt_.Close();
+}
+
+bool PairCopy::WaitFlushed() {
+  if (thread_.joinable()) thread_.join();
+  return flushed_;
+}
+
 void PairCopy::Cancel() {
-  if (!active_) return;
   stop_ = true;
   if (thread_.joinable()) thread_.join();
+  Release();
+  if (!active_) return;
   active_ = false;
   RemoveTargets();
 }

@@ -23,7 +23,9 @@ class PairCopy {
   // Creates both targets now, so that their names are taken before this
   // returns, and starts copying: the memo file first, then the table, a
   // megabyte at a time.  `finished` (optional) is called on the copying
-  // thread once it is done, whether it succeeded or not.  False when a
+  // thread once it is done, whether it succeeded or not.  A whole copy is
+  // then pushed to the disk by the same thread (see WaitFlushed), so that a
+  // Save that moves it in place later has little left to push.  False when a
   // target cannot be created (Why says why; nothing is left behind).
   bool Start(const std::string &fromDbf, const std::string &fromDbt, const std::string &toDbf,
              const std::string &toDbt, std::function<void()> finished = nullptr);
@@ -31,10 +33,19 @@ class PairCopy {
   bool Active() const { return active_; }
   // The copying thread has ended (Wait then returns at once).
   bool Finished() const { return finished_.load(); }
-  // Waits for the end of the copy.  True when both files were copied whole;
-  // otherwise the targets are removed and Why says what went wrong.
+  // Waits for the end of the copy.  True when both files were copied whole
+  // (they are the caller's from then on, still held open by this object
+  // until Release); otherwise the targets are removed and Why says what
+  // went wrong.
   bool Wait();
-  // Stops the copy, waits for the thread and removes the targets.
+  // Closes the targets once the caller holds them open itself.
+  void Release();
+  // Waits for the push of a whole copy to the disk to end (at once when
+  // there is none under way).  True when it was pushed whole.  Nothing of
+  // this object holds the files open afterwards.
+  bool WaitFlushed();
+  // Stops the copy, waits for the thread and removes the targets (unless a
+  // whole copy was handed over by Wait).
   void Cancel();
   // Bytes copied so far and the bytes of both files.
   uint64_t Copied() const { return copied_.load(); }
@@ -59,4 +70,5 @@ class PairCopy {
   mutable std::mutex mutex_;  // guards why_ and ok_
   std::string why_;
   bool ok_ = false;
+  std::atomic<bool> flushed_{false};
 };

@@ -55,3 +55,26 @@ SaveResult SaveOver(const std::string &working, const std::string &name, const S
   // is missing, which may succeed now or at the next open.
   return RecoverSavePair(name, nullptr) ? SaveResult::Saved : SaveResult::Unfinished;
 }
+
+SaveResult SaveByMove(const std::string &working, const std::string &name, const MoveSteps &steps) {
+  SavePair pair;
+  if (!SavePairOf(name, &pair) || working.size() < 3) return SaveResult::NotMoved;
+  if (!RecoverSavePair(name, nullptr)) return SaveResult::CannotRecover;
+  const std::string dbf = paths::PairFile(working, "dbf"), dbt = paths::PairFile(working, "dbt");
+  // What is moved is on the disk before any name leads to it.
+  if (!steps.flush(dbt) || !steps.flush(dbf)) return SaveResult::NotMoved;
+  if (!steps.move(dbt, pair.newDbt)) return SaveResult::NotMoved;
+  if (!steps.move(dbf, pair.newDbf)) {
+    steps.move(pair.newDbt, dbt);
+    return SaveResult::NotMoved;
+  }
+  if (steps.replace(pair)) return SaveResult::Saved;
+  if (!paths::FileExists(PairMarkerPath(pair.dbf).c_str())) {
+    // Undone before its record was written: the old pair is whole, and the
+    // working copy goes back to where it was.
+    steps.move(pair.newDbf, dbf);
+    steps.move(pair.newDbt, dbt);
+    return SaveResult::NotReplaced;
+  }
+  return RecoverSavePair(name, nullptr) ? SaveResult::Saved : SaveResult::Unfinished;
+}

@@ -46,6 +46,8 @@ enum class SaveResult {
   Unfinished,     // the new pair is the database but a rename is missing;
                   // the next open finishes it
   CannotRecover,  // an earlier replacement cannot be finished; nothing written
+  NotMoved,       // (SaveByMove) the working copy could not be moved there;
+                  // nothing changed, the caller copies it instead
 };
 
 // Saves the working copy `working` (a pair named like the database) over
@@ -53,3 +55,22 @@ enum class SaveResult {
 // new names beside it, the memo file first (or writes them), and replaces
 // the pair.
 SaveResult SaveOver(const std::string &working, const std::string &name, const SaveSteps &steps);
+
+// The steps of a Save that moves the working copy: pushing a file to the
+// disk, moving a file to another name without copying it (false: it could
+// not; across disks it cannot), and replacing the pair as a whole, keeping
+// the new files when the old pair stays (ReplacePair with keepNew).
+struct MoveSteps {
+  std::function<bool(const std::string &path)> flush;
+  std::function<bool(const std::string &from, const std::string &to)> move;
+  std::function<bool(const SavePair &pair)> replace;
+};
+
+// Saves the closed working copy `working` over the database `name` by
+// moving it there: recovers the pair, pushes the working pair to the disk,
+// moves it to the new names beside the database (memo file first) and
+// replaces the pair.  Saved or Unfinished: the working pair is gone, it is
+// the database now.  NotMoved, NotReplaced or CannotRecover: the working
+// pair is where it was and the database as it was.  A process that ends at
+// any step leaves the database wholly old or wholly new.
+SaveResult SaveByMove(const std::string &working, const std::string &name, const MoveSteps &steps);

@@ -15,6 +15,7 @@
 #include "jokedb/busy.h"
 #include "jokedb/dbstate.h"
 #include "jokedb/jokequery.h"
+#include "jokedb/jokestore.h"
 #include "jokedb/paircopy.h"
 #include "db/pair_replace.h"
 #include "jokedb/savepair.h"
@@ -150,6 +151,9 @@ uint64_t backgroundFrom = uint64_t(64) << 20;
 // the working table reads the user's own files, read-only; the first
 // change waits for the copy and goes on in it.
 PairCopy pendingCopy;
+// The open database is large: Save moves its working copy into its place
+// rather than copying it, where both lie on one disk.
+bool saveByMoving = false;
 // A copy that failed leaves the table read-only on the user's files, where
 // nothing can be changed or saved; what went wrong is told once.
 bool copyFailed = false;
@@ -191,6 +195,10 @@ bool AwaitWorkingCopy() {
     why = EngineErrorText(&CodeBase);
     ForgetEngineError();
   }
+  if (ok && WorkingTable) TableSetScratch(WorkingTable, 1);  // now the working copy, thrown away after a crash
+  // The table holds the copy open now (or it goes): the copy's own handles
+  // are closed only after that, so that the files are never held by no one.
+  pendingCopy.Release();
   if (ok) return true;
   Trace("The working copy %s was not made: %s", workingName, why.c_str());
   RemoveFile(paths::PairFile(workingName, "dbt"));
@@ -304,6 +312,7 @@ int CloseWorkingTable() {
 // are when `keepFiles` (they may hold the only copy of the user's changes).
 int ReopenWorkingCopy(bool keepFiles) {
   WorkingTable = io->OpenTable(&CodeBase, workingName);
+  if (WorkingTable) TableSetScratch(WorkingTable, 1);  // a working copy is thrown away after a crash
   if (WorkingTable && BindJokeFields(WorkingTable, &Jokes)) {
     BindWorkingText(WorkingTable);
     return 1;
@@ -399,6 +408,22 @@ bool IsWorkingCopyName(const char *name) {
   if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
   while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
   return _stricmp(p, ".dbf") == 0;
+}
+
+// Whether path names a file of the working-copy folder with a name of the
+// working copies' own (qwk<digits>.dbf), which the program removes.
+bool NamesAWorkingCopy(const char *path) {
+  char full[MAX_PATH], dir[MAX_PATH];
+  char *name = nullptr;
+  const DWORD n = GetFullPathNameA(path, sizeof full, full, &name);
+  if (n == 0 || n >= sizeof full || !name || !WorkingDirectory(dir)) return false;
+  if (!IsWorkingCopyName(name)) return false;
+  *name = '\0';
+  const size_t len = std::strlen(full);
+  if (len > 0 && (full[len - 1] == '\\' || full[len - 1] == '/')) full[len - 1] = '\0';
+  char fullDir[MAX_PATH];
+  const DWORD m = GetFullPathNameA(dir, sizeof fullDir, fullDir, nullptr);
+  return m > 0 && m < sizeof fullDir && _stricmp(full, fullDir) == 0;
 }
 
 }  // namespace
@@ -682,6 +707,97 @@ static int OpenWhileCopying() {
   return 1;
 }
 
+// Starts making a fresh working copy of databaseName, which the working
+// table reads, read-only, meanwhile (after a Save that moved the working
+// copy into the database's place).  A copy that cannot be started leaves
+// the database to look at, and says so.
+static void StartWorkingCopyOfDatabase() {
+  copyFailed = false;
+  copyFailureTold = true;
+  if (MakeWorkingName(workingName)) {
+    paths::SetPairExtension(workingName, "dbf");
+    if (pendingCopy.Start(paths::PairFile(databaseName, "dbf"), paths::PairFile(databaseName, "dbt"),
+                          workingName, paths::PairFile(workingName, "dbt"), PostCopyEnded)) {
+      Trace("Copying %s to %s while it is shown", databaseName, workingName);
+      TableSetWriteHook(WorkingTable, WriteHook, nullptr);
+      return;
+    }
+    Trace("Cannot start the working copy %s: %s", workingName, pendingCopy.Why().c_str());
+  }
+  workingName[0] = '\0';
+  copyFailed = true;
+  copyFailureTold = false;
+  TellCopyFailure();
+}
+
+// What the move of the working copy over the database did (MoveOver).
+struct MovedSave {
+  SaveResult result = SaveResult::NotMoved;
+};
+
+// Run by the engine while the working table holds no file open.
+static int MoveOver(void *user) {
+  auto *moved = static_cast<MovedSave *>(user);
+  MoveSteps steps;
+  steps.flush = [](const std::string &path) { return FlushFile(path); };
+  steps.move = [](const std::string &from, const std::string &to) {
+    Trace("Moving %s to %s", from.c_str(), to.c_str());
+    return RenameOver(from, to, false);
+  };
+  steps.replace = [](const SavePair &p) {
+    std::string why;
+    if (ReplacePair(p.dbf, p.newDbf, p.dbt, p.newDbt, &why, Durability::kDurable, true)) return true;
+    Trace("Cannot replace %s: %s", p.dbf.c_str(), why.c_str());
+    return false;
+  };
+  moved->result = SaveByMove(workingName, databaseName, steps);
+  return moved->result == SaveResult::Saved || moved->result == SaveResult::Unfinished ? 0 : 1;
+}
+
+// Save of a large database: its working copy, pushed to the disk, is moved
+// into the database's place, so the bytes are not copied again; the table
+// then reads the saved database, read-only, with its sort orders kept,
+// while a fresh working copy is made.  1 saved, 0 not (message shown), -1
+// when the working copy cannot be moved there (another disk): nothing has
+// changed, and the caller copies it instead.
+static int SaveByMoving() {
+  SavePair pair;
+  if (!SavePairOf(databaseName, &pair) || pair.newDbf.size() >= MAX_PATH || pair.newDbt.size() >= MAX_PATH)
+    return -1;
+  // No handle of the copy's may stay open on the files to be moved.
+  pendingCopy.WaitFlushed();
+  MovedSave moved;
+  const int rc = TableMoveFiles(WorkingTable, MoveOver, &moved, pair.dbf.c_str(), 1);
+  ForgetEngineError();
+  switch (moved.result) {
+    case SaveResult::NotMoved: return -1;
+    case SaveResult::NotReplaced: ErrorBox(LoadText(IDS_CANT_REPLACE_FILE)); return 0;
+    case SaveResult::CannotRecover: ErrorBox(LoadText(IDS_CANT_RECOVER)); return 0;
+    case SaveResult::CopyFailed: return 0;
+    case SaveResult::Saved:
+    case SaveResult::Unfinished: break;
+  }
+  // The working copy is the database now, which the table reads until a
+  // fresh working copy takes its place.
+  if (rc == 0) TableSetScratch(WorkingTable, 0);
+  databaseStamp = StampOfPair(databaseName);
+  workingName[0] = '\0';
+  SetSaved(1);
+  if (rc != 0 || moved.result == SaveResult::Unfinished) {
+    // The saved files could not be opened again: the database opens afresh
+    // (finishing a replacement left unfinished).
+    if (moved.result == SaveResult::Unfinished) ErrorBox(LoadText(IDS_SAVE_UNFINISHED));
+    char name[MAX_PATH];
+    std::strcpy(name, databaseName);
+    CloseWorkingTable();
+    EnterNoDatabase();
+    OpenDatabase(name);
+    return 1;
+  }
+  StartWorkingCopyOfDatabase();
+  return 1;
+}
+
 int OpenDatabase(const char *path) {
   // Names that cannot be used are refused before anything is closed or copied.
   char qualified[MAX_PATH], dir[MAX_PATH];
@@ -728,7 +844,8 @@ int OpenDatabase(const char *path) {
   std::strcpy(databaseName, qualified);
   Trace("Opening %s", databaseName);
   databaseStamp = StampOfPair(databaseName);
-  if (pairBytes >= backgroundFrom) {
+  saveByMoving = pairBytes >= backgroundFrom;
+  if (saveByMoving) {
     if (!OpenWhileCopying()) return 0;
     SetPane(0, databaseName);
     WriteRecordCount();
@@ -747,6 +864,7 @@ int OpenDatabase(const char *path) {
   }
   SetSaved(1);
   WorkingTable = TableOpen(&CodeBase, workingName);
+  if (WorkingTable) TableSetScratch(WorkingTable, 1);  // a working copy is thrown away after a crash
   if (!WorkingTable) {
     // The copy was read, so the file is there and readable: a copy the
     // engine cannot open as a table is no joke database.
@@ -782,6 +900,21 @@ int SaveDatabase() {
   BusyScope busy("Saving\x85", BusyScope::kWhenSlow);
   int written = 0;
   bool ours = false;
+  // A large database's Save leaves the memos of deleted jokes (blanked by
+  // the Delete) in the memo file while they are a small share of it, as a
+  // Delete does: compressing rewrites the whole file.
+  if (saveByMoving) {
+    bool compressFirst = false;
+    if (TableMemoOwed(WorkingTable)) {
+      const int waste = TableMemoWastePercent(WorkingTable);
+      ForgetEngineError();
+      compressFirst = waste < 0 || waste >= kCompressAtWastePercent;
+    }
+    if (!compressFirst) {
+      const int moved = SaveByMoving();
+      if (moved >= 0) return moved;
+    }
+  }
   if (TableMemoOwed(WorkingTable)) {
     // A Delete left the memo file to compress: the saved pair is written
     // compressed in one pass, and the working table stays open as it is.
@@ -817,6 +950,11 @@ int SaveDatabaseAs(const char *path) {
   if (paths::SetPairExtension(targetDbf, "dbf") && SameFile(targetDbf, workingName)) {
     // Writing there would replace the working copy and then delete it.
     ErrorBox(LoadText(IDS_SAVE_OVER_WORKING));
+    return 0;
+  }
+  if (NamesAWorkingCopy(targetDbf)) {
+    // The start-up cleanup would offer to remove a database saved there.
+    ErrorBox(LoadText(IDS_SAVE_AS_WORKING_NAME));
     return 0;
   }
   if (!ChosenPairIsUsable(target)) return 0;
@@ -860,6 +998,12 @@ void WorkingCopyEnded() {
     FinishWorkingCopy();
   else
     TellCopyFailure();
+}
+
+bool TellWorkingCopyFailure() {
+  if (!copyFailed || copyFailureTold) return false;
+  TellCopyFailure();
+  return true;
 }
 
 bool WorkingCopyPending() {

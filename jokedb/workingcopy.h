@@ -90,6 +90,10 @@ int FinishWorkingCopy();
 // The handler of kWorkingCopyMessage: puts a finished copy in place, or
 // tells once that it failed.
 void WorkingCopyEnded();
+// When a working copy could not be made and that was not told yet, tells
+// it now (the database can be looked at, not changed) and returns true: a
+// change that failed for that reason then needs no message of its own.
+bool TellWorkingCopyFailure();
 // Whether a working copy is being made (or made and not yet in place).
 bool WorkingCopyPending();
 // Databases whose two files hold this many bytes or more are opened while

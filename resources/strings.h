@@ -24,3 +24,4 @@
 #define IDS_NOT_A_FILE 212  // "%s is %s, not a file. ..."
 #define IDS_DATABASE_TOO_LARGE 230
 #define IDS_COPY_NOT_MADE 231
+#define IDS_SAVE_AS_WORKING_NAME 232

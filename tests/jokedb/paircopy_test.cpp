@@ -152,4 +152,34 @@ TEST_F(PairCopyTest, AFileThatGrowsWhileItIsCopiedFailsTheCopy) {
   EXPECT_FALSE(fs::exists(Path("w.dbt")));
 }
 
+
+// How many descriptors of this process are open on path.
+int OpenDescriptors(const std::string &path) {
+  int n = 0;
+  for (const auto &e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(e.path(), ec);
+    if (!ec && target == fs::path(path)) ++n;
+  }
+  return n;
+}
+
+TEST_F(PairCopyTest, AFinishedCopyIsHeldOpenUntilItIsTakenOver) {
+  // Another running copy of the program takes a working copy nobody holds
+  // open for one left behind, and removes it.
+  Fill(Path("a.dbf"), 2 * 1048576, 1);
+  Fill(Path("a.dbt"), 1048576, 2);
+  PairCopy copy;
+  ASSERT_TRUE(copy.Start(Path("a.dbf"), Path("a.dbt"), Path("w.dbf"), Path("w.dbt")));
+  ASSERT_TRUE(copy.Wait());
+  // The copy's own descriptors (its push to the disk may hold one more).
+  EXPECT_GE(OpenDescriptors(Path("w.dbf")), 1);
+  EXPECT_GE(OpenDescriptors(Path("w.dbt")), 1);
+  copy.Release();
+  copy.WaitFlushed();
+  EXPECT_EQ(OpenDescriptors(Path("w.dbf")), 0);
+  EXPECT_EQ(OpenDescriptors(Path("w.dbt")), 0);
+  EXPECT_TRUE(fs::exists(Path("w.dbf")));
+}
+
 }  // namespace

@@ -138,9 +138,113 @@ class SaveKilled : public ::testing::Test {
     return WIFEXITED(status) && WEXITSTATUS(status) == 42;
   }
 
+  // The same for a Save that moves the working copy into the database's
+  // place.
+  bool MoveKilledAt(int k, const std::string &name) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      steps = 0;
+      killAt = k;
+      SetIoProbe(ProbeStep);
+      _exit(SaveByMove(dir + "/work/qwk0.dbf", name, Moves()) == SaveResult::Saved ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << k;
+    EXPECT_NE(WEXITSTATUS(status), 3) << "the save failed at step " << k;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 42;
+  }
+
+  static MoveSteps Moves() {
+    MoveSteps m;
+    m.flush = [](const std::string &path) { return FlushFile(path); };
+    m.move = [](const std::string &from, const std::string &to) { return RenameOver(from, to, false); };
+    m.replace = [](const SavePair &p) {
+      return ReplacePair(p.dbf, p.newDbf, p.dbt, p.newDbt, nullptr, Durability::kDurable, true);
+    };
+    return m;
+  }
+
   EngineContext ctx;
   std::string dir;
 };
+
+TEST_F(SaveKilled, AMovingSaveEndedAtEveryStepLeavesTheOldOrTheNewDatabase) {
+  MakeTable(dir + "/old.dbf", 1, 12);
+  MakeTable(dir + "/new.dbf", 2, 14);
+  const std::string newDbf = Bytes(dir + "/new.dbf"), newDbt = Bytes(dir + "/new.dbt");
+  for (const std::string base : {"jokes.dbf", "JOKES"}) {
+    const std::string name = dir + "/db/" + base;
+    SavePair pair;
+    ASSERT_TRUE(SavePairOf(name, &pair));
+    int k = 1;
+    for (; k < 100; ++k) {
+      fs::remove_all(dir + "/db");
+      fs::create_directories(dir + "/db");
+      PutOldDatabase(pair);
+      // The move takes the working copy away: a fresh one each time.
+      fs::copy_file(dir + "/new.dbf", dir + "/work/qwk0.dbf", fs::copy_options::overwrite_existing);
+      fs::copy_file(dir + "/new.dbt", dir + "/work/qwk0.dbt", fs::copy_options::overwrite_existing);
+      const std::string oldDbf = Bytes(pair.dbf), oldDbt = Bytes(pair.dbt);
+      const bool killed = MoveKilledAt(k, name);
+      ASSERT_TRUE(RecoverSavePair(name, nullptr)) << base << ", step " << k;
+      const std::string dbf = Bytes(pair.dbf), dbt = Bytes(pair.dbt);
+      const bool wholeOld = dbf == oldDbf && dbt == oldDbt;
+      const bool wholeNew = dbf == newDbf && dbt == newDbt;
+      EXPECT_TRUE(wholeOld || wholeNew) << base << ", killed at step " << k;
+      EXPECT_TRUE(killed || wholeNew) << base << ": a finished save left the old database";
+      EXPECT_EQ(FilesIn(dir + "/db"),
+                (std::vector<std::string>{fs::path(pair.dbf).filename(), fs::path(pair.dbt).filename()}))
+          << base << ", killed at step " << k;
+      if (!killed) {
+        EXPECT_TRUE(FilesIn(dir + "/work").empty()) << base << ": the working copy was moved, not copied";
+        break;
+      }
+    }
+    EXPECT_GT(k, 4) << base;
+    EXPECT_LT(k, 100) << base;
+  }
+}
+
+TEST_F(SaveKilled, AWorkingCopyThatCannotBeMovedStaysWhereItWas) {
+  MakeTable(dir + "/old.dbf", 1, 5);
+  MakeTable(dir + "/work/qwk0.dbf", 3, 9);
+  const std::string name = dir + "/db/jokes.dbf";
+  SavePair pair;
+  ASSERT_TRUE(SavePairOf(name, &pair));
+  const std::string workDbf = Bytes(dir + "/work/qwk0.dbf"), workDbt = Bytes(dir + "/work/qwk0.dbt");
+  // Which move fails (another disk refuses the first; the second fails
+  // after the first went), or the replacement before its record.
+  const struct {
+    const char *what;
+    int failingMove;  // 1, 2; 0: none
+    bool replaceFails;
+    SaveResult result;
+  } cases[] = {
+      {"the memo file cannot be moved", 1, false, SaveResult::NotMoved},
+      {"the table cannot be moved", 2, false, SaveResult::NotMoved},
+      {"the pair cannot be replaced", 0, true, SaveResult::NotReplaced},
+  };
+  for (const auto &c : cases) {
+    fs::remove_all(dir + "/db");
+    fs::create_directories(dir + "/db");
+    PutOldDatabase(pair);
+    const std::string oldDbf = Bytes(pair.dbf), oldDbt = Bytes(pair.dbt);
+    MoveSteps m = Moves();
+    int moves = 0;
+    const auto move = m.move;
+    m.move = [&](const std::string &from, const std::string &to) { return ++moves != c.failingMove && move(from, to); };
+    if (c.replaceFails) m.replace = [](const SavePair &) { return false; };
+    EXPECT_EQ(SaveByMove(dir + "/work/qwk0.dbf", name, m), c.result) << c.what;
+    EXPECT_EQ(Bytes(pair.dbf), oldDbf) << c.what;
+    EXPECT_EQ(Bytes(pair.dbt), oldDbt) << c.what;
+    EXPECT_EQ(Bytes(dir + "/work/qwk0.dbf"), workDbf) << c.what;
+    EXPECT_EQ(Bytes(dir + "/work/qwk0.dbt"), workDbt) << c.what;
+    EXPECT_EQ(FilesIn(dir + "/db"),
+              (std::vector<std::string>{fs::path(pair.dbf).filename(), fs::path(pair.dbt).filename()}))
+        << c.what;
+  }
+}
 
 TEST_F(SaveKilled, EveryStepLeavesTheOldOrTheNewDatabase) {
   MakeTable(dir + "/old.dbf", 1, 12);

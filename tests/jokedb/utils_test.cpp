@@ -801,7 +801,6 @@ TEST_F(WorkingCopyTest, ALargeDatabaseIsShownAtOnceAndChangedInItsWorkingCopy) {
   EXPECT_EQ(std::string(workingName), temp + "\\qwk0.dbf");
   ASSERT_EQ(SaveDatabase(), 1);
   EXPECT_EQ(prompts.BoxCount(), 0);
-  EXPECT_EQ(ReadFile(Path("a.dbf")), ReadFile(workingName));
   TableHandle *t = TableOpen(&CodeBase, Path("a.dbf").c_str());
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(TableRecordCount(t), 13);
@@ -851,6 +850,56 @@ TEST_F(WorkingCopyTest, AWorkingCopyThatCannotBeMadeLeavesADatabaseToLookAt) {
   ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
   EXPECT_EQ(FinishWorkingCopy(), 1);
   EXPECT_EQ(TableWritable(WorkingTable), 1);
+}
+
+
+TEST_F(WorkingCopyTest, ALargeDatabaseIsSavedByMovingItsWorkingCopyInPlace) {
+  CopyInBackground background;
+  MakeDatabase(Path("a.dbf"), 12);
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  BuildQuery();
+  AddJoke(13, 1, "Added", "Saved by moving");
+  const std::string working = workingName;
+  const std::string changedDbf = ReadFile(working), changedDbt = ReadFile(temp + "\\qwk0.dbt");
+  ASSERT_EQ(SaveDatabase(), 1);
+  EXPECT_EQ(prompts.BoxCount(), 0);
+  EXPECT_EQ(savedFlag, 1);
+  // The working copy itself is the database now, and a new one is being
+  // made of it while the table reads the saved files.
+  EXPECT_EQ(ReadFile(Path("a.dbf")), changedDbf);
+  EXPECT_EQ(ReadFile(Path("a.dbt")), changedDbt);
+  EXPECT_TRUE(WorkingCopyPending());
+  ASSERT_NE(WorkingTable, nullptr);
+  EXPECT_EQ(TableWritable(WorkingTable), 0);
+  EXPECT_EQ(CountQueryRows(), 13);
+  std::vector<std::string> files = FilesIn(root);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"a.dbf", "a.dbt"}));
+  // The next change goes to the new working copy, not to the database.
+  AddJoke(14, 2, "Later", "After the save");
+  EXPECT_EQ(TableWritable(WorkingTable), 1);
+  EXPECT_EQ(ReadFile(Path("a.dbf")), changedDbf);
+  EXPECT_EQ(savedFlag, 0);
+  ASSERT_EQ(SaveDatabase(), 1);
+  TableHandle *t = TableOpen(&CodeBase, Path("a.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TableRecordCount(t), 14);
+  TableClose(t);
+  CloseDatabase();
+  EXPECT_TRUE(FilesIn(temp).empty());
+}
+
+TEST_F(WorkingCopyTest, SaveAsUnderAWorkingCopysNameIsRefused) {
+  MakeDatabase(Path("a.dbf"), 3);
+  ASSERT_EQ(OpenDatabase(Path("a.dbf").c_str()), 1);
+  for (const std::string &name : {temp + "\\qwk7.dbf", temp + "\\QWK12.DBF", temp + "\\sub\\..\\qwk3.dbf"}) {
+    EXPECT_EQ(SaveDatabaseAs(name.c_str()), 0) << name;
+    EXPECT_EQ(prompts.LastBoxText(), Text(IDS_SAVE_AS_WORKING_NAME)) << name;
+  }
+  EXPECT_FALSE(Exists(temp + "\\qwk7.dbf"));
+  // Another name in that folder, or the name elsewhere, is a database.
+  EXPECT_EQ(SaveDatabaseAs((temp + "\\qwkjokes.dbf").c_str()), 1);
+  EXPECT_EQ(SaveDatabaseAs(Path("qwk7.dbf").c_str()), 1);
 }
 
 }  // namespace

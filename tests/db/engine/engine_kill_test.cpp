@@ -90,11 +90,15 @@ bool RunKilledAt(int k, const std::string &path,
   return WIFEXITED(status) && WEXITSTATUS(status) == 42;
 }
 
-bool OpenAnd(EngineContext *c, const std::string &path, int (*change)(TableHandle *)) {
+bool OpenAnd(EngineContext *c, const std::string &path, int (*change)(TableHandle *), bool scratch = false) {
   TableHandle *t = TableOpen(c, path.c_str());
   if (!t) return false;
-  const bool ok = change(t) == 0;
+  const bool ok = (!scratch || TableSetScratch(t, 1) == 0) && change(t) == 0;
   return TableClose(t) == 0 && ok;
+}
+
+int PackAndCompress(TableHandle *t) {
+  return TablePack(t) != 0 ? 1 : TableCompressMemo(t);
 }
 
 const FieldDescriptor kOtherLayout[] = {{"NAME", 'C', 20, 0}, {"NOTE", 'M', 10, 0}, {nullptr, 0, 0, 0}};
@@ -108,10 +112,14 @@ const Operation kOperations[] = {
     {"pack", [](EngineContext *c, const std::string &p) { return OpenAnd(c, p, TablePack); }},
     {"compress memo",
      [](EngineContext *c, const std::string &p) { return OpenAnd(c, p, TableCompressMemo); }},
-    {"pack and compress",
-     [](EngineContext *c, const std::string &p) {
-       return OpenAnd(c, p, [](TableHandle *t) { return TablePack(t) != 0 ? 1 : TableCompressMemo(t); });
-     }},
+    {"pack and compress", [](EngineContext *c, const std::string &p) { return OpenAnd(c, p, PackAndCompress); }},
+    // A scratch table pushes nothing to the disk, but a kill (which leaves
+    // the system's cache as it stood) still finds the old table or the new.
+    {"pack, scratch", [](EngineContext *c, const std::string &p) { return OpenAnd(c, p, TablePack, true); }},
+    {"compress memo, scratch",
+     [](EngineContext *c, const std::string &p) { return OpenAnd(c, p, TableCompressMemo, true); }},
+    {"pack and compress, scratch",
+     [](EngineContext *c, const std::string &p) { return OpenAnd(c, p, PackAndCompress, true); }},
     {"create over the table",
      [](EngineContext *c, const std::string &p) {
        TableHandle *t = TableCreate(c, p.c_str(), kOtherLayout, nullptr);
@@ -606,6 +614,84 @@ TEST_F(Killed, AReplacementFlushesBothNewFilesFirstAndTheFolderAfterBothRenames)
       {IoStep::kRemove, "jokes.dbf.pair"},
   };
   EXPECT_TRUE(tail == expected) << tail.size() << " steps";
+}
+
+// A scratch table's replacements make the same steps in the same order as
+// any table's, less every push to the disk: none of the new files, the
+// marker or the folder.  Turned off again, the table flushes as before.
+TEST_F(Killed, AScratchTableReplacesItsPairWithoutPushingAnythingToTheDisk) {
+  const std::vector<Step> durable = {
+      {IoStep::kFlush, ""},                     // jokes.dbf.new
+      {IoStep::kCreate, "jokes.dbf.pair.new"},  // the marker
+      {IoStep::kWrite, ""},
+      {IoStep::kFlush, ""},
+      {IoStep::kRename, "jokes.dbf.pair"},
+      {IoStep::kFlushFolder, "jokes.dbf.pair"},
+      {IoStep::kRename, "jokes.dbf"},
+      {IoStep::kFlushFolder, "jokes.dbf"},
+      {IoStep::kRemove, "jokes.dbf.pair"},
+  };
+  const std::vector<Step> scratch = {
+      {IoStep::kCreate, "jokes.dbf.pair.new"},
+      {IoStep::kWrite, ""},
+      {IoStep::kRename, "jokes.dbf.pair"},
+      {IoStep::kRename, "jokes.dbf"},
+      {IoStep::kRemove, "jokes.dbf.pair"},
+  };
+  const std::vector<Step> compressScratch = {
+      {IoStep::kCreate, "jokes.dbf.pair.new"}, {IoStep::kWrite, ""},        {IoStep::kRename, "jokes.dbf.pair"},
+      {IoStep::kRename, "jokes.dbt"},          {IoStep::kRename, "jokes.dbf"}, {IoStep::kRemove, "jokes.dbf.pair"},
+  };
+  const struct {
+    const char *name;
+    int (*op)(TableHandle *);
+    int scratchOn;  // -1: never set
+    const std::vector<Step> *tail;
+  } cases[] = {
+      {"pack", TablePack, -1, &durable},
+      {"pack, scratch", TablePack, 1, &scratch},
+      {"pack, scratch turned off", TablePack, 0, &durable},
+      {"compress memo, scratch", TableCompressMemo, 1, &compressScratch},
+  };
+  for (const auto &c : cases) {
+    const std::string path = Path(std::string("t") + std::to_string(&c - cases) + "/jokes.dbf");
+    fs::create_directories(fs::path(path).parent_path());
+    TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr) << c.name;
+    AddSample(t);
+    ASSERT_EQ(TableGo(t, 2), 0);
+    TableDelete(t);
+    ASSERT_EQ(TableFlush(t), 0);
+    if (c.scratchOn >= 0) {
+      ASSERT_EQ(TableSetScratch(t, 1), 0);
+      if (c.scratchOn == 0) {
+        ASSERT_EQ(TableSetScratch(t, 0), 0);
+      }
+    }
+    g_recorded.clear();
+    SetIoProbe(RecordSteps);
+    const int rc = c.op(t);
+    SetIoProbe(nullptr);
+    ASSERT_EQ(rc, 0) << c.name;
+    ASSERT_EQ(TableClose(t), 0);
+    const size_t flushes = std::count_if(g_recorded.begin(), g_recorded.end(), [](const Step &s) {
+      return s.step == IoStep::kFlush || s.step == IoStep::kFlushFolder;
+    });
+    EXPECT_EQ(flushes == 0, c.tail != &durable) << c.name << ": " << flushes << " flushes";
+    // From the first flush, or the marker's creation where there is none.
+    auto first = std::find_if(g_recorded.begin(), g_recorded.end(), [](const Step &s) {
+      return s.step == IoStep::kFlush || (s.step == IoStep::kCreate && s.name == "jokes.dbf.pair.new");
+    });
+    ASSERT_NE(first, g_recorded.end()) << c.name;
+    const std::vector<Step> tail(first, g_recorded.end());
+    EXPECT_TRUE(tail == *c.tail) << c.name << ": " << tail.size() << " steps";
+    // The table holds what the operation made of it.
+    const std::vector<std::string> rows = Contents(path);
+    EXPECT_EQ(rows.size(), c.op == TablePack ? 3u : 4u) << c.name;
+    EXPECT_EQ(FilesIn(fs::path(path).parent_path().string()), (std::vector<std::string>{"jokes.dbf", "jokes.dbt"}))
+        << c.name;
+  }
+  EXPECT_NE(TableSetScratch(nullptr, 1), 0);
 }
 
 // A load killed at any step, even between the records it put behind the

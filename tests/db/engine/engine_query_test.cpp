@@ -225,6 +225,106 @@ TEST_F(Query, LookupByNumberFollowsAppendsEditsAndPacks) {
   EXPECT_EQ(QueryFree(q, 0), 0);
 }
 
+// A pack renumbers the records: the index, built before it, follows, and
+// every lookup gives the records a scan of the table gives, looking only
+// at them, also after later edits and appends.
+TEST_F(Query, LookupByNumberAfterAPackGivesWhatAScanGives) {
+  // Records 8 .. 47: numbers 0 .. 9, four records each, spread apart.
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(AddJoke(t, i % 10, 1, "more", "", ""), 0);
+  const auto records = [&](const std::string &filter, uint32_t *examined) {
+    std::vector<int32_t> out;
+    QueryHandle *q = QueryCreate(t);
+    EXPECT_EQ(QuerySetFilter(q, filter.c_str()), 0) << filter;
+    for (int32_t row = 0; row < QueryCount(q); ++row) out.push_back(QueryRowRecord(q, row));
+    if (examined) *examined = QueryRecordsExamined(q);
+    EXPECT_EQ(QueryFree(q, 0), 0);
+    return out;
+  };
+  const auto agree = [&](const char *when) {
+    for (int v : {-3, 0, 3, 7, 9, 10, 55, 100, 123}) {
+      const std::string n = std::to_string(v);
+      uint32_t examined = 0;
+      const std::vector<int32_t> looked = records("NUMB = " + n, &examined);
+      // Two comparisons are no lookup: every record is read.
+      const std::vector<int32_t> scanned = records("NUMB = " + n + " .OR. NUMB = " + n, nullptr);
+      EXPECT_EQ(looked, scanned) << when << ", NUMB = " << v;
+      EXPECT_EQ(examined, looked.size()) << when << ", NUMB = " << v;
+    }
+  };
+  agree("before the pack");  // builds the index
+  // Marked: the first record, one of each of several numbers, the last.
+  for (int32_t n : {1, 8, 9, 19, 23, 30, 47}) {
+    ASSERT_EQ(TableGo(t, n), 0);
+    TableDelete(t);
+  }
+  ASSERT_EQ(TableFlush(t), 0);
+  ASSERT_EQ(TablePack(t), 0);
+  ASSERT_EQ(TableRecordCount(t), 40);
+  agree("after the pack");
+  // The 0s were records 18, 28 and 38; three, five and six records before
+  // them went.
+  EXPECT_EQ(records("NUMB = 0", nullptr), (V{15, 23, 32}));
+  ASSERT_EQ(TableGo(t, 15), 0);  // a 0 becomes a 3
+  FieldAssignLong(f.numb, 3);
+  ASSERT_EQ(TableFlush(t), 0);
+  ASSERT_EQ(AddJoke(t, 0, 1, "last", "", ""), 0);
+  agree("after an edit and an append");
+  EXPECT_EQ(records("NUMB = 0", nullptr), (V{23, 32, 41}));
+}
+
+// The index against the plain answer (every record whose value is v, in
+// record order) through builds from ordered and shuffled values, appends
+// past the point where they are merged in, changes and renumberings.
+TEST(NumericIndexTest, AgreesWithAScanThroughEveryChange) {
+  uint32_t seed = 12345;
+  const auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (const bool ordered : {true, false}) {
+    std::vector<double> model;
+    for (int i = 0; i < 3000; ++i) model.push_back(ordered ? i / 3 : double(next(500)) - 100);
+    NumericIndex index;
+    index.Build(model);
+    const auto agree = [&](const std::string &when) {
+      for (double v : {-100.0, -1.0, 0.0, 1.0, 7.0, 250.0, 399.0, 999.0, 5000.0, 12345.0}) {
+        std::vector<uint32_t> want, got;
+        for (size_t n = 1; n <= model.size(); ++n)
+          if (model[n - 1] == v) want.push_back(static_cast<uint32_t>(n));
+        index.Find(v, &got);
+        ASSERT_EQ(got, want) << when << ", value " << v << (ordered ? ", ordered" : ", shuffled");
+      }
+    };
+    agree("built");
+    for (int round = 0; round < 3; ++round) {
+      // Enough appends that some are merged in and some still wait.
+      for (int i = 0; i < 2500; ++i) {
+        const double v = i % 5 == 0 ? 7.0 : double(next(1000));
+        model.push_back(v);
+        index.Append(v);
+      }
+      agree("appended, round " + std::to_string(round));
+      for (int i = 0; i < 300; ++i) {
+        const uint32_t n = 1 + next(static_cast<uint32_t>(model.size()));
+        const double v = i % 3 == 0 ? 7.0 : double(next(400));
+        model[n - 1] = v;
+        index.Change(n, v);
+      }
+      agree("changed, round " + std::to_string(round));
+      std::vector<uint32_t> renumbered(model.size() + 1, 0);
+      std::vector<double> kept;
+      for (size_t n = 1; n <= model.size(); ++n)
+        if (next(10) != 0) {
+          kept.push_back(model[n - 1]);
+          renumbered[n] = static_cast<uint32_t>(kept.size());
+        }
+      index.Renumber(renumbered, static_cast<uint32_t>(kept.size()));
+      model.swap(kept);
+      agree("renumbered, round " + std::to_string(round));
+    }
+  }
+}
+
 TEST_F(Query, LookupByNumberLooksOnlyAtTheMatches) {
   for (int i = 0; i < 500; ++i) ASSERT_EQ(AddJoke(t, 1000 + i, 1, "more", "", ""), 0);
   struct {
@@ -616,6 +716,116 @@ TEST_F(EngineFixture, SortKeysAroundThe32BytesKeptOfEach) {
     for (int rc = QueryFirst(q); rc == 0; rc = QuerySkip(q, 1)) seen.push_back(t->rec_num);
     EXPECT_EQ(seen, c.order) << c.what;
     QueryFree(q, 0);
+    ASSERT_EQ(TableClose(t), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Tables stored in the order of a key, nearly so, or not at all: every
+// sort gives the order a plain stable sort of the keys gives (ties in
+// record order), whichever way it is reached (already in order, a few
+// taken aside and merged back, dealt by type, a full sort).
+TEST_F(EngineFixture, SortsOfTablesInOrderNearlySoOrNot) {
+  struct Joke {
+    int32_t numb;
+    int type;
+    std::string titl;
+  };
+  uint32_t seed = 777;
+  const auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  const int kCount = 2000;
+  const auto inOrder = [&] {
+    std::vector<Joke> jokes;
+    for (int i = 0; i < kCount; ++i)
+      jokes.push_back({i / 2 + 1, 1 + int(next(9)), "T" + std::to_string(next(300))});  // pairs of equal numbers
+    return jokes;
+  };
+  const struct {
+    const char *name;
+    std::function<std::vector<Joke>()> make;
+  } tables[] = {
+      {"in number order", inOrder},
+      {"a few out of place",
+       [&] {
+         std::vector<Joke> j = inOrder();
+         j[5].numb = 1999;     // far too early
+         j[1500].numb = 3;     // far too late
+         std::swap(j[700], j[701]);
+         j.back().numb = 1;
+         return j;
+       }},
+      {"in reverse", [&] {
+         std::vector<Joke> j = inOrder();
+         std::reverse(j.begin(), j.end());
+         return j;
+       }},
+      {"shuffled", [&] {
+         std::vector<Joke> j = inOrder();
+         for (size_t i = j.size() - 1; i > 0; --i) std::swap(j[i], j[next(static_cast<uint32_t>(i + 1))]);
+         return j;
+       }},
+      {"hundreds of types", [&] {
+         std::vector<Joke> j = inOrder();
+         for (Joke &x : j) x.type = int(next(600));
+         return j;
+       }},
+      {"one title, one type", [&] {
+         std::vector<Joke> j = inOrder();
+         for (Joke &x : j) {
+           x.titl = "Same";
+           x.type = 4;
+         }
+         return j;
+       }},
+  };
+  const auto text = [](const char *format, int v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, format, v);
+    return std::string(buf);
+  };
+  const auto padded = [](const std::string &s) { return s + std::string(254 - s.size(), ' '); };
+  // Each key the way the table's bytes compare: numbers as numbers.
+  const struct {
+    const char *expression;
+    std::function<std::string(const Joke &)> key;
+  } sorts[] = {
+      {"NUMB", [&](const Joke &j) { return text("%010d", j.numb); }},
+      {"TITL + STR(NUMB, 10, 0)", [&](const Joke &j) { return padded(j.titl) + text("%10d", j.numb); }},
+      {"STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)",
+       [&](const Joke &j) { return text("%4d", j.type) + padded(j.titl) + text("%10d", j.numb); }},
+      // A front of many values: no dealing into buckets.
+      {"STR(NUMB, 6, 0) + TITL", [&](const Joke &j) { return text("%6d", j.numb) + padded(j.titl); }},
+  };
+  for (const auto &table : tables) {
+    const std::vector<Joke> jokes = table.make();
+    const std::string path = Path(std::string("s") + std::to_string(&table - tables) + ".dbf");
+    TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(TableBulkAppend(t, 1), 0);
+    for (const Joke &j : jokes) ASSERT_EQ(AddJoke(t, j.numb, j.type, j.titl, "", ""), 0);
+    ASSERT_EQ(TableBulkAppend(t, 0), 0);
+    // Twice over: built, then with every order kept (and derived from kept
+    // ones).
+    for (int round = 0; round < 2; ++round)
+      for (const auto &sort : sorts) {
+        std::vector<int32_t> want(jokes.size());
+        for (size_t i = 0; i < want.size(); ++i) want[i] = static_cast<int32_t>(i + 1);
+        std::stable_sort(want.begin(), want.end(),
+                         [&](int32_t a, int32_t b) { return sort.key(jokes[a - 1]) < sort.key(jokes[b - 1]); });
+        QueryHandle *q = QueryCreate(t);
+        ASSERT_EQ(QuerySetSort(q, sort.expression), 0);
+        ASSERT_EQ(QueryCount(q), kCount);
+        std::vector<int32_t> got;
+        for (int32_t row = 0; row < kCount; ++row) got.push_back(QueryRowRecord(q, row));
+        EXPECT_EQ(got, want) << table.name << ", " << sort.expression << ", round " << round;
+        EXPECT_EQ(QueryFree(q, 0), 0);
+      }
     ASSERT_EQ(TableClose(t), 0);
   }
 }

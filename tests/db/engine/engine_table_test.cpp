@@ -837,6 +837,35 @@ TEST_F(MemoWaste, IsKeptUpToDateAndAgreesWithAFreshCount) {
   ASSERT_EQ(TableClose(t), 0);
 }
 
+// A pack reads every memo's header before it writes: a table first asked
+// after it gets the share that pass worked out, the memos of the records
+// packed away included, and it agrees with a fresh count.
+TEST_F(MemoWaste, FirstAskedAfterAPackItIsTheFreshCount) {
+  const std::string path = Path("w.dbf");
+  TableHandle *t = CreateJokeTable(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  for (int i = 1; i <= 10; ++i) ASSERT_EQ(AddJoke(t, i, 0, "J", std::string(600, 'x'), ""), 0);  // 2 blocks each
+  ASSERT_EQ(TableClose(t), 0);
+  t = TableOpen(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  JokeFields f;
+  ASSERT_TRUE(BindJokeFields(t, &f));
+  ASSERT_EQ(TableGo(t, 1), 0);
+  ASSERT_EQ(MemoAssign(f.text, std::string(600, 'y').c_str()), 0);
+  ASSERT_EQ(TableFlush(t), 0);
+  for (int32_t n : {2, 3}) {
+    ASSERT_EQ(TableGo(t, n), 0);
+    TableDelete(t);
+  }
+  ASSERT_EQ(TablePack(t), 0);
+  // Record 1's old text and the memos of 2 and 3: 6 of the 22 blocks.
+  EXPECT_EQ(TableMemoWastePercent(t), 27);
+  ASSERT_EQ(TableClose(t), 0);
+  t = TableOpen(&ctx, path.c_str());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TableMemoWastePercent(t), 27);
+  ASSERT_EQ(TableClose(t), 0);
+}
 
 // A table opened read-only going on with a copy of its pair: what the copy
 // must be, and what the first write asks of the caller.
@@ -960,6 +989,75 @@ TEST_F(Table, OnlyAWholeCopyIsTakenAndAWriteWithoutOneFails) {
     TableRevert(t);
     TableClose(t);
   }
+}
+
+
+// How often text occurs in the file at path.
+int Occurrences(const std::string &path, const std::string &text) {
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  const std::string all(bytes.begin(), bytes.end());
+  int n = 0;
+  for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(Table, AScratchTablesPackBlanksTheMemosOfTheRecordsItRemoves) {
+  for (const bool scratch : {false, true}) {
+    const std::string name = Path(scratch ? "scratch.dbf" : "plain.dbf");
+    TableHandle *t = CreateJokeTable(&ctx, name.c_str());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(AddJoke(t, 1, 1, "Kept", "Kept text of the first joke", ""), 0);
+    ASSERT_EQ(AddJoke(t, 2, 1, "Gone", "SECRET text of the deleted joke", "SECRET notes"), 0);
+    ASSERT_EQ(AddJoke(t, 3, 1, "Kept too", kLetters700, "notes of the third"), 0);
+    TableSetScratch(t, scratch ? 1 : 0);
+    ASSERT_EQ(TableGo(t, 2), 0);
+    TableDelete(t);
+    ASSERT_EQ(TablePack(t), 0);
+    JokeFields f;
+    ASSERT_TRUE(BindJokeFields(t, &f));
+    ASSERT_EQ(TableGo(t, 2), 0);
+    EXPECT_EQ(std::string(MemoString(f.text)), kLetters700);
+    EXPECT_STREQ(MemoString(f.memo), "notes of the third");
+    ASSERT_EQ(TableClose(t), 0);
+    const std::string dbt = name.substr(0, name.size() - 3) + "dbt";
+    // The memo file keeps the unused blocks either way (until compressed);
+    // only a working copy's have their text wiped.
+    EXPECT_EQ(Occurrences(dbt, "SECRET"), scratch ? 0 : 2) << scratch;
+    EXPECT_EQ(Occurrences(dbt, "Kept text of the first joke"), 1) << scratch;
+    t = TableOpen(&ctx, name.c_str());
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(BindJokeFields(t, &f));
+    EXPECT_EQ(TableRecordCount(t), 2);
+    ASSERT_EQ(TableGo(t, 1), 0);
+    EXPECT_STREQ(MemoString(f.text), "Kept text of the first joke");
+    TableClose(t);
+  }
+}
+
+TEST_F(Table, AMemoAKeptRecordSharesIsNotBlanked) {
+  // A damaged table whose deleted record refers to a kept record's memo.
+  TableHandle *t = CreateJokeTable(&ctx, Path("shared.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(AddJoke(t, 1, 1, "Kept", "The one text both refer to", ""), 0);
+  ASSERT_EQ(AddJoke(t, 2, 1, "Gone", "Its own text", ""), 0);
+  ASSERT_EQ(TableClose(t), 0);
+  std::vector<uint8_t> dbf = ReadBytes(Path("shared.dbf"));
+  const size_t header = dbf[8] | dbf[9] << 8, width = dbf[10] | dbf[11] << 8;
+  // TEXT lies after NUMB (10), TYPE (4), SUBJ (4) and TITL (254).
+  const size_t text = 1 + 10 + 4 + 4 + 254;
+  std::copy_n(dbf.begin() + header + text, 10, dbf.begin() + header + width + text);
+  WriteBytes(Path("shared.dbf"), dbf);
+  t = TableOpen(&ctx, Path("shared.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  TableSetScratch(t, 1);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  TableDelete(t);
+  ASSERT_EQ(TablePack(t), 0);
+  JokeFields f;
+  ASSERT_TRUE(BindJokeFields(t, &f));
+  ASSERT_EQ(TableGo(t, 1), 0);
+  EXPECT_STREQ(MemoString(f.text), "The one text both refer to");
+  TableClose(t);
 }
 
 }  // namespace

@@ -379,6 +379,35 @@ TEST(FieldValues, MatchesFieldEqualsNumber) {
   }
 }
 
+// What a sort reads of each record: the fields an expression reads, and
+// whether it is a numeric field alone.
+TEST(FieldValues, FieldsReadAndANumericFieldAlone) {
+  FakeTable t;
+  struct {
+    const char *text;
+    bool read;  // false: it reads a memo
+    std::vector<int> fields;
+    int numeric;
+  } cases[] = {
+      {"NUMB", true, {0}, 0},
+      {"(TYPE)", true, {1}, 1},
+      {"NUMB + 1", true, {0}, -1},
+      {"STR(TYPE, 4, 0) + TITL + STR(NUMB, 10, 0)", true, {0, 1, 3}, -1},
+      {"IIF(DONE, WHEN, TITL) + STR(TYPE + TYPE, 4, 0)", true, {1, 3, 6, 7}, -1},
+      {"'abc'", true, {}, -1},
+      {"TITL + TEXT", false, {}, -1},
+  };
+  for (auto &c : cases) {
+    auto e = MustCompile(c.text, t);
+    std::vector<int> fields = {99};
+    EXPECT_EQ(e->FieldsRead(&fields), c.read) << c.text;
+    if (c.read) {
+      EXPECT_EQ(fields, c.fields) << c.text;
+    }
+    EXPECT_EQ(e->NumericField(), c.numeric) << c.text;
+  }
+}
+
 TEST(FieldValues, LongGeneratedPiecesStayCheap) {
   // A 255-character search text alternating both quote kinds becomes 255
   // pieces joined by +; it must compile (and fold) without deep recursion.
