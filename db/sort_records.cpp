@@ -445,17 +445,20 @@ bool SortByRank(TableImpl &t, const Expr &sortKey, std::vector<uint32_t> *recs, 
   std::vector<uint32_t> slots(size_t(1) << 12, 0);  // value number + 1, by hash
   std::vector<unsigned char> mapped(width);
   const uint32_t count = t.count;
+  // Four bytes a step, in 32-bit arithmetic: a 32-bit program would pay
+  // three multiplications for each 64-bit one.
   const auto hashOf = [](const unsigned char *v, size_t n) {
-    uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+    uint32_t h = 0x811C9DC5u ^ static_cast<uint32_t>(n);
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, v + i, 8);
-      h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-      h ^= h >> 32;
+    for (; i + 4 <= n; i += 4) {
+      uint32_t w;
+      std::memcpy(&w, v + i, 4);
+      h = (h ^ w) * 0x9E3779B1u;
+      h ^= h >> 15;
     }
-    for (; i < n; ++i) h = (h ^ v[i]) * 0x100000001B3ULL;
-    return h ^ (h >> 29);
+    for (; i < n; ++i) h = (h ^ v[i]) * 0x01000193u;
+    h ^= h >> 13;
+    return h * 0x85EBCA6Bu;
   };
   // The length of v without its trailing blanks.
   const auto trimmed = [width](const unsigned char *v) {
@@ -562,18 +565,32 @@ bool SortByRank(TableImpl &t, const Expr &sortKey, std::vector<uint32_t> *recs, 
   std::vector<uint32_t> rank(used);
   for (size_t k = 0; k < used; ++k) rank[byBytes[k]] = static_cast<uint32_t>(k);
   std::vector<unsigned char>().swap(values);
-  for (Row &row : rows) row.value = rank[row.value];
+  // Dealt out by rank, rows keeping their order within a rank, then each
+  // rank's rows put in the order of the rest of their keys (a number that
+  // grows with the record mostly is already).
+  std::vector<uint32_t> start(used + 1, 0);
+  for (const Row &row : rows) ++start[rank[row.value] + 1];
+  for (size_t k = 0; k < used; ++k) start[k + 1] += start[k];
+  std::vector<Row> dealt(rows.size());
+  {
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (const Row &row : rows) dealt[next[rank[row.value]]++] = row;
+  }
+  std::vector<Row>().swap(rows);
   const auto before = [](const Row &a, const Row &b) {
-    if (a.value != b.value) return a.value < b.value;
     if (a.rest[0] != b.rest[0]) return a.rest[0] < b.rest[0];
     if (a.rest[1] != b.rest[1]) return a.rest[1] < b.rest[1];
     return a.index < b.index;
   };
-  bool inOrder = true;
-  for (size_t i = 1; i < rows.size() && inOrder; ++i) inOrder = !before(rows[i], rows[i - 1]);
-  if (!inOrder) std::sort(rows.begin(), rows.end(), before);
+  for (size_t k = 0; k < used; ++k) {
+    const auto first = dealt.begin() + start[k], last = dealt.begin() + start[k + 1];
+    if (last - first < 2 || rest == 0) continue;
+    bool inOrder = true;
+    for (auto it = first + 1; it != last && inOrder; ++it) inOrder = !before(*it, *(it - 1));
+    if (!inOrder) std::sort(first, last, before);
+  }
   std::vector<uint32_t> sorted(found.size());
-  for (size_t i = 0; i < rows.size(); ++i) sorted[i] = found[rows[i].index];
+  for (size_t i = 0; i < dealt.size(); ++i) sorted[i] = found[dealt[i].index];
   found.swap(sorted);
   *rc = e4ok;
   return true;
