@@ -474,7 +474,7 @@ bool SortByRank(TableImpl &t, const Expr &sortKey, std::vector<uint32_t> *recs, 
   };
   // A case table that leaves the blank a blank and makes no other byte one
   // keeps the padding where it was.
-  bool blankAlone = map && map[' '] == ' ';
+  bool blankAlone = map && map[static_cast<unsigned char>(' ')] == ' ';
   for (int b = 0; map && b < 256; ++b) blankAlone = blankAlone && (b == ' ' || map[b] != ' ');
   bool tooMany = false;
   const bool whole = EachRecord(
