@@ -171,14 +171,10 @@ bool AnswerListRequest(HWND hwnd, UINT msg, VLBREQUEST *r) {
 
 bool JokeNumberRange(int32_t *lowest, int32_t *highest) {
   if (!WorkingTable || !Jokes.numb) return false;
-  bool any = false;
-  for (int rc = TableGoFirst(WorkingTable); rc == 0; rc = TableSkip(WorkingTable, 1)) {
-    if (TableDeleted(WorkingTable)) continue;
-    int32_t n = FieldLong(Jokes.numb);
-    if (!any || n < *lowest) *lowest = n;
-    if (!any || n > *highest) *highest = n;
-    any = true;
-  }
+  // From the table's index of the numbers, which lookups by number keep:
+  // no pass over a million records each time the count changes.
+  const bool any = TableNumberRange(WorkingTable, Jokes.numb, lowest, highest) != 0;
+  EngineClearError(&CodeBase);
   return any;
 }
 

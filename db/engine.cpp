@@ -348,6 +348,49 @@ void TableSetWriteHook(TableHandle *t, TableWriteHook hook, void *user) {
   impl->writeHookUser = user;
 }
 
+int TableNumberRange(TableHandle *t, FieldHandle *f, int32_t *lowest, int32_t *highest) {
+  TableImpl *impl = Impl(t);
+  if (!impl || !f || f->table != impl || !lowest || !highest) return 0;
+  return GuardedValue<int>(impl->ctx, 0, [&] {
+    if (impl->Flush() != e4ok) return 0;
+    NumericIndex *index = impl->IndexOf(f->index);
+    if (!index || impl->ReadTrouble() != e4ok) return 0;
+    const auto clamp = [](double v) {
+      if (!(v > -2147483648.0)) return std::numeric_limits<int32_t>::min();
+      if (!(v < 2147483647.0)) return std::numeric_limits<int32_t>::max();
+      return static_cast<int32_t>(v);
+    };
+    const auto live = [&](uint32_t n) { return impl->Record(n)[0] != kDeletedFlag; };
+    bool any = false;
+    double lo = 0, hi = 0;
+    const auto take = [&](uint32_t n) {
+      const double v = index->values[n - 1];
+      if (!any || v < lo) lo = v;
+      if (!any || v > hi) hi = v;
+      any = true;
+    };
+    // The sorted records from either end up to the first that is not
+    // deleted, and the records appended since the index was last sorted.
+    const std::vector<uint32_t> &sorted = index->sorted;
+    for (auto it = sorted.begin(); it != sorted.end(); ++it)
+      if (live(*it)) {
+        take(*it);
+        break;
+      }
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
+      if (live(*it)) {
+        take(*it);
+        break;
+      }
+    for (size_t n = sorted.size() + 1; n <= index->values.size(); ++n)
+      if (live(static_cast<uint32_t>(n))) take(static_cast<uint32_t>(n));
+    if (impl->ReadTrouble() != e4ok || !any) return 0;
+    *lowest = clamp(lo);
+    *highest = clamp(hi);
+    return 1;
+  });
+}
+
 int TableWritable(TableHandle *t) {
   TableImpl *impl = Impl(t);
   return impl && !impl->readOnly ? 1 : 0;

@@ -187,6 +187,13 @@ void TableSetWriteHook(TableHandle *t, TableWriteHook hook, void *user);
 // moved to a copy); asks no write hook.
 int TableWritable(TableHandle *t);
 
+// The lowest and highest value of the numeric field f among the records
+// not marked deleted, each cut to 32 bits as FieldLong cuts it, from the
+// table's index of the field (made by the first lookup by value, kept up
+// to date after): no pass over the records once the index is there.  1
+// when there is such a record, 0 when none (or the index cannot be made).
+int TableNumberRange(TableHandle *t, FieldHandle *f, int32_t *lowest, int32_t *highest);
+
 // Fields.  Field handles stay valid until the table is closed.
 FieldHandle *TableFieldByName(TableHandle *t, const char *name);  // case-insensitive
 FieldHandle *TableFieldByIndex(TableHandle *t, int index);        // 0-based

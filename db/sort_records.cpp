@@ -147,6 +147,16 @@ size_t KeyPlan::Common(size_t from, const unsigned char *other, size_t n) {
   return same;
 }
 
+bool KeyPlan::StartsWithField(size_t *offset, size_t *width, const unsigned char **map) const {
+  if (pieces_.empty() || pieces_[0].at != 0) return false;
+  const Piece &p = pieces_[0];
+  if (p.kind != ExprKeyPiece::Kind::Field && p.kind != ExprKeyPiece::Kind::Mapped) return false;
+  *offset = static_cast<size_t>(p.fieldOffset);
+  *width = p.width;
+  *map = p.kind == ExprKeyPiece::Kind::Mapped ? p.map : nullptr;
+  return true;
+}
+
 namespace {
 
 // The bytes of the keys, from a plan where the key has one, else from the
@@ -397,9 +407,202 @@ class HeadGuides {
 
 }  // namespace
 
+namespace {
+
+// A ranked sort, for a key that begins with a text field (a title) and
+// whose other pieces take at most 16 bytes (TITL + STR(NUMB, 10, 0)): the
+// field's distinct values are gathered in one pass and put in order once,
+// and every row sorts on its value's rank and the rest of its key, a few
+// words an item.  Titles repeat (a joke series, "Untitled"), so there are
+// far fewer values than rows.  False, with nothing done, when the key is
+// not of that form or the values take more than limits.rankBytes; *rc is
+// the result otherwise.
+bool SortByRank(TableImpl &t, const Expr &sortKey, std::vector<uint32_t> *recs, const SortLimits &limits,
+                int *rc) {
+  std::vector<uint32_t> &found = *recs;
+  KeyPlan plan;
+  size_t offset = 0, width = 0;
+  const unsigned char *map = nullptr;
+  if (limits.rankBytes == 0 || !plan.Make(sortKey, t.layout.fields) ||
+      !plan.StartsWithField(&offset, &width, &map) || width == 0)
+    return false;
+  const size_t rest = plan.Length() - width;
+  if (rest > 16) return false;
+  struct Row {
+    uint64_t rest[2];  // the key's bytes after the field, big-endian, zeros past its end
+    uint32_t value;    // the field's value: its number, then its rank
+    uint32_t index;
+  };
+  std::vector<Row> rows;
+  rows.reserve(found.size());
+  // The distinct values without the blanks that pad them (a title takes a
+  // few dozen of a field's 254 bytes), one after another.
+  std::vector<unsigned char> values;
+  struct Value {
+    uint32_t at, length;
+  };
+  std::vector<Value> distinct;
+  std::vector<uint32_t> slots(size_t(1) << 12, 0);  // value number + 1, by hash
+  std::vector<unsigned char> mapped(width);
+  const uint32_t count = t.count;
+  // Four bytes a step, in 32-bit arithmetic: a 32-bit program would pay
+  // three multiplications for each 64-bit one.
+  const auto hashOf = [](const unsigned char *v, size_t n) {
+    uint32_t h = 0x811C9DC5u ^ static_cast<uint32_t>(n);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      uint32_t w;
+      std::memcpy(&w, v + i, 4);
+      h = (h ^ w) * 0x9E3779B1u;
+      h ^= h >> 15;
+    }
+    for (; i < n; ++i) h = (h ^ v[i]) * 0x01000193u;
+    h ^= h >> 13;
+    return h * 0x85EBCA6Bu;
+  };
+  // The length of v without its trailing blanks.
+  const auto trimmed = [width](const unsigned char *v) {
+    size_t n = width;
+    uint64_t w;
+    while (n >= 8 && (std::memcpy(&w, v + n - 8, 8), w == 0x2020202020202020ULL)) n -= 8;
+    while (n > 0 && v[n - 1] == ' ') --n;
+    return n;
+  };
+  const auto same = [&](uint32_t s, const unsigned char *v, size_t n) {
+    const Value &d = distinct[s - 1];
+    return d.length == n && std::memcmp(values.data() + d.at, v, n) == 0;
+  };
+  // A case table that leaves the blank a blank and makes no other byte one
+  // keeps the padding where it was.
+  bool blankAlone = map && map[static_cast<unsigned char>(' ')] == ' ';
+  for (int b = 0; map && b < 256; ++b) blankAlone = blankAlone && (b == ' ' || map[b] != ' ');
+  bool tooMany = false;
+  const bool whole = EachRecord(
+      t, found, [](size_t) { return true; },
+      [&](size_t i, const uint8_t *r) {
+        const uint32_t tick = static_cast<uint32_t>(i) + 1;
+        if (ProgressStops(t.ctx, tick, count + static_cast<uint32_t>(uint64_t(tick) * count / found.size()),
+                          count * 2))
+          return false;
+        const unsigned char *v = r + offset;
+        size_t n;
+        if (!map) {
+          n = trimmed(v);
+        } else if (blankAlone) {
+          // Only the bytes before the padding go through the table.
+          n = trimmed(v);
+          for (size_t k = 0; k < n; ++k) mapped[k] = map[v[k]];
+          v = mapped.data();
+        } else {
+          for (size_t k = 0; k < width; ++k) mapped[k] = map[v[k]];
+          v = mapped.data();
+          n = trimmed(v);
+        }
+        size_t h = static_cast<size_t>(hashOf(v, n)) & (slots.size() - 1);
+        while (slots[h] != 0 && !same(slots[h], v, n)) h = (h + 1) & (slots.size() - 1);
+        uint32_t number;
+        if (slots[h] != 0) {
+          number = slots[h] - 1;
+        } else {
+          // Each value costs its bytes and its place in the tables.
+          if (values.size() + n + (distinct.size() + 1) * 16 > limits.rankBytes) {
+            tooMany = true;
+            return false;
+          }
+          number = static_cast<uint32_t>(distinct.size());
+          distinct.push_back({static_cast<uint32_t>(values.size()), static_cast<uint32_t>(n)});
+          values.insert(values.end(), v, v + n);
+          slots[h] = number + 1;
+          if (distinct.size() * 2 > slots.size()) {
+            // Grown, every value placed again.
+            std::vector<uint32_t> bigger(slots.size() * 2, 0);
+            for (uint32_t s : slots) {
+              if (s == 0) continue;
+              const Value &d = distinct[s - 1];
+              size_t g = static_cast<size_t>(hashOf(values.data() + d.at, d.length)) & (bigger.size() - 1);
+              while (bigger[g] != 0) g = (g + 1) & (bigger.size() - 1);
+              bigger[g] = s;
+            }
+            slots.swap(bigger);
+          }
+        }
+        unsigned char tail[16] = {};
+        if (rest > 0) {
+          plan.Start(r);
+          plan.Write(width, width + rest, tail);
+        }
+        rows.push_back({{BigEndianWord(tail), BigEndianWord(tail + 8)}, number, static_cast<uint32_t>(i)});
+        return true;
+      });
+  if (tooMany) return false;
+  if (!whole) {
+    *rc = e4stopped;
+    return true;
+  }
+  std::vector<uint32_t>().swap(slots);
+  // The values in the order of their bytes as the field holds them, blanks
+  // and all: where one is the other's beginning, the blanks that pad the
+  // shorter stand against the rest of the longer.
+  const size_t used = distinct.size();
+  const auto less = [&](uint32_t a, uint32_t b) {
+    const Value &x = distinct[a], &y = distinct[b];
+    const size_t n = std::min(x.length, y.length);
+    const int c = std::memcmp(values.data() + x.at, values.data() + y.at, n);
+    if (c != 0) return c < 0;
+    if (x.length == y.length) return false;
+    // The longer goes on with a byte that is no blank somewhere.
+    const bool xLonger = x.length > y.length;
+    const Value &longer = xLonger ? x : y;
+    for (size_t k = n; k < longer.length; ++k) {
+      const unsigned char byte = values[longer.at + k];
+      if (byte != ' ') return (byte < ' ') == xLonger;
+    }
+    return false;
+  };
+  std::vector<uint32_t> byBytes(used);
+  for (size_t k = 0; k < used; ++k) byBytes[k] = static_cast<uint32_t>(k);
+  std::sort(byBytes.begin(), byBytes.end(), less);
+  std::vector<uint32_t> rank(used);
+  for (size_t k = 0; k < used; ++k) rank[byBytes[k]] = static_cast<uint32_t>(k);
+  std::vector<unsigned char>().swap(values);
+  // Dealt out by rank, rows keeping their order within a rank, then each
+  // rank's rows put in the order of the rest of their keys (a number that
+  // grows with the record mostly is already).
+  std::vector<uint32_t> start(used + 1, 0);
+  for (const Row &row : rows) ++start[rank[row.value] + 1];
+  for (size_t k = 0; k < used; ++k) start[k + 1] += start[k];
+  std::vector<Row> dealt(rows.size());
+  {
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (const Row &row : rows) dealt[next[rank[row.value]]++] = row;
+  }
+  std::vector<Row>().swap(rows);
+  const auto before = [](const Row &a, const Row &b) {
+    if (a.rest[0] != b.rest[0]) return a.rest[0] < b.rest[0];
+    if (a.rest[1] != b.rest[1]) return a.rest[1] < b.rest[1];
+    return a.index < b.index;
+  };
+  for (size_t k = 0; k < used; ++k) {
+    const auto first = dealt.begin() + start[k], last = dealt.begin() + start[k + 1];
+    if (last - first < 2 || rest == 0) continue;
+    bool inOrder = true;
+    for (auto it = first + 1; it != last && inOrder; ++it) inOrder = !before(*it, *(it - 1));
+    if (!inOrder) std::sort(first, last, before);
+  }
+  std::vector<uint32_t> sorted(found.size());
+  for (size_t i = 0; i < dealt.size(); ++i) sorted[i] = found[dealt[i].index];
+  found.swap(sorted);
+  *rc = e4ok;
+  return true;
+}
+
+}  // namespace
+
 int SortRecords(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs, const SortLimits &limits) {
   std::vector<uint32_t> &found = *recs;
   if (found.size() < 2) return e4ok;
+  int ranked = e4ok;
+  if (SortByRank(t, sortKey, recs, limits, &ranked)) return ranked;
   KeyBytes keys(t, sortKey);
   std::vector<Item> items;
   items.reserve(found.size());  // filled in order, never zeroed first

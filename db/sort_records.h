@@ -43,6 +43,10 @@ class KeyPlan {
   // as the n bytes of other, from the first on.  A piece is looked at only
   // where all before it agree.
   size_t Common(size_t from, const unsigned char *other, size_t n);
+  // When the key begins with a text field of its own (TITL, UPPER(TITL)):
+  // where the field lies in the record, its width, and the case table its
+  // bytes go through (null: none).
+  bool StartsWithField(size_t *offset, size_t *width, const unsigned char **map) const;
 
  private:
   struct Piece {
@@ -69,5 +73,8 @@ class KeyPlan {
 struct SortLimits {
   size_t guideBytes = size_t(8) << 20;  // the guides' bytes, each round
   size_t heads = size_t(1) << 17;       // beginnings given a guide in the first round
+  // The distinct values of a key's leading field a ranked sort may keep
+  // (0: none is tried).
+  size_t rankBytes = size_t(16) << 20;
 };
 int SortRecords(TableImpl &t, Expr &key, std::vector<uint32_t> *recs, const SortLimits &limits = SortLimits());

@@ -576,7 +576,7 @@ void NumericIndex::Change(uint32_t n, double v) {
     return;
   }
   // Records in sorted are ordered by (value, record number).
-  const auto before = [this](uint32_t a, double va, uint32_t b, double vb) {
+  const auto before = [](uint32_t a, double va, uint32_t b, double vb) {
     return va < vb || (!(vb < va) && a < b);
   };
   auto from = std::lower_bound(sorted.begin(), sorted.end(), n, [&](uint32_t m, uint32_t key) {

@@ -277,13 +277,15 @@ TEST_F(EngineFixture, SortsAsAStableSortOfTheWholeKeys) {
         int error = 0;
         std::unique_ptr<Expr> k = Expr::Compile(key, schema, &error);
         ASSERT_TRUE(k) << key;
-        const SortLimits limits[] = {SortLimits(), {0, 0}, {600, 3}, {5000, 1}};
+        // Ranked where the key allows (unless rankBytes is 0, or too
+        // small for the values, when it gives up part-way).
+        const SortLimits limits[] = {SortLimits(), {0, 0, 0}, {600, 3, 1000}, {5000, 1, 0}, {0, 0, 100}};
         for (const SortLimits &l : limits) {
           std::vector<uint32_t> rows = want;
           std::sort(rows.begin(), rows.end());
           ASSERT_EQ(SortRecords(*t->impl, *k, &rows, l), 0);
           EXPECT_EQ(rows, want) << shape.name << ", " << key << ", filter " << filter << ", room "
-                                << l.guideBytes << "/" << l.heads;
+                                << l.guideBytes << "/" << l.heads << "/" << l.rankBytes;
         }
       }
     }

@@ -1060,6 +1060,59 @@ TEST_F(Table, AMemoAKeptRecordSharesIsNotBlanked) {
   TableClose(t);
 }
 
+
+TEST_F(Table, TheNumberRangeIsThatOfTheRecordsNotDeleted) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("range.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  JokeFields f;
+  ASSERT_TRUE(BindJokeFields(t, &f));
+  int32_t lo = 0, hi = 0;
+  EXPECT_EQ(TableNumberRange(t, f.numb, &lo, &hi), 0);  // no records
+  const int32_t numbers[] = {40, -7, 12, 2147483647, 5, 40, 9};
+  for (int32_t n : numbers) ASSERT_EQ(AddJoke(t, n, 1, "J", "", ""), 0);
+  // Checked against a pass over the records after each change: deletions
+  // at either end, appends after the index was made, an edit, a pack.
+  auto expect = [&](const char *what) {
+    // Asked first: the pass below writes a changed record as it moves.
+    int32_t gotLo = 0, gotHi = 0;
+    const int got = TableNumberRange(t, f.numb, &gotLo, &gotHi);
+    bool any = false;
+    int32_t wantLo = 0, wantHi = 0;
+    for (int rc = TableGoFirst(t); rc == 0; rc = TableSkip(t, 1)) {
+      if (TableDeleted(t)) continue;
+      const int32_t n = FieldLong(f.numb);
+      if (!any || n < wantLo) wantLo = n;
+      if (!any || n > wantHi) wantHi = n;
+      any = true;
+    }
+    ASSERT_EQ(got, any ? 1 : 0) << what;
+    if (!any) return;
+    EXPECT_EQ(gotLo, wantLo) << what;
+    EXPECT_EQ(gotHi, wantHi) << what;
+  };
+  expect("as appended");
+  ASSERT_EQ(TableGo(t, 4), 0);  // the highest
+  TableDelete(t);
+  expect("the highest deleted, not yet written");
+  ASSERT_EQ(TableGo(t, 2), 0);  // the lowest
+  TableDelete(t);
+  expect("the lowest deleted too");
+  ASSERT_EQ(AddJoke(t, -100, 1, "Appended", "", ""), 0);
+  ASSERT_EQ(AddJoke(t, 100000, 1, "Appended", "", ""), 0);
+  expect("appended after the index was made");
+  ASSERT_EQ(TableGo(t, 8), 0);
+  FieldAssignLong(f.numb, 3);
+  expect("an edited number, not yet written");
+  ASSERT_EQ(TablePack(t), 0);
+  expect("after a pack");
+  for (int32_t n = 1; n <= TableRecordCount(t); ++n) {
+    ASSERT_EQ(TableGo(t, n), 0);
+    TableDelete(t);
+  }
+  expect("every record deleted");
+  TableClose(t);
+}
+
 }  // namespace
 
 // A failure's code stays with the context for the caller to read until
