@@ -69,10 +69,13 @@ void PairCopy::Run() {
     ok_ = ok;
   }
   finished_ = true;
-  if (finished_callback_) finished_callback_();
-  // The copy reaches the disk while the program goes on with it; each file
-  // is held for that so that the program may still replace it meanwhile.
+  // The copy reaches the disk while the program may already read it.  A
+  // file held open for that cannot be renamed over (a pack or a memo
+  // compression of the copy would fail half way), so the program waits
+  // for the push (WaitFlushed) before it takes the copy, and is told of
+  // the end only once it is over.
   if (ok && !stop_) flushed_ = FlushFile(toDbt_) && !stop_ && FlushFile(toDbf_);
+  if (finished_callback_) finished_callback_();
 }
 
 bool PairCopy::CopyOne(RawFile *from, RawFile *to, const std::string &toName) {

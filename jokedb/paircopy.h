@@ -22,10 +22,11 @@ class PairCopy {
 
   // Creates both targets now, so that their names are taken before this
   // returns, and starts copying: the memo file first, then the table, a
-  // megabyte at a time.  `finished` (optional) is called on the copying
-  // thread once it is done, whether it succeeded or not.  A whole copy is
-  // then pushed to the disk by the same thread (see WaitFlushed), so that a
-  // Save that moves it in place later has little left to push.  False when a
+  // megabyte at a time.  A whole copy is then pushed to the disk by the
+  // same thread (see WaitFlushed), so that a Save that moves it in place
+  // later has little left to push.  `finished` (optional) is called on the
+  // copying thread once all of it is done, whether it succeeded or not.
+  // False when a
   // target cannot be created (Why says why; nothing is left behind).
   bool Start(const std::string &fromDbf, const std::string &fromDbt, const std::string &toDbf,
              const std::string &toDbt, std::function<void()> finished = nullptr);

@@ -184,6 +184,14 @@ bool AwaitWorkingCopy() {
   std::string why;
   bool ok = pendingCopy.Wait();
   if (!ok) why = pendingCopy.Why();
+  // The copy's files are held open while they are pushed to the disk, and a
+  // file held open cannot be renamed over: the table's first pack or memo
+  // compression would fail half way.  The push ends before the table
+  // takes them.
+  if (ok) {
+    BusyScope flushing("Opening\x85", BusyScope::kWhenSlow);
+    pendingCopy.WaitFlushed();
+  }
   // The table read the user's files meanwhile: a copy of files another
   // program wrote since they were opened is not what the list shows.
   if (ok && !(StampOfPair(databaseName) == databaseStamp)) {

@@ -6,6 +6,7 @@
 // closed by the copy, or a change the engine's file layer makes (its probe
 // is built into this test's engine only).
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -60,23 +61,25 @@ class SaveKilledTest : public JokeDbTest {
  protected:
   // Runs the child for step k; true when it ended itself there, false when
   // the Save finished first.
-  bool SaveKilledAt(int k, bool owed) {
+  bool SaveKilledAt(int k, bool owed, bool moving = false) {
     SetEnv("QW_SAVE_KILL_AT", std::to_string(k).c_str());
     SetEnv("QW_SAVE_KILL_OWED", owed ? "1" : nullptr);
+    SetEnv("QW_SAVE_KILL_MOVE", moving ? "1" : nullptr);
     SetEnv("QW_SAVE_KILL_DB", Path("a.dbf").c_str());
     DWORD code = RunSelf("SaveKilledChild.*", root + "\\child.txt");
     DeleteFileA((root + "\\child.txt").c_str());
     SetEnv("QW_SAVE_KILL_AT", nullptr);
     SetEnv("QW_SAVE_KILL_DB", nullptr);
     SetEnv("QW_SAVE_KILL_OWED", nullptr);
+    SetEnv("QW_SAVE_KILL_MOVE", nullptr);
     EXPECT_TRUE(code == 0 || code == kKilled) << "the child failed at step " << k << " (" << code << ")";
     return code == kKilled;
   }
 
-  void StartFresh() {
+  void StartFresh(int jokes = 8) {
     for (const std::string &f : FilesIn(root)) DeleteFileA(Path(f).c_str());
     for (const std::string &f : FilesIn(temp)) DeleteFileA((temp + "\\" + f).c_str());
-    MakeDatabase(Path("a.dbf"), 8);
+    MakeDatabase(Path("a.dbf"), jokes);
   }
 
   std::vector<std::string> Reopened() {
@@ -118,6 +121,51 @@ TEST_F(SaveKilledTest, EveryStepLeavesTheOldOrTheNewDatabase) {
   }
 }
 
+// A large database's Save moves its working copy into the database's place
+// (with the memo of the deleted joke blanked, left in the memo file, or
+// compressed away first) and starts a fresh working copy: ended at any
+// step, it leaves the old or the new database, and nothing beside it; once
+// it ends of itself, nothing is left in the temporary folder either.
+TEST_F(SaveKilledTest, EveryStepOfAMovingSaveLeavesTheOldOrTheNewDatabase) {
+  for (const bool owed : {false, true}) {
+    SCOPED_TRACE(owed ? "the memo of the deleted joke left in the memo file" : "the memo file compressed before");
+    const int jokes = 40;  // one deleted is too small a share to compress
+    StartFresh(jokes);
+    const std::vector<std::string> before = Reopened();
+    ASSERT_EQ(before.size(), size_t(jokes));
+    ASSERT_FALSE(SaveKilledAt(100000, owed, true));
+    EXPECT_TRUE(FilesIn(temp).empty());
+    const std::vector<std::string> after = Reopened();
+    ASSERT_EQ(after.size(), size_t(jokes));
+    ASSERT_NE(after, before);
+    // The deleted joke's text is not in the saved memo file.
+    const std::string dbt = ReadFile(Path("a.dbt")), gone = "Text of joke 1";
+    for (size_t at = dbt.find(gone); at != std::string::npos; at = dbt.find(gone, at + 1))
+      EXPECT_TRUE(at + gone.size() < dbt.size() && std::isdigit(static_cast<unsigned char>(dbt[at + gone.size()])))
+          << "the deleted joke's text is in the saved memo file";
+    int k = 1;
+    for (; k < 300; ++k) {
+      StartFresh(jokes);
+      const bool killed = SaveKilledAt(k, owed, true);
+      const std::vector<std::string> seen = Reopened();
+      EXPECT_TRUE(seen == before || seen == after) << "killed at step " << k;
+      EXPECT_TRUE(killed || seen == after) << "a finished save left the old database";
+      std::vector<std::string> files = FilesIn(root);
+      std::sort(files.begin(), files.end());
+      EXPECT_EQ(files, (std::vector<std::string>{"a.dbf", "a.dbt"})) << "killed at step " << k;
+      for (const std::string &f : FilesIn(temp))
+        EXPECT_EQ(f.substr(0, 3), "qwk") << "killed at step " << k << " left " << f;
+      EXPECT_EQ(prompts.BoxCount(), 0) << prompts.LastBoxText();
+      if (!killed) {
+        EXPECT_TRUE(FilesIn(temp).empty());
+        break;
+      }
+    }
+    EXPECT_GT(k, 5);
+    EXPECT_LT(k, 300);
+  }
+}
+
 // The child: opens the database, deletes joke 1, packs and compresses the
 // memo file (so its memo blocks move; with QW_SAVE_KILL_OWED the Save
 // compresses it), adds a joke and saves, ending itself at the step it is
@@ -129,11 +177,13 @@ TEST(SaveKilledChild, Run) {
   ScopedPromptResponder answering(&prompts);
   ASSERT_EQ(EngineStart(&CodeBase), 0);
   ASSERT_EQ(EngineStartFinish(&CodeBase), 0);
+  const bool moving = !Env("QW_SAVE_KILL_MOVE").empty();
+  if (moving) SetBackgroundCopyFrom(0);
   ASSERT_EQ(OpenDatabase(db.c_str()), 1);
   ASSERT_EQ(TableGo(WorkingTable, 1), 0);
   TableDelete(WorkingTable);
-  ASSERT_EQ(TablePack(WorkingTable), 0);
-  if (Env("QW_SAVE_KILL_OWED").empty()) ASSERT_EQ(TableCompressMemo(WorkingTable), 0);
+  ASSERT_EQ(TablePack(WorkingTable), 0) << EngineErrorText(&CodeBase);
+  if (Env("QW_SAVE_KILL_OWED").empty()) ASSERT_EQ(TableCompressMemo(WorkingTable), 0) << EngineErrorText(&CodeBase);
   ASSERT_EQ(TableMemoOwed(WorkingTable), Env("QW_SAVE_KILL_OWED").empty() ? 0 : 1);
   ASSERT_EQ(TableAppendStart(WorkingTable, 0), 0);
   TableBlank(WorkingTable);
@@ -152,6 +202,9 @@ TEST(SaveKilledChild, Run) {
   const int saved = SaveDatabase();
   SetIoProbe(nullptr);
   EXPECT_EQ(saved, 1) << prompts.LastBoxText();
+  // A moving Save went: the table reads the saved database while a new
+  // working copy is made, and the end comes while it is.
+  if (moving) EXPECT_EQ(TableWritable(WorkingTable), 0);
   CloseDatabase();
   EngineShutdown(&CodeBase);
 }

@@ -638,6 +638,11 @@ TEST_F(Killed, AScratchTableReplacesItsPairWithoutPushingAnythingToTheDisk) {
       {IoStep::kRename, "jokes.dbf"},
       {IoStep::kRemove, "jokes.dbf.pair"},
   };
+  // A scratch pack then blanks, in place, the two memos of the record it
+  // removed (its text and notes), which nothing refers to any longer.
+  std::vector<Step> packScratch = scratch;
+  packScratch.push_back({IoStep::kWrite, ""});
+  packScratch.push_back({IoStep::kWrite, ""});
   const std::vector<Step> compressScratch = {
       {IoStep::kCreate, "jokes.dbf.pair.new"}, {IoStep::kWrite, ""},        {IoStep::kRename, "jokes.dbf.pair"},
       {IoStep::kRename, "jokes.dbt"},          {IoStep::kRename, "jokes.dbf"}, {IoStep::kRemove, "jokes.dbf.pair"},
@@ -649,7 +654,7 @@ TEST_F(Killed, AScratchTableReplacesItsPairWithoutPushingAnythingToTheDisk) {
     const std::vector<Step> *tail;
   } cases[] = {
       {"pack", TablePack, -1, &durable},
-      {"pack, scratch", TablePack, 1, &scratch},
+      {"pack, scratch", TablePack, 1, &packScratch},
       {"pack, scratch turned off", TablePack, 0, &durable},
       {"compress memo, scratch", TableCompressMemo, 1, &compressScratch},
   };
