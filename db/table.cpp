@@ -1000,6 +1000,7 @@ int TableImpl::Pack() {
   // deleted joke along: where each starts and how many bytes it takes.
   struct Gone {
     uint32_t block, bytes;
+    bool shared;  // a kept record's memo overlaps it: it stays as it is
   };
   std::vector<Gone> gone;
   const bool blank = scratch && memo.IsOpen() && memo.Kind() == MemoKind::kDbase4;
@@ -1019,7 +1020,7 @@ int TableImpl::Pack() {
         if (block != 0) packedMemos = true;
         if (blank && block > 0)
           if (const uint32_t bytes = memo.BytesOf(static_cast<uint32_t>(block)))
-            gone.push_back({static_cast<uint32_t>(block), bytes});
+            gone.push_back({static_cast<uint32_t>(block), bytes, false});
       }
       if (wasteBlocks >= 0 && memo.IsOpen()) {
         std::vector<uint8_t> gone(r, r + rl);
@@ -1038,18 +1039,12 @@ int TableImpl::Pack() {
     out.Abandon();
     return rc;
   }
-  // A memo a kept record refers to is never blanked, even where a damaged
-  // memo file lets two records share one.
+  // Bytes a kept record's memo takes are never blanked, even where a
+  // damaged memo file lets two memos overlap: a removed memo that a kept one
+  // starts inside, or that starts inside a kept one, stays as it is.
   if (!gone.empty()) {
     std::sort(gone.begin(), gone.end(), [](const Gone &a, const Gone &b) { return a.block < b.block; });
     const uint64_t bs = memo.BlockSize();
-    auto inGone = [&](int64_t block) {
-      auto at = std::upper_bound(gone.begin(), gone.end(), uint64_t(block),
-                                 [](uint64_t b, const Gone &g) { return b < g.block; });
-      if (at == gone.begin()) return gone.end();
-      --at;
-      return uint64_t(block) * bs < uint64_t(at->block) * bs + at->bytes ? at : gone.end();
-    };
     for (uint32_t n = 1; n <= count; ++n) {
       const uint8_t *r = Record(n);
       if (r[0] == kDeletedFlag) continue;
@@ -1057,8 +1052,18 @@ int TableImpl::Pack() {
         if (f.type != 'M') continue;
         const int64_t block = MemoBlockOf(r + f.offset, f.length);
         if (block <= 0) continue;
-        auto at = inGone(block);
-        if (at != gone.end()) at->bytes = 0;
+        const uint64_t from = uint64_t(block) * bs;
+        auto after = std::upper_bound(gone.begin(), gone.end(), uint64_t(block),
+                                      [](uint64_t b, const Gone &g) { return b < g.block; });
+        if (after != gone.begin()) {
+          Gone &before = *(after - 1);
+          if (from < uint64_t(before.block) * bs + before.bytes) before.shared = true;
+        }
+        // Only a removed memo close behind it can lie inside it: the longest
+        // memo is a few megabytes, so the kept one's length is read only then.
+        if (after == gone.end() || uint64_t(after->block) * bs - from > MemoFile::kMaxMemo + 2 * bs) continue;
+        const uint64_t to = from + memo.BytesOf(static_cast<uint32_t>(block));
+        for (auto g = after; g != gone.end() && uint64_t(g->block) * bs < to; ++g) g->shared = true;
       }
     }
   }
@@ -1066,7 +1071,7 @@ int TableImpl::Pack() {
   if (rc != e4ok) return rc;
   // Only once no record of the table refers to them.
   for (const Gone &g : gone)
-    if (g.bytes) memo.Blank(g.block, g.bytes);
+    if (!g.shared) memo.Blank(g.block, g.bytes);
   if (!gone.empty()) memo.DropViews();
   if (wasteBlocks >= 0) wasteBlocks += packedWaste;
   if (packedMemos) memoOwed = true;

@@ -1113,6 +1113,32 @@ TEST_F(Table, TheNumberRangeIsThatOfTheRecordsNotDeleted) {
   TableClose(t);
 }
 
+
+TEST_F(Table, AMemoThatRunsOverARemovedOneKeepsItsBytes) {
+  // A damaged memo file: the kept record's memo says it is longer than it
+  // is and takes in the removed record's memo behind it, bytes a reader
+  // that goes by the length would read as the kept record's text.
+  TableHandle *t = CreateJokeTable(&ctx, Path("over.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(AddJoke(t, 1, 1, "Kept", std::string(1016, 'k'), ""), 0);  // blocks 1 to 3
+  ASSERT_EQ(AddJoke(t, 2, 1, "Gone", "Its own text", ""), 0);           // block 4
+  ASSERT_EQ(TableClose(t), 0);
+  std::vector<uint8_t> dbt = ReadBytes(Path("over.dbt"));
+  const uint32_t longer = 3 * 512 + 100;  // on into block 4
+  for (int i = 0; i < 4; ++i) dbt[512 + 4 + i] = static_cast<uint8_t>(longer >> (8 * i));
+  WriteBytes(Path("over.dbt"), dbt);
+  t = TableOpen(&ctx, Path("over.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  TableSetScratch(t, 1);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  TableDelete(t);
+  ASSERT_EQ(TablePack(t), 0);
+  ASSERT_EQ(TableClose(t), 0);
+  const std::vector<uint8_t> after = ReadBytes(Path("over.dbt"));
+  ASSERT_GE(after.size(), size_t(512 + longer));
+  EXPECT_TRUE(std::equal(dbt.begin() + 512, dbt.begin() + 512 + longer, after.begin() + 512));
+}
+
 }  // namespace
 
 // A failure's code stays with the context for the caller to read until
