@@ -341,6 +341,13 @@ int TableMoveFiles(TableHandle *t, TableFileMove move, void *user, const char *p
   });
 }
 
+void TableSetReplaceHook(TableHandle *t, TableReplaceHook hook, void *user) {
+  TableImpl *impl = Impl(t);
+  if (!impl) return;
+  impl->replaceHook = hook;
+  impl->replaceHookUser = user;
+}
+
 void TableSetWriteHook(TableHandle *t, TableWriteHook hook, void *user) {
   TableImpl *impl = Impl(t);
   if (!impl) return;

@@ -183,6 +183,12 @@ int TableMoveFiles(TableHandle *t, TableFileMove move, void *user, const char *p
 // table meanwhile.  Null: none.
 using TableWriteHook = void (*)(TableHandle *t, void *user);
 void TableSetWriteHook(TableHandle *t, TableWriteHook hook, void *user);
+// Called before every replacement of the table's own files (a pack, a memo
+// compression), with user: for a caller that holds the files open
+// elsewhere, which would make renaming over them fail, to let go of them
+// first.  It must not touch the table.  Null: none.
+using TableReplaceHook = void (*)(TableHandle *t, void *user);
+void TableSetReplaceHook(TableHandle *t, TableReplaceHook hook, void *user);
 // 1 when the table may be written (it was not opened read-only, or has
 // moved to a copy); asks no write hook.
 int TableWritable(TableHandle *t);

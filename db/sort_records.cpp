@@ -295,7 +295,7 @@ void SetWords(uint64_t *words, std::string_view bytes) {
   unsigned char padded[16];
   if (bytes.size() < 16) {
     std::memset(padded, 0, 16);
-    std::memcpy(padded, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(padded, bytes.data(), bytes.size());
     from = padded;
   }
   words[0] = BigEndianWord(from);

@@ -892,6 +892,9 @@ std::vector<uint8_t> TableImpl::NewHeader(uint32_t newCount) const {
 // when given, in the table's place and opens the result.  The table reads as
 // the old one or the new one whatever happens (see pair_replace.h).
 int TableImpl::ReplaceTable(const std::vector<uint8_t> &head, const std::string &newDbt) {
+  // Whoever else holds the files open lets go of them first: a file held
+  // open cannot be renamed over.
+  if (replaceHook) replaceHook(&handle, replaceHookUser);
   const MemoKind kind = memo.IsOpen() ? memo.Kind() : layout.memo;
   // No view may hold the old files open while they are replaced.
   dbfWindows.Drop();

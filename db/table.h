@@ -93,6 +93,9 @@ struct TableImpl {
   // TableSetWriteHook); it may make the table writable.
   TableWriteHook writeHook = nullptr;
   void *writeHookUser = nullptr;
+  // Asked before each replacement of the table's own files (TableSetReplaceHook).
+  TableReplaceHook replaceHook = nullptr;
+  void *replaceHookUser = nullptr;
   // Whether the table may be written now: asks the write hook first.
   bool Writable();
   std::string failure;  // why the last open or create failed, when known

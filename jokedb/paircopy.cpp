@@ -47,6 +47,7 @@ bool PairCopy::Start(const std::string &fromDbf, const std::string &fromDbt, con
   }
   total_ = sourceDbf_.Size() + sourceDbt_.Size();
   active_ = true;
+  flushing_ = true;
   try {
     thread_ = std::thread(&PairCopy::Run, this);
   } catch (const std::exception &) {
@@ -69,13 +70,12 @@ void PairCopy::Run() {
     ok_ = ok;
   }
   finished_ = true;
-  // The copy reaches the disk while the program may already read it.  A
-  // file held open for that cannot be renamed over (a pack or a memo
-  // compression of the copy would fail half way), so the program waits
-  // for the push (WaitFlushed) before it takes the copy, and is told of
-  // the end only once it is over.
-  if (ok && !stop_) flushed_ = FlushFile(toDbt_) && !stop_ && FlushFile(toDbf_);
   if (finished_callback_) finished_callback_();
+  // The copy reaches the disk while the program goes on with it.  A file
+  // held open for that cannot be renamed over, so the program waits for
+  // the push (WaitFlushed) before it replaces the files.
+  if (ok && !stop_) flushed_ = FlushFile(toDbt_) && !stop_ && FlushFile(toDbf_);
+  flushing_ = false;
 }
 
 bool PairCopy::CopyOne(RawFile *from, RawFile *to, const std::string &toName) {

@@ -22,11 +22,10 @@ class PairCopy {
 
   // Creates both targets now, so that their names are taken before this
   // returns, and starts copying: the memo file first, then the table, a
-  // megabyte at a time.  A whole copy is then pushed to the disk by the
-  // same thread (see WaitFlushed), so that a Save that moves it in place
-  // later has little left to push.  `finished` (optional) is called on the
-  // copying thread once all of it is done, whether it succeeded or not.
-  // False when a
+  // megabyte at a time.  `finished` (optional) is called on the copying
+  // thread once the copy is done, whether it succeeded or not.  A whole copy
+  // is then pushed to the disk by the same thread (see WaitFlushed), so that
+  // a Save that moves it in place later has little left to push.  False when a
   // target cannot be created (Why says why; nothing is left behind).
   bool Start(const std::string &fromDbf, const std::string &fromDbt, const std::string &toDbf,
              const std::string &toDbt, std::function<void()> finished = nullptr);
@@ -45,6 +44,8 @@ class PairCopy {
   // there is none under way).  True when it was pushed whole.  Nothing of
   // this object holds the files open afterwards.
   bool WaitFlushed();
+  // The thread is still at work (copying, or pushing a copy to the disk).
+  bool Flushing() const { return flushing_.load(); }
   // Stops the copy, waits for the thread and removes the targets (unless a
   // whole copy was handed over by Wait).
   void Cancel();
@@ -72,4 +73,5 @@ class PairCopy {
   std::string why_;
   bool ok_ = false;
   std::atomic<bool> flushed_{false};
+  std::atomic<bool> flushing_{false};
 };

@@ -165,6 +165,15 @@ void PostCopyEnded() {
   if (HWND wnd = hMainWnd) PostMessageA(wnd, kWorkingCopyMessage, 0, 0);
 }
 
+// Before the working table replaces its files: the push of a fresh copy to
+// the disk, which holds them open, has ended.
+void LetGoOfCopy(TableHandle *, void *) {
+  if (pendingCopy.Flushing()) {
+    BusyScope flushing("Opening\x85", BusyScope::kWhenSlow);
+    pendingCopy.WaitFlushed();
+  }
+}
+
 // Puts the working copy in the place of the user's files the working table
 // reads, waiting for it while it is made, with the wait cursor and the
 // share done.  True when the table reads and writes its working copy (also
@@ -184,14 +193,6 @@ bool AwaitWorkingCopy() {
   std::string why;
   bool ok = pendingCopy.Wait();
   if (!ok) why = pendingCopy.Why();
-  // The copy's files are held open while they are pushed to the disk, and a
-  // file held open cannot be renamed over: the table's first pack or memo
-  // compression would fail half way.  The push ends before the table
-  // takes them.
-  if (ok) {
-    BusyScope flushing("Opening\x85", BusyScope::kWhenSlow);
-    pendingCopy.WaitFlushed();
-  }
   // The table read the user's files meanwhile: a copy of files another
   // program wrote since they were opened is not what the list shows.
   if (ok && !(StampOfPair(databaseName) == databaseStamp)) {
@@ -203,7 +204,13 @@ bool AwaitWorkingCopy() {
     why = EngineErrorText(&CodeBase);
     ForgetEngineError();
   }
-  if (ok && WorkingTable) TableSetScratch(WorkingTable, 1);  // now the working copy, thrown away after a crash
+  if (ok && WorkingTable) {
+    TableSetScratch(WorkingTable, 1);  // now the working copy, thrown away after a crash
+    // The copy's files are held open while they are pushed to the disk, and
+    // a file held open cannot be renamed over: a pack or memo compression
+    // of the copy waits for the push to end.
+    TableSetReplaceHook(WorkingTable, LetGoOfCopy, nullptr);
+  }
   // The table holds the copy open now (or it goes): the copy's own handles
   // are closed only after that, so that the files are never held by no one.
   pendingCopy.Release();

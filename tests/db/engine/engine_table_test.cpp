@@ -1139,6 +1139,49 @@ TEST_F(Table, AMemoThatRunsOverARemovedOneKeepsItsBytes) {
   EXPECT_TRUE(std::equal(dbt.begin() + 512, dbt.begin() + 512 + longer, after.begin() + 512));
 }
 
+
+// What the replace hook saw: how often it was asked, and whether the
+// table's own file still had its old size then (asked before the rename).
+struct ReplaceSeen {
+  std::string dbf;
+  uintmax_t oldSize = 0;
+  int asked = 0, beforeTheRename = 0;
+};
+
+void NoteReplace(TableHandle *, void *user) {
+  auto *seen = static_cast<ReplaceSeen *>(user);
+  ++seen->asked;
+  if (std::filesystem::file_size(seen->dbf) == seen->oldSize) ++seen->beforeTheRename;
+}
+
+TEST_F(Table, TheReplaceHookIsAskedBeforeEachReplacementOfTheFiles) {
+  TableHandle *t = CreateJokeTable(&ctx, Path("hook.dbf").c_str());
+  ASSERT_NE(t, nullptr);
+  AddSample(t);
+  ReplaceSeen seen;
+  seen.dbf = Path("hook.dbf");
+  TableSetReplaceHook(t, NoteReplace, &seen);
+  ASSERT_EQ(TableFlush(t), 0);
+  ASSERT_EQ(TableGo(t, 2), 0);
+  FieldAssignString(TableFieldByName(t, "TITL"), "Edited, not replaced");
+  ASSERT_EQ(TableFlush(t), 0);
+  EXPECT_EQ(seen.asked, 0);  // an edit replaces nothing
+  TableDelete(t);
+  seen.oldSize = std::filesystem::file_size(seen.dbf);
+  ASSERT_EQ(TablePack(t), 0);
+  EXPECT_EQ(seen.asked, 1);
+  seen.oldSize = std::filesystem::file_size(seen.dbf);
+  ASSERT_EQ(TableCompressMemo(t), 0);
+  EXPECT_EQ(seen.asked, 2);
+  EXPECT_EQ(seen.beforeTheRename, 2);
+  TableSetReplaceHook(t, nullptr, nullptr);
+  ASSERT_EQ(TableGo(t, 1), 0);
+  TableDelete(t);
+  ASSERT_EQ(TablePack(t), 0);
+  EXPECT_EQ(seen.asked, 2);
+  TableClose(t);
+}
+
 }  // namespace
 
 // A failure's code stays with the context for the caller to read until
