@@ -39,6 +39,20 @@ void RecordFatal(const char *message) {
   fatalChecks.push_back(message);
 }
 
+// The window this thread last gave the keyboard focus (the last WM_SETFOCUS
+// it sent).  Tests of other programs run on the same display meanwhile and
+// may take the focus from this process at any moment, after which GetFocus
+// says none; what the window itself did is still known here.
+HWND lastFocused = nullptr;
+
+LRESULT CALLBACK WatchFocus(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION) {
+    const CWPSTRUCT *m = reinterpret_cast<const CWPSTRUCT *>(lParam);
+    if (m->message == WM_SETFOCUS) lastFocused = m->hwnd;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 struct Request {
   VLBREQUEST r = {};
   std::string text;
@@ -51,6 +65,7 @@ class MainWindowTest : public ::testing::Test {
   ScopedFatalCheckHook fatalHook{RecordFatal};
   std::unique_ptr<ScopedPromptResponder> responder;
   HWND hwnd = nullptr;
+  HHOOK focusWatch = nullptr;
 
   static void SetUpTestSuite() { PrepareMainWindowClass(); }
 
@@ -63,9 +78,12 @@ class MainWindowTest : public ::testing::Test {
     ClearSearchRows();
     ClearSearchTypes();
     responder = std::make_unique<ScopedPromptResponder>(&prompts);
+    lastFocused = nullptr;
+    focusWatch = SetWindowsHookExA(WH_CALLWNDPROC, WatchFocus, nullptr, GetCurrentThreadId());
   }
 
   void TearDown() override {
+    if (focusWatch) UnhookWindowsHookEx(focusWatch);
     CloseMainWindow(hwnd);
     responder.reset();
     EXPECT_TRUE(fatalChecks.empty()) << fatalChecks.front();
@@ -1503,6 +1521,7 @@ TEST_F(MainWindowTest, NarrowNumbersKeepTheDefaultColumns) {
 
 bool ListHasFocus(HWND list) {
   HWND focus = GetFocus();
+  if (!focus) focus = lastFocused;  // taken by another program since
   return focus && (focus == list || IsChild(list, focus));
 }
 
