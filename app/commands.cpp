@@ -142,7 +142,10 @@ void OnSort(int command) {
     SendMessageA(list, VLM_SELECTROW, static_cast<WPARAM>(-1), 0);
     SendMessageA(list, VLM_RELOAD, 0, 0);
   }
-  WriteSettingInt(Key::Sort, command);
+  // Written once the list shows the new order: the file's rewrite can be
+  // held up by a busy disk, and the click should not wait for it.
+  WriteSettingIntLater(Key::Sort, command);
+  if (hMainWnd) SetTimer(hMainWnd, kSettingsTimerId, 100, nullptr);
   for (int id = CMD_SORT_NUMBER; id <= CMD_SORT_TITLE; ++id) {
     HWND button = m ? m->header[id - CMD_SORT_NUMBER] : nullptr;
     if (id == command) {

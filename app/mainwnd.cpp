@@ -381,6 +381,11 @@ LRESULT OnClose(HWND hwnd) {
 }
 
 LRESULT OnTimer(HWND hwnd, WPARAM id) {
+  if (id == kSettingsTimerId) {
+    KillTimer(hwnd, kSettingsTimerId);
+    FlushSettings();
+    return 0;
+  }
   if (id != kJokeTimerId) return 0;
   std::string autoRand = ReadSetting(Key::OptAutoRand);
   JokeTimerStep step = JokeTimerTick(&TimerHits, autoRand.c_str());
@@ -399,6 +404,8 @@ LRESULT OnTimer(HWND hwnd, WPARAM id) {
 
 LRESULT OnDestroy(HWND hwnd) {
   KillTimer(hwnd, kJokeTimerId);
+  KillTimer(hwnd, kSettingsTimerId);
+  FlushSettings();
   FreeRowBuffer();
   if (relation) DiscardQuery();
   if (WorkingTable) {

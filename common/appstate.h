@@ -7,6 +7,9 @@
 #include <cstdint>
 
 constexpr UINT_PTR kJokeTimerId = 2;
+// Writes the settings kept back by WriteSettingIntLater once the window has
+// painted (the sort column chosen).
+constexpr UINT_PTR kSettingsTimerId = 3;
 constexpr UINT kJokeTimerPeriod = 60000;  // one minute
 
 // Device mode and device names of the chosen printer.

@@ -44,13 +44,21 @@ std::string NumberedName(const SettingKey &key, int n) {
   return std::string(key.name) + std::to_string(n);
 }
 
+// A setting WriteSettingIntLater kept back: its name, value and file.
+struct Pending {
+  bool kept = false;
+  std::string name, value, path;
+} pending;
+
 std::string Read(const char *name, const char *def) {
+  FlushSettings();
   char value[1024];
   GetPrivateProfileStringA(kSection, name, def, value, sizeof value, SettingsPath());
   return value;
 }
 
 int Write(const char *name, const char *value) {
+  FlushSettings();
   EnsureFolder();
   return WritePrivateProfileStringA(kSection, name, value, SettingsPath()) ? 1 : 0;
 }
@@ -70,7 +78,26 @@ const char *SettingsPath() {
   return settingsPath;
 }
 
+void WriteSettingIntLater(const SettingKey &key, int value) {
+  const std::string path = SettingsPath();
+  if (pending.kept && (pending.name != key.name || pending.path != path)) FlushSettings();
+  pending.kept = true;
+  pending.name = key.name;
+  pending.value = std::to_string(value);
+  pending.path = path;
+}
+
+int FlushSettings() {
+  if (!pending.kept) return 1;
+  pending.kept = false;
+  EnsureFolder();
+  return WritePrivateProfileStringA(kSection, pending.name.c_str(), pending.value.c_str(), pending.path.c_str())
+             ? 1
+             : 0;
+}
+
 int ReadSettingInt(const SettingKey &key) {
+  FlushSettings();
   const int def = std::atoi(key.def);
   return static_cast<int>(GetPrivateProfileIntA(kSection, key.name, def, SettingsPath()));
 }
