@@ -9,41 +9,13 @@
 #include "db/expr.h"
 #include "db/name_compare.h"
 #include "db/sort_records.h"
+#include "db/record_runs.h"
 #include "db/stored_record.h"
 #include "db/table.h"
+#include "db/table_schema.h"
 
 namespace {
 
-class TableSchema : public ExprSchema {
- public:
-  explicit TableSchema(const TableImpl &t) : t_(t) {}
-  int FieldIndex(std::string_view name) const override {
-    for (size_t i = 0; i < t_.layout.fields.size(); ++i)
-      if (SameNameNoCase(t_.layout.fields[i].name, name)) return static_cast<int>(i);
-    return -1;
-  }
-  ExprFieldKind FieldKind(int index) const override {
-    switch (t_.layout.fields[index].type) {
-      case 'N':
-      case 'F': return ExprFieldKind::Number;
-      case 'M': return ExprFieldKind::Memo;
-      case 'D': return ExprFieldKind::Date;
-      case 'L': return ExprFieldKind::Logical;
-      default: return ExprFieldKind::Char;
-    }
-  }
-  int FieldWidth(int index) const override { return t_.layout.fields[index].length; }
-  int FieldDecimals(int index) const override { return t_.layout.fields[index].decimals; }
-  const CaseMap &Cases() const override {
-    if (t_.cases) return *t_.cases;
-    const CodePage *page =
-        CodePageOfDriver(t_.header.size() > kLanguageDriver ? t_.header[kLanguageDriver] : 0);
-    return CaseMapOf(page ? page : &Windows1252());
-  }
-
- private:
-  const TableImpl &t_;
-};
 
 }  // namespace
 
@@ -228,27 +200,6 @@ void SortMostlySorted(std::vector<Item> *items, Less less) {
   }
 }
 
-// Calls visit(i, record) for each record recs[i] (record numbers in
-// ascending order), reading the ones that lie close together a run at a
-// time; stops, returning false, when visit does.
-template <typename Visit>
-bool VisitRecords(TableImpl &t, const std::vector<uint32_t> &recs, Visit visit) {
-  const size_t rl = t.layout.recordLength;
-  for (size_t i = 0; i < recs.size();) {
-    const uint32_t first = recs[i];
-    uint32_t k = recs.back() - first + 1;
-    const uint8_t *run = t.StoredRun(first, &k);
-    if (!run) {
-      if (!visit(i, t.Record(first))) return false;
-      ++i;
-      continue;
-    }
-    for (; i < recs.size() && recs[i] - first < k; ++i)
-      if (!visit(i, run + size_t(recs[i] - first) * rl)) return false;
-  }
-  return true;
-}
-
 // SortRows for a numeric key: each row's key is the 8 bytes of its
 // number, so the rows sort on one word each, and a numeric field alone
 // ("NUMB") is read straight from its bytes.
@@ -263,7 +214,7 @@ int SortByNumber(TableImpl &t, Expr &sortKey, std::vector<uint32_t> *recs) {
   const DbfField *f = field >= 0 ? &t.layout.fields[static_cast<size_t>(field)] : nullptr;
   StoredRecord rec(t);
   const uint32_t count = t.count;
-  const bool whole = VisitRecords(t, found, [&](size_t i, const uint8_t *r) {
+  const bool whole = EachRecord(t, found, [](size_t) { return true; }, [&](size_t i, const uint8_t *r) {
     const uint32_t tick = static_cast<uint32_t>(i) + 1;
     if (ProgressStops(t.ctx, tick, count + static_cast<uint32_t>(uint64_t(tick) * count / found.size()),
                       count * 2))

@@ -13,30 +13,10 @@
 #include "db/sort_records.h"
 #include "db/stored_record.h"
 #include "db/table.h"
+#include "db/table_schema.h"
 
 namespace {
 
-class Schema : public ExprSchema {
- public:
-  explicit Schema(const TableImpl &t) : t_(t) {}
-  int FieldIndex(std::string_view name) const override {
-    for (size_t i = 0; i < t_.layout.fields.size(); ++i)
-      if (SameNameNoCase(t_.layout.fields[i].name, name)) return static_cast<int>(i);
-    return -1;
-  }
-  ExprFieldKind FieldKind(int index) const override {
-    switch (t_.layout.fields[index].type) {
-      case 'N': return ExprFieldKind::Number;
-      case 'D': return ExprFieldKind::Date;
-      default: return ExprFieldKind::Char;
-    }
-  }
-  int FieldWidth(int index) const override { return t_.layout.fields[index].length; }
-  int FieldDecimals(int index) const override { return t_.layout.fields[index].decimals; }
-
- private:
-  const TableImpl &t_;
-};
 
 // One record of a fixture: its stored text per field (numbers as stored,
 // right-aligned by the fixture), and whether it is marked deleted.
@@ -196,7 +176,7 @@ TableHandle *MakeTable(EngineContext *ctx, const std::string &path, const std::v
 // Record numbers of the records not deleted whose filter holds, put in key
 // order by a stable sort of their whole keys.
 std::vector<uint32_t> Reference(TableImpl &t, const std::string &filter, const std::string &key) {
-  Schema schema(t);
+  TableSchema schema(t);
   int error = 0;
   std::unique_ptr<Expr> k = Expr::Compile(key, schema, &error);
   std::unique_ptr<Expr> f = filter.empty() ? nullptr : Expr::CompileFilter(filter, schema, &error);
@@ -267,7 +247,7 @@ TEST_F(EngineFixture, SortsAsAStableSortOfTheWholeKeys) {
   for (const Shape &shape : shapes) {
     TableHandle *t = MakeTable(&ctx, Path("s" + std::to_string(++n) + ".dbf"), shape.rows());
     ASSERT_NE(t, nullptr) << shape.name;
-    Schema schema(*t->impl);
+    TableSchema schema(*t->impl);
     for (const char *key : kKeys) {
       for (const char *filter : filters) {
         const std::vector<uint32_t> want = Reference(*t->impl, filter, key);
@@ -302,7 +282,7 @@ TEST_F(EngineFixture, KeysMadeFromTheRecordAreTheEvaluatorsBytes) {
   TableHandle *t = MakeTable(&ctx, Path("plan.dbf"), rows);
   ASSERT_NE(t, nullptr);
   TableImpl &impl = *t->impl;
-  Schema schema(impl);
+  TableSchema schema(impl);
   struct Case {
     const char *key;
     bool pieces;
