@@ -50,8 +50,13 @@ struct Pending {
   std::string name, value, path;
 } pending;
 
+// The kept-back value of name in the file named now, or null.
+const std::string *Kept(const char *name) {
+  return pending.kept && pending.name == name && pending.path == SettingsPath() ? &pending.value : nullptr;
+}
+
 std::string Read(const char *name, const char *def) {
-  FlushSettings();
+  if (const std::string *kept = Kept(name)) return *kept;
   char value[1024];
   GetPrivateProfileStringA(kSection, name, def, value, sizeof value, SettingsPath());
   return value;
@@ -97,7 +102,7 @@ int FlushSettings() {
 }
 
 int ReadSettingInt(const SettingKey &key) {
-  FlushSettings();
+  if (const std::string *kept = Kept(key.name)) return std::atoi(kept->c_str());
   const int def = std::atoi(key.def);
   return static_cast<int>(GetPrivateProfileIntA(kSection, key.name, def, SettingsPath()));
 }

@@ -26,9 +26,9 @@ int WriteSettingInt(const SettingKey &key, int value);
 // The same, written a moment later by FlushSettings: the profile calls
 // rewrite the whole file, which a disk busy with a large write (a working
 // copy going to the disk) can hold up for most of a second.  Until then it
-// is kept here, and every read or write of the settings (through this
-// module) writes it first, so what is read back always holds it.  The file
-// named by SettingsPath now is the one written.
+// is kept here: reading it back (through this module) gives the kept value,
+// and any other write of the settings writes it first.  The file named by
+// SettingsPath now is the one written.
 void WriteSettingIntLater(const SettingKey &key, int value);
 // Writes a setting kept back by WriteSettingIntLater.  1 when it was
 // written or none was kept, 0 when the write failed.

@@ -163,30 +163,28 @@ TEST_F(HelpersTest, PrintDialogIsCancelledUnlessAnswered) {
   EXPECT_EQ(pd.nCopies, 2);
 }
 
-TEST_F(HelpersTest, ASettingKeptBackIsWrittenBeforeAnythingReadsIt) {
+TEST_F(HelpersTest, ASettingKeptBackReadsBackAndIsWrittenBeforeAnyOtherWrite) {
   EXPECT_EQ(WriteSettingInt(Key::Sort, 109), 1);
   WriteSettingIntLater(Key::Sort, 110);
-  EXPECT_EQ(ReadFile(Path("qwdesk.ini")).find("Sort=110"), std::string::npos) << "not yet written";
-  // Every way of reading writes it first.
+  // Every way of reading gives the kept value, without waiting for the file.
   EXPECT_EQ(ReadSettingInt(Key::Sort), 110);
-  EXPECT_NE(ReadFile(Path("qwdesk.ini")).find("Sort=110"), std::string::npos);
-  WriteSettingIntLater(Key::Sort, 111);
-  EXPECT_EQ(ReadSetting(Key::Sort), "111");
-  WriteSettingIntLater(Key::Sort, 109);
+  EXPECT_EQ(ReadSetting(Key::Sort), "110");
   EXPECT_TRUE(SettingPresent(Key::Sort));
-  EXPECT_NE(ReadFile(Path("qwdesk.ini")).find("Sort=109"), std::string::npos);
-  // A write of another setting writes it first too, and FlushSettings
-  // writes it to the file it was kept for.
-  WriteSettingIntLater(Key::Sort, 110);
+  EXPECT_EQ(ReadFile(Path("qwdesk.ini")).find("Sort=110"), std::string::npos) << "not yet written";
+  EXPECT_EQ(ReadSettingInt(Key::LineLen), 60);  // other settings read as they stand
+  // A write of another setting writes it first, and FlushSettings writes
+  // it to the file it was kept for.
   EXPECT_EQ(WriteSetting(Key::LineLen, "70"), 1);
   EXPECT_NE(ReadFile(Path("qwdesk.ini")).find("Sort=110"), std::string::npos);
   WriteSettingIntLater(Key::Sort, 111);
   SetEnv("QWDESK_INI", Path("other.ini").c_str());
+  EXPECT_EQ(ReadSetting(Key::Sort), "109") << "another file's value";
   EXPECT_EQ(FlushSettings(), 1);
   EXPECT_NE(ReadFile(Path("qwdesk.ini")).find("Sort=111"), std::string::npos);
   EXPECT_FALSE(Exists(Path("other.ini")));
   EXPECT_EQ(FlushSettings(), 1);  // nothing kept
   SetEnv("QWDESK_INI", Path("qwdesk.ini").c_str());
+  EXPECT_EQ(ReadSettingInt(Key::Sort), 111);
 }
 
 TEST_F(HelpersTest, SettingsGoToTheFileNamedByQwdeskIni) {
